@@ -1,0 +1,90 @@
+#pragma once
+// Assets the game loads by path: text, sprites and audio clips.
+#include "engine/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// RGBA8 pixels, rows from the top.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// A picture with a size in world units and a pivot (0..1 of the size, from the
+// lower-left corner). Pixels may be absent in tests; the renderer keeps its
+// own texture handle in `gpu`.
+struct Sprite {
+    std::string name;
+    Vec2 size{1, 1};
+    Vec2 pivot{0.5f, 0.5f};
+    std::shared_ptr<const Pixels> pixels;
+    // Renderer data (texture/atlas slot); the engine never reads it.
+    mutable uint32_t gpu = 0;
+    mutable float uv[4] = {0, 0, 1, 1};
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// PCM audio, interleaved 16-bit.
+struct AudioClip {
+    std::string name;
+    int sampleRate = 22050;
+    int channels = 1;
+    std::vector<int16_t> samples;
+    double seconds() const {
+        return sampleRate > 0 && channels > 0 ? double(samples.size()) / double(sampleRate * channels) : 0.0;
+    }
+    mutable uint32_t gpu = 0;  // backend buffer handle
+};
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+// Decodes a RIFF WAV (PCM 8/16-bit) file; nullopt when it is not one.
+std::optional<AudioClip> decodeWav(std::string_view bytes, std::string name);
+
+// Loads assets by path, without extension ("brellows/0", "sound/click",
+// "brellows/Decorations/Numbers/3"). A missing asset gives nullopt / nullptr.
+class AssetLoader {
+public:
+    virtual ~AssetLoader() = default;
+    virtual std::optional<std::string> text(std::string_view path) = 0;
+    virtual SpritePtr sprite(std::string_view path) = 0;
+    virtual AudioClipPtr audio(std::string_view path) = 0;
+    // Raw bytes of a file with its extension (fonts); nullopt when missing.
+    virtual std::optional<std::string> bytes(std::string_view pathWithExtension) = 0;
+};
+
+// Reads from a folder. Text tries ".txt" then ".json" then the bare name;
+// sprites ".png"; audio ".wav". Paths with ".." or an absolute start are
+// refused. Sprites and clips are cached by path.
+class FileAssetLoader : public AssetLoader {
+public:
+    explicit FileAssetLoader(std::string root);
+    std::optional<std::string> text(std::string_view path) override;
+    SpritePtr sprite(std::string_view path) override;
+    AudioClipPtr audio(std::string_view path) override;
+    std::optional<std::string> bytes(std::string_view pathWithExtension) override;
+    const std::string& root() const { return root_; }
+
+    // Pixels per world unit for PNG sprites (a 128 px picture is 128 units).
+    float pixelsPerUnit = 1.0f;
+
+private:
+    std::optional<std::string> readFile(const std::string& relative);
+    std::string root_;
+    struct Cache;
+    std::shared_ptr<Cache> cache_;
+};
+
+// Decodes PNG/JPEG bytes; nullptr when they are not a picture.
+std::shared_ptr<Pixels> decodeImage(std::string_view bytes);
+
+// True when a relative asset path stays inside the asset folder.
+bool safeAssetPath(std::string_view path);
+
+}  // namespace engine

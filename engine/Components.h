@@ -1,0 +1,190 @@
+#pragma once
+// Built-in components: drawables, UI controls, colliders, camera, audio,
+// particles and a simple 2D physics body.
+#include "engine/Assets.h"
+#include "engine/Object.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+template <class T, class Base = Component>
+class BuiltIn : public Behaviour<T, Base> {
+public:
+    bool isBehaviour() const override { return false; }
+};
+
+// Anything drawn: a colour and a sorting order (higher draws on top).
+class Renderer : public Component {
+public:
+    Color color = Color::white();
+    int sortingOrder = 0;
+};
+
+// A sprite drawn at the object's transform. `size` 0 uses the sprite's own size.
+class SpriteRenderer : public BuiltIn<SpriteRenderer, Renderer> {
+public:
+    SpritePtr sprite;
+    Vec2 size{0, 0};
+    // Drawn size in local units.
+    Vec2 drawSize() const;
+    // Corners of the drawn rectangle in world space: min and max of the axis-aligned bounds.
+    std::array<Vec2, 2> bounds() const;
+};
+
+// A UI picture: like a sprite, with its size given by the layout.
+class Image : public BuiltIn<Image, SpriteRenderer> {
+public:
+    bool raycastTarget = true;
+};
+
+enum class Align { Left, Center, Right };
+
+class Text : public BuiltIn<Text, Renderer> {
+public:
+    std::string text;
+    float fontSize = 40;
+    bool bold = false;
+    Align align = Align::Center;
+    Vec2 box{0, 0};  // wrapping box in local units; 0 = no wrapping
+};
+
+// A rectangle in local units with a pivot; `fillScreen` keeps it the size of
+// the logical screen. Corners are reported like a UI layout rectangle.
+class Rect : public BuiltIn<Rect> {
+public:
+    Vec2 size{0, 0};
+    Vec2 pivot{0.5f, 0.5f};
+    bool fillScreen = false;
+    // Bottom-left, top-left, top-right, bottom-right, in local space.
+    std::array<Vec3, 4> localCorners() const;
+    std::array<Vec3, 4> worldCorners() const;
+};
+
+// Box for pointer picking, in local units. A zero size takes the size of the
+// object's sprite, image or rect.
+class BoxCollider : public BuiltIn<BoxCollider> {
+public:
+    Vec2 size{0, 0};
+    Vec2 offset{0, 0};
+    Vec2 effectiveSize() const;
+    bool contains(Vec2 world) const;
+    void created() override;
+    void destroyed() override;
+};
+
+class Button : public BuiltIn<Button> {
+public:
+    bool interactable = true;
+    std::vector<std::function<void(Object&)>> onClick;
+    void addListener(std::function<void(Object&)> f) { onClick.push_back(std::move(f)); }
+    // Runs the handlers with this button's object (the engine catches failures).
+    void click();
+    bool isHeld = false;  // the pointer went down on it and has not come up
+};
+
+class Toggle : public BuiltIn<Toggle> {
+public:
+    bool isOn = false;
+    bool interactable = true;
+    std::vector<std::function<void(bool)>> onValueChanged;
+    void addListener(std::function<void(bool)> f) { onValueChanged.push_back(std::move(f)); }
+    // Sets the value; runs the handlers when it changed and notify is set.
+    void set(bool on, bool notify = true);
+};
+
+class InputField : public BuiltIn<InputField> {
+public:
+    std::string text;
+    bool interactable = true;
+    std::vector<std::function<void(const std::string&)>> onChanged;
+    void setText(std::string t, bool notify = true);
+};
+
+// Orthographic camera. Screen coordinates are logical units with the origin
+// at the lower-left corner of the screen.
+class Camera : public BuiltIn<Camera> {
+public:
+    float orthographicSize = 960;  // half the visible height in world units
+    Vec3 screenToWorld(Vec3 screen) const;
+    Vec3 worldToScreen(Vec3 world) const;
+    // World units per logical screen unit.
+    float unitsPerScreenUnit() const;
+};
+
+class AudioSource : public BuiltIn<AudioSource> {
+public:
+    AudioClipPtr clip;
+    bool loop = false;
+    float volume = 1;
+    float minDistance = 1, maxDistance = 500;
+    enum class Rolloff { Logarithmic, Linear, Custom } rolloff = Rolloff::Logarithmic;
+    bool playOnAwake = false;
+
+    void play();
+    void stop();
+    bool isPlaying() const;
+    void setVolume(float v);
+    void created() override;
+    void destroyed() override;
+
+private:
+    uint64_t voice_ = 0;
+};
+
+// Burst particles simulated in world space.
+class ParticleSystem : public BuiltIn<ParticleSystem> {
+public:
+    struct Particle {
+        Vec2 pos, vel;
+        float age = 0, life = 1, size = 10, rotation = 0, spin = 0;
+        Color color;
+    };
+    Color startColor = Color::white();
+    int burstCount = 24;
+    float startSpeed = 400;       // world units per second
+    float speedJitter = 0.5f;     // 0..1 fraction of random speed variation
+    float lifetime = 0.8f;
+    float startSize = 14;
+    float gravity = 0;            // world units per second², downwards
+    float direction = 90;         // degrees; 90 = up
+    float spread = 360;           // cone width in degrees
+    bool confetti = false;        // rectangles in random palette colours, spinning
+    std::vector<Color> palette;   // colours for confetti
+    int sortingOrder = 50;
+
+    // Plays this system and, with `withChildren`, every particle system below it.
+    void play(bool withChildren = true);
+    void stop();
+    bool isPlaying() const { return !particles.empty(); }
+    void simulate(float dt);
+    void created() override;
+    void destroyed() override;
+
+    std::vector<Particle> particles;
+    int playCount = 0;
+};
+
+// A 2D body integrated on every physics step.
+class Rigidbody2D : public BuiltIn<Rigidbody2D> {
+public:
+    Vec2 velocity{0, 0};
+    float mass = 1;
+    float drag = 0;
+    float gravityScale = 0;
+    enum class ForceMode { Force, Impulse };
+    void addForce(Vec2 f, ForceMode mode = ForceMode::Force);
+    // Integrates accumulated forces over dt and moves the object.
+    void step(float dt);
+    Vec2 pendingForce() const { return force_; }
+    void created() override;
+    void destroyed() override;
+
+private:
+    Vec2 force_{0, 0};
+};
+
+}  // namespace engine

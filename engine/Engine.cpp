@@ -1,0 +1,766 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+namespace {
+thread_local Engine* g_current = nullptr;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& ch : out) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+}  // namespace
+
+namespace detail {
+double engineTime() { return g_current ? g_current->time() : 0.0; }
+unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 0; }
+}  // namespace detail
+
+Engine::Engine(Platform platform) : platform_(platform) {
+    g_current = this;
+    auto s = std::make_unique<Scene>();
+    s->name_ = "Untitled";
+    active_ = s.get();
+    scenes_.push_back(std::move(s));
+}
+
+Engine::~Engine() {
+    for (auto& r : routines_)
+        if (r.h) r.h.destroy();
+    routines_.clear();
+    tweens_.clear();
+    Engine* prev = g_current;
+    g_current = this;
+    for (auto& s : scenes_) {
+        s->roots_.clear();
+        s->templates_.clear();
+    }
+    scenes_.clear();
+    g_current = prev == this ? nullptr : prev;
+}
+
+Engine& Engine::current() {
+    if (!g_current) throw Missing("no engine");
+    return *g_current;
+}
+Engine* Engine::currentOrNull() { return g_current; }
+
+AssetLoader& Engine::assets() const {
+    if (!platform_.assets) throw Missing("no asset loader");
+    return *platform_.assets;
+}
+PreferenceStore& Engine::prefs() const {
+    if (!platform_.prefs) throw Missing("no preference store");
+    return *platform_.prefs;
+}
+Random& Engine::random() const {
+    if (!platform_.random) throw Missing("no random source");
+    return *platform_.random;
+}
+Haptics& Engine::haptics() const {
+    if (!platform_.haptics) throw Missing("no haptics");
+    return *platform_.haptics;
+}
+void Engine::log(std::string_view line) const {
+    if (platform_.log) platform_.log->write(line);
+}
+
+void Engine::reportFailure(std::string_view what, std::string_view message) const {
+    std::string line = "error in ";
+    line += what;
+    line += ": ";
+    line += message;
+    log(line);
+}
+
+void Engine::setScreenSize(Vec2 logical) {
+    screen_ = logical;
+    forEachActive([&](Object& o) {
+        if (auto* r = o.get<Rect>(); r && r->fillScreen) r->size = screen_;
+    });
+}
+
+// ---------------------------------------------------------------- objects
+
+void Engine::registerObject(Object& o) {
+    live_[o.id_] = &o;
+    o.order_ = nextOrder_++;
+    if (!o.template_) indexName(o, o.name_, true);
+}
+
+void Engine::unregisterObject(Object& o) {
+    live_.erase(o.id_);
+    if (!o.template_) indexName(o, o.name_, false);
+    for (auto& c : o.components_) liveComponents_.erase(c->cid_);
+}
+
+void Engine::indexName(Object& o, const std::string& name, bool add) {
+    if (add) {
+        names_[name].push_back(&o);
+        return;
+    }
+    auto it = names_.find(name);
+    if (it == names_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+    if (v.empty()) names_.erase(it);
+}
+
+Object& Engine::create(std::string name, Object* parent) {
+    auto obj = std::unique_ptr<Object>(new Object(*this, std::move(name), nextId_++));
+    Object& o = *obj;
+    if (parent) {
+        o.parent_ = parent;
+        o.scene_ = parent->scene_;
+        o.template_ = parent->template_;
+        o.activeInHierarchy_ = parent->activeInHierarchy_;
+        parent->children_.push_back(std::move(obj));
+    } else {
+        Scene* s = buildScene_ ? buildScene_ : active_;
+        o.scene_ = s;
+        o.activeInHierarchy_ = true;
+        s->roots_.push_back(std::move(obj));
+    }
+    registerObject(o);
+    return o;
+}
+
+Object& Engine::createTemplate(std::string name) {
+    auto obj = std::unique_ptr<Object>(new Object(*this, std::move(name), nextId_++));
+    Object& o = *obj;
+    Scene* s = buildScene_ ? buildScene_ : active_;
+    o.scene_ = s;
+    o.template_ = true;
+    o.activeInHierarchy_ = false;
+    s->templates_.push_back(std::move(obj));
+    registerObject(o);
+    return o;
+}
+
+void Engine::componentAttached(Object& o, Component& c) {
+    liveComponents_[c.cid_] = &c;
+    if (o.template_) return;
+    if (c.isBehaviour()) behaviours_.push_back(&c);
+    toStart_.push_back(&c);
+    if (!o.activeInHierarchy_) return;
+    if (building_ > 0)
+        deferredCreated_.push_back(&c);
+    else
+        runCreated(c);
+}
+
+void Engine::runCreated(Component& c) {
+    if (c.created_) return;
+    c.created_ = true;
+    hook(c, &Component::created, "created");
+    if (c.object().activeInHierarchy_ && !c.object().destroyed_) hook(c, &Component::shown, "shown");
+}
+
+void Engine::activate(Object& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (!c.created_) {
+            if (building_ > 0)
+                deferredCreated_.push_back(&c);
+            else
+                runCreated(c);
+        } else {
+            hook(c, &Component::shown, "shown");
+        }
+    }
+}
+
+void Engine::deactivate(Object& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.created_) hook(c, &Component::hidden, "hidden");
+        stopRoutines(c);
+    }
+}
+
+void Engine::hook(Component& c, void (Component::*h)(), const char* name) {
+    if (!c.enabled && h != &Component::created && h != &Component::destroyed) return;
+    struct Hold {
+        int& n;
+        explicit Hold(int& k) : n(k) { ++n; }
+        ~Hold() { --n; }
+    } hold(holdDestroy_);
+    try {
+        (c.*h)();
+    } catch (const std::exception& e) {
+        std::string what = std::string(name) + " of '" + c.object().name() + "'";
+        reportFailure(what, e.what());
+    }
+}
+
+Object& Engine::instantiate(const Object& original, Object* parent) {
+    CloneMap map;
+    std::vector<Component*> made;
+    ++building_;
+    std::function<Object&(const Object&, Object*)> copy = [&](const Object& src, Object* into) -> Object& {
+        Object& o = create(src.name_, into);
+        o.tag = src.tag;
+        o.localPosition = src.localPosition;
+        o.localScale = src.localScale;
+        o.localRotation = src.localRotation;
+        o.activeSelf_ = src.activeSelf_;
+        o.activeInHierarchy_ = src.activeSelf_ && (into ? into->activeInHierarchy_ : true);
+        map.map[&src] = &o;
+        for (auto& c : src.components_) {
+            auto cl = c->clone();
+            Component* raw = cl.get();
+            o.attach(std::move(cl));
+            made.push_back(raw);
+        }
+        for (auto& ch : src.children_) copy(*ch, &o);
+        return o;
+    };
+    Object& root = copy(original, parent);
+    for (Component* c : made) c->remap(map);
+    --building_;
+    if (building_ == 0) {
+        auto pending = std::move(deferredCreated_);
+        deferredCreated_.clear();
+        for (Component* c : pending)
+            if (liveComponents_.count(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
+        if (!inFrame_ && holdDestroy_ == 0) destroyPending();
+    }
+    return root;
+}
+
+void Engine::destroy(Object& o) {
+    if (o.destroyed_) return;
+    std::function<void(Object&)> mark = [&](Object& x) {
+        x.destroyed_ = true;
+        for (auto& ch : x.children_) mark(*ch);
+    };
+    mark(o);
+    toDestroy_.push_back(&o);
+    if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();
+}
+
+void Engine::destroy(Component& c) {
+    Object& o = c.object();
+    for (auto it = o.components_.begin(); it != o.components_.end(); ++it) {
+        if (it->get() != &c) continue;
+        if (c.created_) hook(c, &Component::destroyed, "destroyed");
+        stopRoutines(c);
+        liveComponents_.erase(c.cid_);
+        // Kept until the end of the frame so pointers held this frame stay valid.
+        detachedComponents_.push_back(std::move(*it));
+        o.components_.erase(it);
+        break;
+    }
+    if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();
+}
+
+void Engine::destroyPending() {
+    while (!toDestroy_.empty()) {
+        auto list = std::move(toDestroy_);
+        toDestroy_.clear();
+        for (Object* o : list)
+            if (alive(o, o->id_)) destroyNow(*o);
+    }
+    std::erase_if(behaviours_, [&](Component* c) { return !liveComponents_.count(c->cid_) ? true : false; });
+    std::erase_if(toStart_, [&](Component* c) { return !liveComponents_.count(c->cid_); });
+    detachedComponents_.clear();
+}
+
+void Engine::destroyNow(Object& o) {
+    // Hooks first (the whole subtree), then free.
+    std::function<void(Object&)> hooks = [&](Object& x) {
+        for (size_t i = 0; i < x.components_.size(); ++i) {
+            Component& c = *x.components_[i];
+            if (!c.created_) continue;
+            if (x.activeInHierarchy_) hook(c, &Component::hidden, "hidden");
+            hook(c, &Component::destroyed, "destroyed");
+        }
+        for (size_t i = 0; i < x.children_.size(); ++i) hooks(*x.children_[i]);
+    };
+    hooks(o);
+    finishDestroy(o);
+    std::unique_ptr<Object> owned;
+    auto takeFrom = [&](std::vector<std::unique_ptr<Object>>& v) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->get() == &o) {
+                owned = std::move(*it);
+                v.erase(it);
+                return;
+            }
+    };
+    if (o.parent_)
+        takeFrom(o.parent_->children_);
+    else if (o.scene_)
+        takeFrom(o.template_ ? o.scene_->templates_ : o.scene_->roots_);
+    // `owned` frees the subtree here.
+}
+
+void Engine::finishDestroy(Object& o) {
+    for (auto& ch : o.children_) finishDestroy(*ch);
+    for (auto& c : o.components_) {
+        // Destroy routine frames now; their locals may refer to the component.
+        for (auto& r : routines_)
+            if (r.cid == c->cid_ && r.h) {
+                r.h.destroy();
+                r.h = {};
+            }
+    }
+    unregisterObject(o);
+    if (pressTarget_.get() == &o) pressTarget_ = Ref();
+    if (hoverTarget_.get() == &o) hoverTarget_ = Ref();
+}
+
+bool Engine::alive(const Object* o, uint64_t id) const {
+    auto it = live_.find(id);
+    return it != live_.end() && it->second == o;
+}
+
+Component* Engine::component(uint64_t cid) const {
+    auto it = liveComponents_.find(cid);
+    return it == liveComponents_.end() ? nullptr : it->second;
+}
+
+Object* Engine::find(std::string_view name) const {
+    auto it = names_.find(std::string(name));
+    if (it == names_.end()) return nullptr;
+    for (Object* o : it->second)
+        if (o->activeInHierarchy_ && !o->destroyed_) return o;
+    return nullptr;
+}
+
+Object& Engine::require(std::string_view name) const {
+    if (Object* o = find(name)) return *o;
+    throw Missing("no active object named '" + std::string(name) + "'");
+}
+
+void Engine::forEachActive(const std::function<void(Object&)>& f) const {
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (!o.activeInHierarchy_) return;
+        f(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (auto& s : scenes_)
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::registerScene(std::string name, SceneBuilder builder) { builders_[lower(name)] = std::move(builder); }
+
+bool Engine::hasScene(std::string_view name) const { return builderFor(name) != nullptr; }
+
+const SceneBuilder* Engine::builderFor(std::string_view name) const {
+    auto it = builders_.find(lower(name));
+    return it == builders_.end() ? nullptr : &it->second;
+}
+
+Scene* Engine::sceneByName(std::string_view name) const {
+    std::string l = lower(name);
+    for (auto& s : scenes_)
+        if (lower(s->name_) == l) return s.get();
+    return nullptr;
+}
+
+void Engine::loadScene(std::string_view name, LoadMode mode) {
+    if (!builderFor(name)) throw Missing("no scene named '" + std::string(name) + "'");
+    if (inFrame_ || building_ > 0 || holdDestroy_ > 0) {
+        loads_.push_back({std::string(name), mode, nullptr});
+        return;
+    }
+    doLoad(std::string(name), mode);
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name, LoadMode mode) {
+    if (!builderFor(name)) throw Missing("no scene named '" + std::string(name) + "'");
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene = std::string(name);
+    op->mode = mode;
+    op->requestedFrame = frame_;
+    loads_.push_back({std::string(name), mode, op});
+    return op;
+}
+
+void Engine::keepAcrossLoads(Object& o) {
+    Object* root = &o;
+    while (root->parent_) root = root->parent_;
+    if (!kept_) {
+        auto s = std::make_unique<Scene>();
+        s->name_ = "DontDestroyOnLoad";
+        s->kept_ = true;
+        kept_ = s.get();
+        scenes_.push_back(std::move(s));
+    }
+    if (root->scene_ == kept_) return;
+    Scene* from = root->scene_;
+    for (auto it = from->roots_.begin(); it != from->roots_.end(); ++it)
+        if (it->get() == root) {
+            kept_->roots_.push_back(std::move(*it));
+            from->roots_.erase(it);
+            break;
+        }
+    std::function<void(Object&)> setScene = [&](Object& x) {
+        x.scene_ = kept_;
+        for (auto& c : x.children_) setScene(*c);
+    };
+    setScene(*root);
+}
+
+void Engine::performLoads(bool asyncOnly) {
+    if (loads_.empty()) return;
+    std::vector<LoadRequest> run, keep;
+    for (auto& r : loads_) {
+        bool due = r.async ? frame_ > r.async->requestedFrame && asyncOnly : !asyncOnly;
+        (due ? run : keep).push_back(std::move(r));
+    }
+    loads_ = std::move(keep);
+    for (auto& r : run) {
+        guarded("loading scene " + r.name, [&] { doLoad(r.name, r.mode); });
+        if (r.async) {
+            r.async->isDone = true;
+            for (auto& f : r.async->completed) guarded("scene load callback", f);
+        }
+    }
+}
+
+void Engine::doLoad(const std::string& name, LoadMode mode) {
+    const SceneBuilder* b = builderFor(name);
+    if (!b) throw Missing("no scene named '" + name + "'");
+    SceneBuilder builder = *b;  // the registry may change while building
+    if (mode == LoadMode::Replace) {
+        std::vector<Object*> doomed;
+        for (auto& s : scenes_)
+            if (!s->kept_)
+                for (auto& r : s->roots_) doomed.push_back(r.get());
+        ++holdDestroy_;
+        for (Object* o : doomed) destroy(*o);
+        --holdDestroy_;
+        destroyPending();
+        std::erase_if(scenes_, [](const std::unique_ptr<Scene>& s) { return !s->kept_; });
+        active_ = nullptr;
+    }
+    auto s = std::make_unique<Scene>();
+    s->name_ = name;
+    Scene* scene = s.get();
+    scenes_.push_back(std::move(s));
+    if (!active_ || mode == LoadMode::Replace) active_ = scene;
+    Scene* prevBuild = buildScene_;
+    buildScene_ = scene;
+    ++building_;
+    try {
+        builder(*this);
+    } catch (...) {
+        --building_;
+        buildScene_ = prevBuild;
+        throw;
+    }
+    --building_;
+    buildScene_ = prevBuild;
+    if (building_ == 0) {
+        auto pending = std::move(deferredCreated_);
+        deferredCreated_.clear();
+        for (Component* c : pending)
+            if (liveComponents_.count(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
+        if (!inFrame_ && holdDestroy_ == 0) destroyPending();
+    }
+}
+
+// ---------------------------------------------------------------- calls and routines
+
+void Engine::invoke(Component& c, std::string_view method, float delay) {
+    calls_.push_back({c.cid_, std::string(method), time_ + double(std::max(0.0f, delay))});
+}
+
+void Engine::cancelInvoke(Component& c, std::string_view method) {
+    std::erase_if(calls_, [&](const Call& k) { return k.cid == c.cid_ && (method.empty() || k.method == method); });
+}
+
+bool Engine::call(Component& c, std::string_view method) {
+    bool answered = false;
+    guarded(std::string(method) + " of '" + c.object().name() + "'", [&] { answered = c.receive(method); });
+    if (!answered) log("no method '" + std::string(method) + "' on '" + c.object().name() + "'");
+    return answered;
+}
+
+void Engine::processCalls() {
+    if (calls_.empty()) return;
+    std::vector<Call> due;
+    std::vector<Call> later;
+    for (auto& k : calls_) (k.due <= time_ + 1e-9 ? due : later).push_back(std::move(k));
+    calls_ = std::move(later);
+    std::stable_sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
+    for (auto& k : due)
+        if (Component* c = component(k.cid)) call(*c, k.method);
+}
+
+void Engine::startRoutine(Component& c, Routine r) {
+    RoutineSlot slot{c.cid_, r.release()};
+    if (!slot.h) return;
+    resume(slot);
+    if (slot.h) routines_.push_back(slot);
+}
+
+void Engine::stopRoutines(Component& c) {
+    for (auto& r : routines_)
+        if (r.cid == c.cid_ && r.h) {
+            r.h.destroy();
+            r.h = {};
+        }
+}
+
+void Engine::resume(RoutineSlot& slot) {
+    slot.h.promise().wait = Routine::promise_type::Wait::None;
+    slot.h.resume();
+    auto& p = slot.h.promise();
+    if (p.error) {
+        std::exception_ptr e = p.error;
+        p.error = nullptr;
+        Component* c = component(slot.cid);
+        std::string what = "routine of '" + (c ? c->object().name() : std::string("?")) + "'";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            reportFailure(what, ex.what());
+        } catch (...) {
+            reportFailure(what, "unknown error");
+        }
+    }
+    if (slot.h.done()) {
+        slot.h.destroy();
+        slot.h = {};
+    }
+}
+
+void Engine::resumeRoutines(bool endOfFrame) {
+    if (routines_.empty()) return;
+    using W = Routine::promise_type::Wait;
+    auto list = std::move(routines_);
+    routines_.clear();
+    std::vector<RoutineSlot> keep;
+    keep.reserve(list.size());
+    for (auto& slot : list) {
+        if (!slot.h) continue;
+        Component* c = component(slot.cid);
+        if (!c || !c->object().activeInHierarchy_ || c->object().isDestroyed()) {
+            slot.h.destroy();
+            continue;
+        }
+        auto& p = slot.h.promise();
+        bool due = false;
+        if (endOfFrame)
+            due = p.wait == W::EndOfFrame;
+        else if (p.wait == W::NextFrame)
+            due = frame_ > p.frame;
+        else if (p.wait == W::Seconds)
+            due = frame_ > p.frame && time_ + 1e-9 >= p.until;
+        if (due) resume(slot);
+        if (slot.h) keep.push_back(slot);
+    }
+    // Routines started while resuming were appended to routines_.
+    for (auto& r : routines_) keep.push_back(r);
+    routines_ = std::move(keep);
+}
+
+// ---------------------------------------------------------------- input
+
+void Engine::pointerDown(Vec2 s) { events_.push_back({PointerEvent::Down, s}); }
+void Engine::pointerMove(Vec2 s) { events_.push_back({PointerEvent::Move, s}); }
+void Engine::pointerUp(Vec2 s) { events_.push_back({PointerEvent::Up, s}); }
+void Engine::pointerLeave() { events_.push_back({PointerEvent::Leave, {}}); }
+
+Camera* Engine::mainCamera() const {
+    auto it = names_.end();
+    (void)it;
+    Camera* found = nullptr;
+    for (auto& s : scenes_) {
+        std::function<bool(Object&)> walk = [&](Object& o) -> bool {
+            if (!o.activeInHierarchy_) return false;
+            if (o.tag == "MainCamera")
+                if (auto* c = o.get<Camera>()) {
+                    found = c;
+                    return true;
+                }
+            for (auto& ch : o.children_)
+                if (walk(*ch)) return true;
+            return false;
+        };
+        for (auto& r : s->roots_)
+            if (walk(*r)) return found;
+    }
+    return nullptr;
+}
+
+namespace {
+int sortingOf(const Object& o) {
+    if (auto* r = o.get<Renderer>()) return r->sortingOrder;
+    return 0;
+}
+}  // namespace
+
+Object* Engine::pick(Vec2 screen) const {
+    Camera* cam = mainCamera();
+    Vec2 world = cam ? cam->screenToWorld({screen.x, screen.y, 0}).xy()
+                     : Vec2{screen.x - screen_.x * 0.5f, screen.y - screen_.y * 0.5f};
+    Object* best = nullptr;
+    int bestSort = 0;
+    uint64_t bestOrder = 0;
+    for (BoxCollider* c : colliders) {
+        Object& o = c->object();
+        if (!o.activeInHierarchy_ || o.destroyed_ || !c->enabled) continue;
+        if (!c->contains(world)) continue;
+        int s = sortingOf(o);
+        if (!best || s > bestSort || (s == bestSort && o.order_ > bestOrder)) {
+            best = &o;
+            bestSort = s;
+            bestOrder = o.order_;
+        }
+    }
+    return best;
+}
+
+void Engine::processInput() {
+    using P = Pointer::Phase;
+    if (pointer_.phase == P::Began || pointer_.phase == P::Moved) pointer_.phase = P::Stationary;
+    if (pointer_.phase == P::Ended) pointer_.phase = P::None;
+    auto events = std::move(events_);
+    events_.clear();
+    auto each = [&](Object* o, void (Component::*h)(), const char* name) {
+        if (!o) return;
+        for (size_t i = 0; i < o->components_.size() && alive(o, o->id_); ++i) hook(*o->components_[i], h, name);
+    };
+    for (auto& ev : events) {
+        switch (ev.kind) {
+            case PointerEvent::Down: {
+                pointer_.screen = ev.pos;
+                pointer_.present = true;
+                if (pointer_.down) break;  // one pointer drives the game
+                pointer_.down = true;
+                pointer_.phase = P::Began;
+                Object* t = pick(ev.pos);
+                pressTarget_ = Ref(t);
+                if (t)
+                    if (auto* b = t->get<Button>()) b->isHeld = true;
+                each(t, &Component::pressed, "pressed");
+                break;
+            }
+            case PointerEvent::Move:
+                pointer_.screen = ev.pos;
+                pointer_.present = true;
+                if (pointer_.down && pointer_.phase != P::Began) pointer_.phase = P::Moved;
+                break;
+            case PointerEvent::Up:
+            case PointerEvent::Leave: {
+                if (ev.kind == PointerEvent::Up) pointer_.screen = ev.pos;
+                if (pointer_.down) {
+                    pointer_.down = false;
+                    pointer_.phase = P::Ended;
+                    Object* t = pressTarget_.get();
+                    pressTarget_ = Ref();
+                    if (t) {
+                        if (auto* b = t->get<Button>()) b->isHeld = false;
+                        each(t, &Component::released, "released");
+                        bool over = ev.kind == PointerEvent::Up && alive(t, t->id_) && pick(ev.pos) == t;
+                        if (over && t->activeInHierarchy_) {
+                            if (auto* b = t->get<Button>(); b && b->interactable && b->enabled) b->click();
+                            if (auto* tg = t->get<Toggle>(); tg && tg->interactable && tg->enabled) tg->set(!tg->isOn);
+                        }
+                    }
+                }
+                if (ev.kind == PointerEvent::Leave) pointer_.present = false;
+                break;
+            }
+        }
+    }
+    Object* cur = pointer_.present ? pick(pointer_.screen) : nullptr;
+    Object* old = hoverTarget_.get();
+    if (cur != old) {
+        each(old, &Component::exited, "exited");
+        hoverTarget_ = Ref(cur);
+        each(cur, &Component::entered, "entered");
+    }
+    if (cur && alive(cur, cur->id_)) each(cur, &Component::hovered, "hovered");
+    if (pointer_.down) each(pressTarget_.get(), &Component::dragged, "dragged");
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::runStarts() {
+    if (toStart_.empty()) return;
+    size_t n = toStart_.size();
+    std::vector<Component*> waiting;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = toStart_[i];
+        if (!liveComponents_.count(c->cid_)) continue;
+        if (c->started_) continue;
+        Object& o = c->object();
+        if (!o.activeInHierarchy_ || !c->created_ || !c->enabled) {
+            waiting.push_back(c);
+            continue;
+        }
+        c->started_ = true;
+        hook(*c, &Component::started, "started");
+    }
+    // Components added by started hooks wait for the next frame.
+    for (size_t i = n; i < toStart_.size(); ++i) waiting.push_back(toStart_[i]);
+    toStart_ = std::move(waiting);
+}
+
+void Engine::frame(float dt) {
+    inFrame_ = true;
+    ++frame_;
+    dt_ = dt;
+    time_ += double(dt);
+    performLoads(true);
+    runStarts();
+
+    physicsClock_ += double(dt);
+    while (physicsClock_ + 1e-9 >= double(fixedDeltaTime)) {
+        physicsClock_ -= double(fixedDeltaTime);
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            Rigidbody2D* b = bodies[i];
+            if (b->object().activeInHierarchy() && b->enabled) b->step(fixedDeltaTime);
+        }
+        size_t n = behaviours_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = behaviours_[i];
+            if (c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
+                hook(*c, &Component::physicsStep, "physicsStep");
+        }
+    }
+
+    processInput();
+
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
+            hook(*c, &Component::frame, "frame");
+    }
+
+    processCalls();
+    resumeRoutines(false);
+    tweens_.update(dt);
+    for (size_t i = 0; i < particleSystems.size(); ++i) {
+        ParticleSystem* p = particleSystems[i];
+        if (!p->particles.empty()) p->simulate(dt);
+    }
+    if (platform_.audio) platform_.audio->update(dt);
+    resumeRoutines(true);
+    inFrame_ = false;
+    destroyPending();
+    performLoads(false);
+}
+
+bool Engine::busy() const {
+    if (tweens_.running() > 0 || !routines_.empty() || !calls_.empty() || !loads_.empty() || pointer_.down ||
+        !events_.empty())
+        return true;
+    for (auto* p : particleSystems)
+        if (!p->particles.empty()) return true;
+    return false;
+}
+
+}  // namespace engine

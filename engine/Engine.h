@@ -1,0 +1,252 @@
+#pragma once
+// The engine: scenes, objects, the frame loop, input, messages, delayed
+// calls, routines and tweens. All of it runs on one thread.
+#include "engine/Components.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Services.h"
+#include "engine/Tween.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    bool isKeptScene() const { return kept_; }
+
+private:
+    friend class Engine;
+    friend class Object;
+    std::string name_;
+    bool kept_ = false;
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<std::unique_ptr<Object>> templates_;
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+
+enum class LoadMode { Replace, Additive };
+
+struct AsyncLoad {
+    std::string scene;
+    LoadMode mode = LoadMode::Replace;
+    bool isDone = false;
+    std::vector<std::function<void()>> completed;
+    unsigned long long requestedFrame = 0;
+};
+
+// Pointer state as the game sees it. One pointer drives the game; it is
+// reported as touch 0 while down.
+struct Pointer {
+    enum class Phase { None, Began, Moved, Stationary, Ended };
+    Vec2 screen{0, 0};
+    bool present = false;  // over the screen (a mouse, or a finger that is down)
+    bool down = false;
+    Phase phase = Phase::None;
+};
+
+class Engine {
+public:
+    explicit Engine(Platform platform);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this thread (the last one constructed and alive).
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    // Services.
+    Platform& platform() { return platform_; }
+    AssetLoader& assets() const;
+    PreferenceStore& prefs() const;
+    Random& random() const;
+    Haptics& haptics() const;
+    void log(std::string_view line) const;
+
+    // Logical screen: 1080 wide, portrait; at least 1920 tall.
+    static constexpr float kLogicalWidth = 1080;
+    Vec2 screenSize() const { return screen_; }
+    void setScreenSize(Vec2 logical);
+    // Screen width "in pixels" as the game measures slides: logical units.
+    float screenWidth() const { return screen_.x; }
+    float screenHeight() const { return screen_.y; }
+
+    // Time.
+    double time() const { return time_; }
+    float deltaTime() const { return dt_; }
+    unsigned long long frameCount() const { return frame_; }
+    float fixedDeltaTime = 1.0f / 60.0f;
+
+    // Runs one frame of dt seconds: starts, physics, input, frame hooks,
+    // delayed calls, routines, tweens, particles, end of frame, destruction,
+    // pending scene loads.
+    void frame(float dt);
+    bool inFrame() const { return inFrame_; }
+    // Something moves or waits: a tween, routine, delayed call, particle,
+    // pending load or held pointer (the renderer may skip idle frames).
+    bool busy() const;
+
+    // Objects. Roots go to the scene being built, else the active scene.
+    Object& create(std::string name, Object* parent = nullptr);
+    // A template lives outside the hierarchy: it gets no hooks and is never found.
+    Object& createTemplate(std::string name);
+    Object& instantiate(const Object& original, Object* parent = nullptr);
+    // Destroyed at the end of the frame (at once when outside a frame).
+    void destroy(Object& o);
+    void destroy(Component& c);
+    // First active object of that name across loaded scenes.
+    Object* find(std::string_view name) const;
+    Object& require(std::string_view name) const;  // throws Missing
+    bool alive(const Object* o, uint64_t id) const;
+    Component* component(uint64_t cid) const;
+    size_t objectCount() const { return live_.size(); }
+    // Depth-first walk of the active objects of every loaded scene.
+    void forEachActive(const std::function<void(Object&)>& f) const;
+
+    // Scenes (names match without regard to case).
+    void registerScene(std::string name, SceneBuilder builder);
+    bool hasScene(std::string_view name) const;
+    // Replace: every object not kept is destroyed. Inside a frame the load
+    // happens at the end of the frame; outside it happens at once.
+    void loadScene(std::string_view name, LoadMode mode = LoadMode::Replace);
+    // Completes on a later frame.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name, LoadMode mode = LoadMode::Replace);
+    void keepAcrossLoads(Object& o);
+    Scene* activeScene() const { return active_; }
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    Scene* sceneByName(std::string_view name) const;
+
+    // Messages and delayed calls.
+    void invoke(Component& c, std::string_view method, float delay);
+    void cancelInvoke(Component& c, std::string_view method);
+    // Calls a named method now; logs when nothing answers.
+    bool call(Component& c, std::string_view method);
+    void startRoutine(Component& c, Routine r);
+    void stopRoutines(Component& c);
+    size_t routineCount() const { return routines_.size(); }
+    size_t pendingCalls() const { return calls_.size(); }
+
+    Tweens& tweens() { return tweens_; }
+
+    // Pointer input from the backend, in logical screen coordinates.
+    void pointerDown(Vec2 screen);
+    void pointerMove(Vec2 screen);
+    void pointerUp(Vec2 screen);
+    void pointerLeave();
+    const Pointer& pointer() const { return pointer_; }
+    int touchCount() const { return pointer_.down || pointer_.phase == Pointer::Phase::Ended ? 1 : 0; }
+    // The collider object topmost under a screen point, or nullptr.
+    Object* pick(Vec2 screen) const;
+    Object* pressedObject() const { return pressTarget_.get(); }
+    Object* hoveredObject() const { return hoverTarget_.get(); }
+
+    Camera* mainCamera() const;
+
+    // Runs f, logging an engine failure instead of letting it escape.
+    template <class F>
+    void guarded(std::string_view what, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            reportFailure(what, e.what());
+        }
+    }
+    void reportFailure(std::string_view what, std::string_view message) const;
+
+    // Registries the built-in components keep themselves in.
+    std::vector<BoxCollider*> colliders;
+    std::vector<ParticleSystem*> particleSystems;
+    std::vector<Rigidbody2D*> bodies;
+
+private:
+    friend class Object;
+    friend class Component;
+    struct Call {
+        uint64_t cid;
+        std::string method;
+        double due;
+    };
+    struct RoutineSlot {
+        uint64_t cid;
+        Routine::Handle h;
+    };
+    struct LoadRequest {
+        std::string name;
+        LoadMode mode;
+        std::shared_ptr<AsyncLoad> async;
+    };
+
+    void registerObject(Object& o);
+    void unregisterObject(Object& o);
+    void indexName(Object& o, const std::string& oldName, bool add);
+    void componentAttached(Object& o, Component& c);
+    void activate(Object& o);    // created/shown for a subtree that became active
+    void deactivate(Object& o);  // hidden, routines stopped
+    void runCreated(Component& c);
+    void runStarts();
+    void processInput();
+    void processCalls();
+    void resumeRoutines(bool endOfFrame);
+    void resume(RoutineSlot& slot);
+    void destroyPending();
+    void destroyNow(Object& o);
+    void finishDestroy(Object& o);
+    void performLoads(bool asyncOnly);
+    void doLoad(const std::string& name, LoadMode mode);
+    void hook(Component& c, void (Component::*h)(), const char* name);
+    const SceneBuilder* builderFor(std::string_view name) const;
+
+    Platform platform_;
+    Vec2 screen_{kLogicalWidth, 1920};
+    double time_ = 0;
+    float dt_ = 0;
+    double physicsClock_ = 0;
+    unsigned long long frame_ = 0;
+    bool inFrame_ = false;
+    int building_ = 0;
+    int holdDestroy_ = 0;
+    Scene* buildScene_ = nullptr;
+    std::vector<Component*> deferredCreated_;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* active_ = nullptr;
+    Scene* kept_ = nullptr;
+    std::map<std::string, SceneBuilder, std::less<>> builders_;  // lower-case names
+    std::vector<LoadRequest> loads_;
+
+    uint64_t nextId_ = 1;
+    uint64_t nextOrder_ = 1;
+    std::unordered_map<uint64_t, Object*> live_;
+    std::unordered_map<uint64_t, Component*> liveComponents_;
+    std::unordered_map<std::string, std::vector<Object*>> names_;
+    std::vector<Component*> behaviours_;
+    std::vector<Component*> toStart_;
+    std::vector<Object*> toDestroy_;
+    std::vector<std::unique_ptr<Component>> detachedComponents_;
+
+    std::vector<Call> calls_;
+    std::vector<RoutineSlot> routines_;
+    Tweens tweens_;
+
+    struct PointerEvent {
+        enum Kind { Down, Move, Up, Leave } kind;
+        Vec2 pos;
+    };
+    std::vector<PointerEvent> events_;
+    Pointer pointer_;
+    Ref pressTarget_;
+    Ref hoverTarget_;
+};
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+// The platform services the engine and the game ask for. Each backend gives
+// one implementation of each; tests get the recording ones of the headless
+// backend.
+#include "engine/Assets.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+    virtual int32_t getInt(std::string_view key, int32_t def) const = 0;
+    virtual void setInt(std::string_view key, int32_t value) = 0;
+    virtual std::string getString(std::string_view key, std::string_view def) const = 0;
+    virtual void setString(std::string_view key, std::string_view value) = 0;
+    virtual bool hasKey(std::string_view key) const = 0;
+    // Every key with its value as text, sorted by key (for dumps and tools).
+    virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
+};
+
+class Random {
+public:
+    virtual ~Random() = default;
+    // Uniform integer in [lo, hi] (both included).
+    virtual int range(int lo, int hi) = 0;
+    // Uniform float in [0, 1).
+    virtual float value() = 0;
+};
+
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void write(std::string_view line) = 0;
+};
+
+// Kinds of haptic feedback (0 selection, 2 warning, 4 light, 6 heavy among those used).
+class Haptics {
+public:
+    virtual ~Haptics() = default;
+    virtual void feedback(int kind) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // Opens a web or store address; only http: and https: are opened.
+    virtual void open(std::string_view url) = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    // Device language as a lower-case English name: "english", "spanish", ...
+    virtual std::string language() const = 0;
+    virtual void setTargetFrameRate(int fps) = 0;
+    // True keeps the screen awake while the game runs.
+    virtual void setKeepAwake(bool on) = 0;
+    // Seconds since an arbitrary start, from a real clock.
+    virtual double realtime() const = 0;
+};
+
+// Plays the engine's audio sources. Handles are opaque per-voice numbers.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    struct Voice {
+        AudioClipPtr clip;
+        bool loop = false;
+        float volume = 1;
+    };
+    virtual uint64_t play(const Voice& v) = 0;
+    virtual void stop(uint64_t handle) = 0;
+    virtual void setVolume(uint64_t handle, float volume) = 0;
+    virtual bool isPlaying(uint64_t handle) const = 0;
+    // Advances the device clock (headless) or reclaims finished voices.
+    virtual void update(double /*dt*/) {}
+};
+
+// Text copied out of the game (the editor's level text).
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual void set(std::string_view text) = 0;
+    virtual std::string get() const = 0;
+};
+
+// The set of services a backend hands to the engine.
+struct Platform {
+    AssetLoader* assets = nullptr;
+    PreferenceStore* prefs = nullptr;
+    Random* random = nullptr;
+    Log* log = nullptr;
+    Haptics* haptics = nullptr;
+    UrlOpener* urls = nullptr;
+    Device* device = nullptr;
+    AudioDevice* audio = nullptr;
+    Clipboard* clipboard = nullptr;
+};
+
+}  // namespace engine
