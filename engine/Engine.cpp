@@ -21,6 +21,8 @@ unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 
 }  // namespace detail
 
 Engine::Engine(Platform platform) : platform_(platform) {
+    static uint64_t serials = 0;
+    serial_ = ++serials;
     g_current = this;
     auto s = std::make_unique<Scene>();
     s->name_ = "Untitled";

@@ -65,6 +65,9 @@ public:
     // The engine of this thread (the last one constructed and alive).
     static Engine& current();
     static Engine* currentOrNull();
+    // Unique per engine ever constructed in this process; game singletons
+    // tied to an engine compare it to notice a new engine.
+    uint64_t serial() const { return serial_; }
 
     // Services.
     Platform& platform() { return platform_; }
@@ -208,6 +211,7 @@ private:
     const SceneBuilder* builderFor(std::string_view name) const;
 
     Platform platform_;
+    uint64_t serial_;
     Vec2 screen_{kLogicalWidth, 1920};
     double time_ = 0;
     float dt_ = 0;

@@ -1,0 +1,5 @@
+#include "scenes/Scenes.h"
+
+void registerScenes(engine::Engine&) {}
+
+std::string firstScene() { return {}; }
