@@ -146,8 +146,8 @@ Object& Engine::createTemplate(std::string name) {
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_[c.cid_] = &c;
     if (o.template_) return;
-    if (c.isBehaviour()) behaviours_.push_back(&c);
-    toStart_.push_back(&c);
+    if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
+    toStart_.push_back({c.cid_, &c});
     if (!o.activeInHierarchy_) return;
     if (building_ > 0)
         deferredCreated_.push_back(&c);
@@ -267,8 +267,8 @@ void Engine::destroyPending() {
         for (Object* o : list)
             if (alive(o, o->id_)) destroyNow(*o);
     }
-    std::erase_if(behaviours_, [&](Component* c) { return !liveComponents_.count(c->cid_) ? true : false; });
-    std::erase_if(toStart_, [&](Component* c) { return !liveComponents_.count(c->cid_); });
+    std::erase_if(behaviours_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
+    std::erase_if(toStart_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
     detachedComponents_.clear();
 }
 
@@ -692,14 +692,15 @@ void Engine::processInput() {
 void Engine::runStarts() {
     if (toStart_.empty()) return;
     size_t n = toStart_.size();
-    std::vector<Component*> waiting;
+    std::vector<Slot> waiting;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = toStart_[i];
-        if (!liveComponents_.count(c->cid_)) continue;
+        Slot slot = toStart_[i];
+        if (!liveComponents_.count(slot.cid)) continue;
+        Component* c = slot.c;
         if (c->started_) continue;
         Object& o = c->object();
         if (!o.activeInHierarchy_ || !c->created_ || !c->enabled) {
-            waiting.push_back(c);
+            waiting.push_back(slot);
             continue;
         }
         c->started_ = true;
@@ -727,8 +728,9 @@ void Engine::frame(float dt) {
         }
         size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = behaviours_[i];
-            if (c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
+            Component* c = behaviours_[i].c;
+            if (liveComponents_.count(behaviours_[i].cid) && c->started_ && c->object().activeInHierarchy_ &&
+                !c->object().destroyed_)
                 hook(*c, &Component::physicsStep, "physicsStep");
         }
     }
@@ -737,8 +739,9 @@ void Engine::frame(float dt) {
 
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
+        Component* c = behaviours_[i].c;
+        if (liveComponents_.count(behaviours_[i].cid) && c->started_ && c->object().activeInHierarchy_ &&
+            !c->object().destroyed_)
             hook(*c, &Component::frame, "frame");
     }
 

@@ -234,8 +234,12 @@ private:
     std::unordered_map<uint64_t, Object*> live_;
     std::unordered_map<uint64_t, Component*> liveComponents_;
     std::unordered_map<std::string, std::vector<Object*>> names_;
-    std::vector<Component*> behaviours_;
-    std::vector<Component*> toStart_;
+    struct Slot {
+        uint64_t cid;
+        Component* c;
+    };
+    std::vector<Slot> behaviours_;
+    std::vector<Slot> toStart_;
     std::vector<Object*> toDestroy_;
     std::vector<std::unique_ptr<Component>> detachedComponents_;
 
