@@ -94,6 +94,9 @@ void InputField::setText(std::string t, bool notify) {
     for (auto& h : handlers) object().engine().guarded("input field '" + object().name() + "'", [&] { h(text); });
 }
 
+void Camera::created() { engine().cameras.push_back(this); }
+void Camera::destroyed() { eraseFrom(engine().cameras, this); }
+
 float Camera::unitsPerScreenUnit() const {
     float h = object().engine().screenHeight();
     return h > 0 ? 2 * orthographicSize / h : 1;

@@ -113,6 +113,8 @@ public:
     Vec3 worldToScreen(Vec3 world) const;
     // World units per logical screen unit.
     float unitsPerScreenUnit() const;
+    void created() override;
+    void destroyed() override;
 };
 
 class AudioSource : public BuiltIn<AudioSource> {

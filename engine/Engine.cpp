@@ -327,7 +327,7 @@ Component* Engine::component(uint64_t cid) const {
 }
 
 Object* Engine::find(std::string_view name) const {
-    auto it = names_.find(std::string(name));
+    auto it = names_.find(name);
     if (it == names_.end()) return nullptr;
     for (Object* o : it->second)
         if (o->activeInHierarchy_ && !o->destroyed_) return o;
@@ -574,24 +574,9 @@ void Engine::pointerUp(Vec2 s) { events_.push_back({PointerEvent::Up, s}); }
 void Engine::pointerLeave() { events_.push_back({PointerEvent::Leave, {}}); }
 
 Camera* Engine::mainCamera() const {
-    auto it = names_.end();
-    (void)it;
-    Camera* found = nullptr;
-    for (auto& s : scenes_) {
-        std::function<bool(Object&)> walk = [&](Object& o) -> bool {
-            if (!o.activeInHierarchy_) return false;
-            if (o.tag == "MainCamera")
-                if (auto* c = o.get<Camera>()) {
-                    found = c;
-                    return true;
-                }
-            for (auto& ch : o.children_)
-                if (walk(*ch)) return true;
-            return false;
-        };
-        for (auto& r : s->roots_)
-            if (walk(*r)) return found;
-    }
+    for (Camera* c : cameras)
+        if (c->object().tag == "MainCamera" && c->object().activeInHierarchy() && !c->object().isDestroyed())
+            return c;
     return nullptr;
 }
 

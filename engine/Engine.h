@@ -169,6 +169,7 @@ public:
 
     // Registries the built-in components keep themselves in.
     std::vector<BoxCollider*> colliders;
+    std::vector<Camera*> cameras;
     std::vector<ParticleSystem*> particleSystems;
     std::vector<Rigidbody2D*> bodies;
 
@@ -233,7 +234,11 @@ private:
     uint64_t nextOrder_ = 1;
     std::unordered_map<uint64_t, Object*> live_;
     std::unordered_map<uint64_t, Component*> liveComponents_;
-    std::unordered_map<std::string, std::vector<Object*>> names_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> names_;
     struct Slot {
         uint64_t cid;
         Component* c;
