@@ -1,0 +1,89 @@
+#pragma once
+// The one record of game state shared by every screen: the current level's
+// board, the stroke in progress, the palette, progress and settings loaded
+// from the preference store, and the input lock. Other components read and
+// write the fields directly.
+#include "engine/Json.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class MainScript;
+
+class GameData {
+public:
+    // Colour ids run 1..kMaxPairs; id 0 is "no colour".
+    static constexpr int32_t kMaxPairs = 22;
+    static constexpr int32_t kColorCount = kMaxPairs + 1;
+    // Largest board side a level may declare.
+    static constexpr int32_t kMaxBoardSize = 22;
+    static constexpr int32_t kDifficultyCount = 5;
+
+    // --- statics -----------------------------------------------------------
+    // Side length of the current board; set from the level's "r" on every load.
+    static inline int32_t bsize = 6;
+    // Current difficulty 0..4 (easy, medium, advanced, hard, expert).
+    static inline int32_t difficulty = 0;
+    // Levels per difficulty; never changed.
+    static constexpr std::array<int32_t, kDifficultyCount> totalLevel{100, 99, 50, 50, 50};
+
+    // --- board / stroke / progress ----------------------------------------
+    std::vector<engine::Ref> bgList;            // cell objects in cell-index order
+    bool isHolding = false;                     // a stroke is in progress
+    int32_t pickColor = -1;                     // colour of the stroke; 0 once it linked
+    engine::Json dotPoses;                      // the level's "l"
+    std::vector<int32_t> ColorData;             // per cell: colour whose path holds it
+    std::vector<int32_t> DotColorData;          // per cell: colour of its dot, 0 = none
+    std::vector<engine::Color> colors;          // palette, index = colour id (built by init)
+    int32_t lasttx = -1;                        // head of the stroke, column
+    int32_t lastty = -1;                        // head of the stroke, row
+    std::vector<std::vector<int32_t>> paths;    // per colour: cell indices of its path
+    std::vector<int32_t> linkedLines;           // per colour: 1 while linked; size pairs + 2
+    int32_t winLinkCount = 0;                   // number of pairs
+    int32_t levelPassed = 0;                    // level after the last one won this run
+    std::vector<int32_t> levelPass;             // per difficulty: highest won + 1
+    int32_t cLevel = 0;                         // 0-based level of the current difficulty
+    int32_t isSoundOn = 0;
+    int32_t isSfxOn = 0;
+    int32_t tipRemain = 0;                      // hints left
+    MainScript* main = nullptr;                 // game screen controller, set when it starts
+    std::vector<std::vector<int32_t>> levelStates;  // [d][n] = 1 when completed
+    int32_t tipUsed = 0;                        // hints used on the current level
+    bool isWin = false;
+    bool isLock = false;                        // blocks menu/game buttons during slides and popups
+    bool isTesting = false;                     // set by the editor's test view
+    engine::Json testData;                      // level text last exported by the editor
+    engine::Json levelData;                     // the parsed current level
+
+    // The instance of the current engine; a new one (with initial values) when
+    // there is none or it was made under another engine.
+    static GameData& getInstance();
+
+    // New board: clears win/lock, reloads hints and per-level progress.
+    void resetData();
+    // Loads level (difficulty, cLevel) and builds the board arrays. Throws
+    // engine::Missing / engine::BadData on a missing or bad level; fields set
+    // by earlier steps keep their new values.
+    void init();
+    // Destroys every child of "GameElementsContainer"/"Container" (the board's
+    // cells, links and dots). Throws engine::Missing when either is absent.
+    void clearData();
+
+    // 1 when the device language is Spanish, else 0.
+    static int32_t GetSystemLanguage();
+    // 1 for exactly "spanish", 0 for anything else (absent = "").
+    static int32_t GetPlayerLanguage(std::string_view playerLanguage);
+
+    // The palette: [0] transparent black, [1..22] the colour ids (alpha 255).
+    static const std::array<engine::Color, kColorCount>& palette();
+
+private:
+    GameData() = default;
+    static inline std::unique_ptr<GameData> instance;
+    static inline uint64_t instanceSerial = 0;
+};
