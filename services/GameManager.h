@@ -1,0 +1,61 @@
+#pragma once
+// Music, sound effects, haptic feedback and the one-time loading of settings
+// and progress at start-up. One instance per run, reached through
+// getInstance(); it plays through the sound pool on "MusicManager".
+#include "engine/Engine.h"
+#include "services/AudioSourceRef.h"
+#include "services/HapticKind.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class musicScript;
+
+class GameManager {
+public:
+    // The instance, created and initialised on first use. A new engine gets
+    // a new instance.
+    static GameManager& getInstance();
+    // Drops the instance, so the next getInstance starts afresh (tests).
+    static void reset();
+    // Whether init has run for the current instance.
+    static bool inited();
+
+    // One-time loading of settings and progress into GameData.
+    void init();
+    // Start-up language: the stored choice, else the device language.
+    void initLocalize();
+    // The screen never sleeps; 60 frames per second.
+    void setQualitySettings();
+
+    void toggleVibration();
+    void makeVibrationFeedback(HapticKind selectedType);
+
+    // Plays the music `str` looping; the same music keeps playing unless `isforce`.
+    void playMusic(std::string_view str, bool isforce = false);
+    // Plays the effect `str` once; nullptr when nothing plays.
+    engine::AudioSource* playSfx(std::string_view str);
+    void stopBGMusic();
+    void stopAllSFX();
+
+    bool isVibrationEnabled = true;
+    engine::Ref music;  // "MusicManager", looked up once at creation
+    std::vector<AudioSourceRef> currentSFX;
+    std::unordered_map<std::string, int> sfxdic;
+    AudioSourceRef bgMusic;
+    std::string musicName;
+
+private:
+    GameManager() = default;
+    // The pool on "MusicManager"; nullptr when that object is gone, throws
+    // engine::Missing when it carries no pool.
+    musicScript* pool() const;
+
+    static inline std::unique_ptr<GameManager> instance_;
+    uint64_t engineSerial_ = 0;
+    bool inited_ = false;
+};

@@ -1,0 +1,60 @@
+#include "services/musicScript.h"
+
+namespace {
+uint64_t g_loadedSerial = 0;  // engine serial under which a pool started; 0 = none
+}
+
+bool musicScript::loaded() {
+    engine::Engine* e = engine::Engine::currentOrNull();
+    return e && g_loadedSerial != 0 && g_loadedSerial == e->serial();
+}
+
+void musicScript::resetLoaded() { g_loadedSerial = 0; }
+
+engine::AudioSource* musicScript::PlayAudioClip(const engine::AudioClipPtr& clip, bool isloop) {
+    if (!clip) return nullptr;
+    if (isloop) {
+        std::vector<engine::AudioSource*> sources;
+        object().findAllInChildren(sources);
+        for (engine::AudioSource* s : sources) {
+            if (s->clip && s->clip->name == clip->name) {
+                s->play();
+                return s;
+            }
+        }
+    }
+    auto& s = object().add<engine::AudioSource>();
+    s.clip = clip;
+    s.minDistance = 1;
+    s.maxDistance = 50;
+    s.rolloff = engine::AudioSource::Rolloff::Linear;
+    s.loop = isloop;
+    s.play();
+    if (!isloop && asgroups) asgroups->push_back(&s);
+    return &s;
+}
+
+void musicScript::started() {
+    if (loaded()) {
+        // Another pool serves the game; this one takes no part.
+        engine().destroy(*this);
+        return;
+    }
+    engine().keepAcrossLoads(object());
+    g_loadedSerial = engine().serial();
+    asgroups.emplace();
+    startRoutine(recycle());
+    // Last: an unknown scene ends this hook (logged) with the pool already running.
+    if (!startScene.empty()) engine().loadSceneAsync(startScene, engine::LoadMode::Replace);
+}
+
+engine::Routine musicScript::recycle() {
+    for (;;) {
+        co_await engine::wait(kTrimInterval);
+        if (!asgroups || asgroups->size() <= kMaxOneShots) continue;
+        for (size_t i = 0; i < kTrimBatch && !asgroups->empty(); ++i) {
+            if (engine::AudioSource* s = asgroups->front().get()) engine().destroy(*s);
+            asgroups->erase(asgroups->begin());
+        }
+    }
+}
