@@ -63,6 +63,9 @@ public:
     // The instance of the current engine; a new one (with initial values) when
     // there is none or it was made under another engine.
     static GameData& getInstance();
+    // Drops the instance and gives the statics their initial values, so the
+    // next getInstance starts afresh (tests).
+    static void reset();
 
     // New board: clears win/lock, reloads hints and per-level progress.
     void resetData();

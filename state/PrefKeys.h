@@ -1,0 +1,53 @@
+#pragma once
+// Keys of the preference store and the value each yields when absent.
+// Numbered keys are plain concatenations in decimal without leading zeros.
+#include "engine/Services.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct IntPref {
+    std::string_view key;
+    int32_t fallback;
+    int32_t get(const engine::PreferenceStore& s) const { return s.getInt(key, fallback); }
+    void set(engine::PreferenceStore& s, int32_t value) const { s.setInt(key, value); }
+};
+
+struct StringPref {
+    std::string_view key;
+    std::string_view fallback;
+    std::string get(const engine::PreferenceStore& s) const { return s.getString(key, fallback); }
+    void set(engine::PreferenceStore& s, std::string_view value) const { s.setString(key, value); }
+};
+
+struct PrefKeys {
+    // The level to continue with (0-based level after the last one won).
+    static constexpr IntPref levelPassed{"levelPassed", 0};
+    // Difficulty of the last level won.
+    static constexpr IntPref difficultyPassed{"difficultyPassed", 0};
+    static constexpr IntPref tipRemain{"tipRemain", 3};
+    static constexpr IntPref sound{"sound", 1};
+    static constexpr IntPref sfx{"sfx", 1};
+    // Vibration is on only when the value is exactly 1.
+    static constexpr IntPref isVibrationEnabled{"isVibrationEnabled", 1};
+    static constexpr StringPref PlayerLanguage{"PlayerLanguage", "english"};
+    // 1 once the rate prompt has been answered.
+    static constexpr IntPref rateUs{"rateUs", 0};
+
+    // "brellow_<d>_<n>": 1 when level n of difficulty d has been completed.
+    static std::string brellow(int32_t d, int32_t n) {
+        return "brellow_" + std::to_string(d) + "_" + std::to_string(n);
+    }
+    static constexpr int32_t brellowFallback = 0;
+    static int32_t levelState(const engine::PreferenceStore& s, int32_t d, int32_t n) {
+        return s.getInt(brellow(d, n), brellowFallback);
+    }
+
+    // "levelPassed<d>": one more than the highest level won in difficulty d.
+    static std::string levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
+    static constexpr int32_t levelPassedOfFallback = 0;
+    static int32_t levelPass(const engine::PreferenceStore& s, int32_t d) {
+        return s.getInt(levelPassedOf(d), levelPassedOfFallback);
+    }
+};
