@@ -159,7 +159,9 @@ void Engine::runCreated(Component& c) {
     if (c.created_) return;
     c.created_ = true;
     hook(c, &Component::created, "created");
-    if (c.object().activeInHierarchy_ && !c.object().destroyed_) hook(c, &Component::shown, "shown");
+    // A component that removed itself in created gets no further hooks.
+    if (liveComponents_.count(c.cid_) && c.object().activeInHierarchy_ && !c.object().destroyed_)
+        hook(c, &Component::shown, "shown");
 }
 
 void Engine::activate(Object& o) {
