@@ -3,6 +3,7 @@
 #include "services/Localization.h"
 #include "services/musicScript.h"
 #include "state/GameData.h"
+#include "state/PrefKeys.h"
 
 #include <string>
 
@@ -15,11 +16,11 @@ GameManager& GameManager::getInstance() {
     m.music = e.find("MusicManager");
 
     engine::PreferenceStore& prefs = e.prefs();
-    if (!prefs.hasKey("isVibrationEnabled")) {
-        prefs.setInt("isVibrationEnabled", 1);
+    if (!prefs.hasKey(PrefKeys::isVibrationEnabled.key)) {
+        PrefKeys::isVibrationEnabled.set(prefs, 1);
         m.isVibrationEnabled = true;
     } else {
-        m.isVibrationEnabled = prefs.getInt("isVibrationEnabled", 1) == 1;
+        m.isVibrationEnabled = PrefKeys::isVibrationEnabled.get(prefs) == 1;
     }
     m.init();
     return m;
@@ -41,16 +42,15 @@ void GameManager::init() {
     engine::PreferenceStore& prefs = engine::Engine::current().prefs();
     GameData& gd = GameData::getInstance();
     gd.levelStates.clear();
-    for (size_t d = 0; d < GameData::totalLevel.size(); ++d) {
+    const auto difficulties = int32_t(GameData::totalLevel.size());
+    for (int32_t d = 0; d < difficulties; ++d) {
         auto& states = gd.levelStates.emplace_back();
-        std::string prefix = "brellow_" + std::to_string(d) + "_";
-        for (int32_t j = 0; j < GameData::totalLevel[d]; ++j) states.push_back(prefs.getInt(prefix + std::to_string(j), 0));
+        for (int32_t j = 0; j < GameData::totalLevel[size_t(d)]; ++j) states.push_back(PrefKeys::levelState(prefs, d, j));
     }
     gd.levelPass.clear();
-    for (size_t d = 0; d < GameData::totalLevel.size(); ++d)
-        gd.levelPass.push_back(prefs.getInt("levelPassed" + std::to_string(d), 0));
-    gd.isSoundOn = prefs.getInt("sound", 1);
-    gd.isSfxOn = prefs.getInt("sfx", 1);
+    for (int32_t d = 0; d < difficulties; ++d) gd.levelPass.push_back(PrefKeys::levelPass(prefs, d));
+    gd.isSoundOn = PrefKeys::sound.get(prefs);
+    gd.isSfxOn = PrefKeys::sfx.get(prefs);
     inited_ = true;
 }
 
@@ -58,14 +58,14 @@ void GameManager::initLocalize() {
     Localization* loc = Localization::Instance();
     if (!loc) return;
     engine::PreferenceStore& prefs = engine::Engine::current().prefs();
-    if (prefs.hasKey("PlayerLanguage")) {
-        loc->SetLanguage(GameData::GetPlayerLanguage(prefs.getString("PlayerLanguage", "english")));
+    if (prefs.hasKey(PrefKeys::PlayerLanguage.key)) {
+        loc->SetLanguage(GameData::GetPlayerLanguage(PrefKeys::PlayerLanguage.get(prefs)));
         return;
     }
     // This run shows the device language; later runs show English until the
     // player picks a language.
     loc->SetLanguage(GameData::GetSystemLanguage());
-    prefs.setString("PlayerLanguage", "english");
+    PrefKeys::PlayerLanguage.set(prefs, "english");
 }
 
 void GameManager::setQualitySettings() {
@@ -77,7 +77,7 @@ void GameManager::setQualitySettings() {
 
 void GameManager::toggleVibration() {
     isVibrationEnabled = !isVibrationEnabled;
-    engine::Engine::current().prefs().setInt("isVibrationEnabled", isVibrationEnabled ? 1 : 0);
+    PrefKeys::isVibrationEnabled.set(engine::Engine::current().prefs(), isVibrationEnabled ? 1 : 0);
 }
 
 void GameManager::makeVibrationFeedback(HapticKind selectedType) {
