@@ -24,11 +24,9 @@ TEST_F(StateTest, DatasSplitsAssetAtLineFeeds) {
     ASSERT_EQ(lines.size(), 17u);  // 16 levels and the empty line after the final line feed
     EXPECT_EQ(lines[4], "not a level");
     EXPECT_EQ(lines.back(), "");
-    EXPECT_EQ(store.datas.size(), [&] {
-        size_t n = 0;
-        for (auto& l : lines) n += l.size() + 1;
-        return n - 1;
-    }());
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    EXPECT_EQ(joined, store.datas);  // only the line feeds are removed
 
     GameData::difficulty = 1;  // no final line feed: exactly the 99 levels
     lines = Datas().getData("brellows");
