@@ -1,0 +1,483 @@
+#include "engine/backend/gl/App.h"
+
+#include "engine/Prefs.h"
+#include "engine/backend/gl/Audio.h"
+#include "engine/backend/gl/Gl.h"
+#include "engine/backend/gl/GlRenderer.h"
+#include "engine/backend/gl/Services.h"
+#include "engine/backend/gl/TestScene.h"
+#include "engine/backend/headless/Headless.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#else
+#include <GLFW/glfw3.h>
+#endif
+
+namespace engine::gl {
+
+bool writePng(const std::string& path, const Pixels& px) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    auto sink = [](void* ctx, void* data, int size) {
+        static_cast<std::ofstream*>(ctx)->write(static_cast<const char*>(data), size);
+    };
+    int ok = stbi_write_png_to_func(sink, &out, px.width, px.height, 4, px.rgba.data(), px.width * 4);
+    out.close();
+    return ok && out.good();
+}
+
+namespace {
+
+double monotonicNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class App {
+public:
+    explicit App(const AppConfig& cfg)
+        : cfg_(cfg),
+#ifdef __EMSCRIPTEN__
+          assets_(cfg.assets.empty() ? "/assets" : cfg.assets),
+#else
+          assets_(cfg.assets.empty() ? BRELLOWS_ASSET_DIR : cfg.assets),
+#endif
+          random_(cfg.seed ? *cfg.seed : uint32_t(std::random_device{}())),
+          urls_(&log_),
+          audio_(&log_) {
+        start_ = monotonicNow();
+    }
+
+    ~App() {
+        renderer_.reset();
+        engine_.reset();
+#ifndef __EMSCRIPTEN__
+        if (window_) glfwDestroyWindow(window_);
+        glfwTerminate();
+#endif
+    }
+
+    int init();
+    void frame();
+    void loop();
+    bool readPixel(int x, int y, uint8_t out[4]);
+
+    AppStatus status;
+    Engine* engine() { return engine_.get(); }
+    bool finished = false;
+    int exitCode = 0;
+
+private:
+    void updateSize();
+    Vec2 toLogical(double x, double y) const;  // window coordinates
+    void pointer(int kind, double x, double y);
+    void startEngine();
+
+    AppConfig cfg_;
+    ConsoleLog log_;
+    FileAssetLoader assets_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    headless::SeededRandom random_;
+    VibrationHaptics haptics_;
+    SystemUrlOpener urls_;
+    SystemDevice device_;
+    OpenAlAudio audio_;
+    SystemClipboard clipboard_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GlRenderer> renderer_;
+    Letterbox lb_;
+    double start_ = 0, last_ = 0, nextIdleCheck_ = 0;
+    bool dirty_ = true, input_ = false, held_ = false;
+    int winWidth_ = 1, winHeight_ = 1;  // window (desktop) or CSS (browser) size
+#ifdef __EMSCRIPTEN__
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    long touchId_ = -1;
+    bool audioResumed_ = false;
+#else
+    GLFWwindow* window_ = nullptr;
+#endif
+    friend struct Callbacks;
+};
+
+App* theApp = nullptr;
+
+struct Callbacks {
+#ifdef __EMSCRIPTEN__
+    static EM_BOOL touch(int type, const EmscriptenTouchEvent* e, void* p) {
+        auto* a = static_cast<App*>(p);
+        if (!a->audioResumed_) {
+            OpenAlAudio::resumeAfterGesture();
+            a->audioResumed_ = true;
+        }
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+                // One finger drives the game; a second one is ignored.
+                if (a->touchId_ != -1) continue;
+                a->touchId_ = t.identifier;
+                a->pointer(0, double(t.targetX), double(t.targetY));
+            } else if (t.identifier == a->touchId_) {
+                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                    a->pointer(1, double(t.targetX), double(t.targetY));
+                } else {
+                    a->pointer(type == EMSCRIPTEN_EVENT_TOUCHEND ? 2 : 3, double(t.targetX), double(t.targetY));
+                    a->touchId_ = -1;
+                }
+            }
+        }
+        return EM_TRUE;  // no emulated mouse events follow
+    }
+    static EM_BOOL mouse(int type, const EmscriptenMouseEvent* e, void* p) {
+        auto* a = static_cast<App*>(p);
+        if (a->touchId_ != -1) return EM_FALSE;
+        // The canvas fills the page from its top-left corner.
+        double x = double(e->clientX), y = double(e->clientY);
+        switch (type) {
+            case EMSCRIPTEN_EVENT_MOUSEDOWN:
+                if (e->button != 0) return EM_FALSE;
+                if (!a->audioResumed_) {
+                    OpenAlAudio::resumeAfterGesture();
+                    a->audioResumed_ = true;
+                }
+                a->pointer(0, x, y);
+                return EM_TRUE;
+            case EMSCRIPTEN_EVENT_MOUSEUP:
+                if (e->button != 0 || !a->held_) return EM_FALSE;
+                a->pointer(2, x, y);
+                return EM_TRUE;
+            case EMSCRIPTEN_EVENT_MOUSEMOVE:
+                a->pointer(1, x, y);
+                return EM_FALSE;
+            case EMSCRIPTEN_EVENT_MOUSELEAVE:
+                if (!a->held_) a->pointer(4, x, y);
+                return EM_FALSE;
+        }
+        return EM_FALSE;
+    }
+    static EM_BOOL key(int, const EmscriptenKeyboardEvent*, void* p) {
+        auto* a = static_cast<App*>(p);
+        if (!a->audioResumed_) {
+            OpenAlAudio::resumeAfterGesture();
+            a->audioResumed_ = true;
+        }
+        return EM_FALSE;
+    }
+    static void frame(void* p) { static_cast<App*>(p)->frame(); }
+#else
+    static App* of(GLFWwindow* w) { return static_cast<App*>(glfwGetWindowUserPointer(w)); }
+    static void cursor(GLFWwindow* w, double x, double y) { of(w)->pointer(1, x, y); }
+    static void button(GLFWwindow* w, int b, int action, int) {
+        if (b != GLFW_MOUSE_BUTTON_LEFT) return;
+        double x, y;
+        glfwGetCursorPos(w, &x, &y);
+        of(w)->pointer(action == GLFW_PRESS ? 0 : 2, x, y);
+    }
+    static void enter(GLFWwindow* w, int entered) {
+        App* a = of(w);
+        if (!entered && !a->held_) a->pointer(4, 0, 0);
+    }
+    static void refresh(GLFWwindow* w) { of(w)->dirty_ = true; }
+    static void resized(GLFWwindow* w, int, int) { of(w)->dirty_ = true; }
+#endif
+};
+
+Vec2 App::toLogical(double x, double y) const {
+    double sx = double(lb_.fbWidth) / double(std::max(winWidth_, 1));
+    double sy = double(lb_.fbHeight) / double(std::max(winHeight_, 1));
+    return lb_.toLogical(float(x * sx), float(y * sy));
+}
+
+// 0 down, 1 move, 2 up, 3 cancel, 4 leave.
+void App::pointer(int kind, double x, double y) {
+    if (!engine_) return;
+    Vec2 p = toLogical(x, y);
+    input_ = true;
+    switch (kind) {
+        case 0:
+            if (held_) return;
+            held_ = true;
+            engine_->pointerDown(p);
+            break;
+        case 1:
+            engine_->pointerMove(p);
+            break;
+        case 2:
+            if (!held_) return;
+            held_ = false;
+            engine_->pointerUp(p);
+            break;
+        case 3:
+        case 4:
+            held_ = false;
+            engine_->pointerLeave();
+            break;
+    }
+}
+
+void App::updateSize() {
+    int fbW = 0, fbH = 0;
+#ifdef __EMSCRIPTEN__
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    double dpr = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 3.0);
+    winWidth_ = std::max(1, int(std::lround(cssW)));
+    winHeight_ = std::max(1, int(std::lround(cssH)));
+    fbW = std::max(1, int(std::lround(cssW * dpr)));
+    fbH = std::max(1, int(std::lround(cssH * dpr)));
+    int curW = 0, curH = 0;
+    emscripten_get_canvas_element_size("#canvas", &curW, &curH);
+    if (curW != fbW || curH != fbH) emscripten_set_canvas_element_size("#canvas", fbW, fbH);
+#else
+    glfwGetWindowSize(window_, &winWidth_, &winHeight_);
+    glfwGetFramebufferSize(window_, &fbW, &fbH);
+#endif
+    if (fbW == lb_.fbWidth && fbH == lb_.fbHeight && engine_ && engine_->screenSize() == lb_.logical) return;
+    lb_ = Letterbox::fit(fbW, fbH);
+    status.fbWidth = lb_.fbWidth;
+    status.fbHeight = lb_.fbHeight;
+    if (engine_ && !(engine_->screenSize() == lb_.logical)) engine_->setScreenSize(lb_.logical);
+    dirty_ = true;
+}
+
+int App::init() {
+#ifdef __EMSCRIPTEN__
+    EmscriptenWebGLContextAttributes attr;
+    emscripten_webgl_init_context_attributes(&attr);
+    attr.alpha = EM_FALSE;
+    attr.depth = EM_FALSE;
+    attr.stencil = EM_FALSE;
+    attr.antialias = EM_FALSE;
+    attr.premultipliedAlpha = EM_TRUE;
+    attr.preserveDrawingBuffer = EM_FALSE;
+    attr.majorVersion = 1;
+    attr.minorVersion = 0;
+    gl_ = emscripten_webgl_create_context("#canvas", &attr);
+    if (gl_ <= 0) {
+        EM_ASM({ if (Module.onNoWebGL) Module.onNoWebGL(); });
+        log_.write("this browser cannot draw the game (no WebGL)");
+        return 1;
+    }
+    emscripten_webgl_make_context_current(gl_);
+    prefs_ = std::make_unique<LocalStoragePrefs>();
+    const char* canvas = "#canvas";
+    emscripten_set_touchstart_callback(canvas, this, EM_TRUE, Callbacks::touch);
+    emscripten_set_touchmove_callback(canvas, this, EM_TRUE, Callbacks::touch);
+    emscripten_set_touchend_callback(canvas, this, EM_TRUE, Callbacks::touch);
+    emscripten_set_touchcancel_callback(canvas, this, EM_TRUE, Callbacks::touch);
+    emscripten_set_mousedown_callback(canvas, this, EM_TRUE, Callbacks::mouse);
+    emscripten_set_mouseleave_callback(canvas, this, EM_TRUE, Callbacks::mouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::key);
+#else
+    if (!glfwInit()) {
+        std::fprintf(stderr,
+                     "brellows: no display to open a window on. Play in the browser with `scripts/play --web`, "
+                     "or run scripted with --headless.\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    int w = cfg_.width, h = cfg_.height;
+    if (w <= 0 || h <= 0) {
+        if (!cfg_.screenshot.empty()) {
+            w = 1080, h = 1920;
+        } else {
+            // A portrait window that fits the screen's work area.
+            int ax = 0, ay = 0, aw = 1280, ah = 800;
+            if (GLFWmonitor* m = glfwGetPrimaryMonitor()) glfwGetMonitorWorkarea(m, &ax, &ay, &aw, &ah);
+            h = std::max(480, int(float(ah) * 0.9f));
+            w = h * 9 / 16;
+        }
+    }
+    window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
+    if (!window_) {
+        glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+        window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
+    }
+    if (!window_) {
+        std::fprintf(stderr, "brellows: cannot open an OpenGL ES 2 window\n");
+        return 1;
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSwapInterval(cfg_.screenshot.empty() ? 1 : 0);
+    glfwSetWindowUserPointer(window_, this);
+    glfwSetCursorPosCallback(window_, Callbacks::cursor);
+    glfwSetMouseButtonCallback(window_, Callbacks::button);
+    glfwSetCursorEnterCallback(window_, Callbacks::enter);
+    glfwSetWindowRefreshCallback(window_, Callbacks::refresh);
+    glfwSetFramebufferSizeCallback(window_, Callbacks::resized);
+    clipboard_.window = window_;
+    prefs_ = std::make_unique<FilePrefs>(cfg_.prefs.empty() ? FilePrefs::defaultPath() : cfg_.prefs, &log_);
+#endif
+    try {
+        renderer_ = std::make_unique<GlRenderer>(assets_, &log_);
+    } catch (const std::exception& e) {
+        log_.write(std::string("cannot draw: ") + e.what());
+        return 1;
+    }
+    startEngine();
+    return finished ? exitCode : 0;
+}
+
+void App::startEngine() {
+    Platform p;
+    p.assets = &assets_;
+    p.prefs = prefs_.get();
+    p.random = &random_;
+    p.log = &log_;
+    p.haptics = &haptics_;
+    p.urls = &urls_;
+    p.device = &device_;
+    p.audio = &audio_;
+    p.clipboard = &clipboard_;
+    engine_ = std::make_unique<Engine>(p);
+    updateSize();
+    engine_->setScreenSize(lb_.logical);
+    if (cfg_.registerScenes) cfg_.registerScenes(*engine_);
+    registerTestScene(*engine_);
+    std::string scene = cfg_.scene;
+    if (scene.empty() && cfg_.firstScene) scene = cfg_.firstScene();
+    if (scene.empty()) scene = kTestSceneName;
+    if (!engine_->hasScene(scene)) {
+        log_.write("no scene named '" + scene + "'");
+        finished = true;
+        exitCode = 2;
+        return;
+    }
+    engine_->loadScene(scene);
+    last_ = device_.realtime();
+}
+
+void App::frame() {
+    if (finished || !engine_) return;
+#ifndef __EMSCRIPTEN__
+    glfwPollEvents();
+    if (glfwWindowShouldClose(window_)) {
+        finished = true;
+        return;
+    }
+#endif
+    updateSize();
+    bool shot = !cfg_.screenshot.empty();
+    double now = device_.realtime();
+    float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, 0.1));
+    last_ = now;
+    bool wake = dirty_ || input_ || engine_->busy();
+    engine_->frame(dt);
+    ++status.frames;
+    wake = wake || engine_->busy() || shot;
+    // An idle game is looked at four times a second, in case a frame hook changed something.
+    if (wake || now >= nextIdleCheck_) {
+        nextIdleCheck_ = now + 0.25;
+        bool changed = renderer_->prepare(*engine_, lb_);
+        if (changed || dirty_ || shot) {
+            renderer_->draw();
+            ++status.drawn;
+            status.drawCalls = renderer_->stats().drawCalls;
+            status.quads = renderer_->stats().quads;
+            bool last = shot && status.frames >= (unsigned long long)cfg_.frames;
+            if (last) {
+                Pixels px = renderer_->readPixels();
+                if (!writePng(cfg_.screenshot, px)) {
+                    std::fprintf(stderr, "brellows: cannot write %s\n", cfg_.screenshot.c_str());
+                    exitCode = 1;
+                }
+                finished = true;
+            }
+#ifdef __EMSCRIPTEN__
+            if (status.firstFrameSeconds < 0) {
+                status.firstFrameSeconds = monotonicNow() - start_;
+                EM_ASM({
+                    Module.brellowsFirstFrame = performance.now();
+                    if (Module.onFirstFrame) Module.onFirstFrame();
+                });
+            }
+#else
+            glfwSwapBuffers(window_);
+            if (status.firstFrameSeconds < 0) {
+                status.firstFrameSeconds = monotonicNow() - start_;
+                if (std::getenv("BRELLOWS_TIMING")) {
+                    timespec ts{};
+                    clock_gettime(CLOCK_MONOTONIC, &ts);
+                    std::printf("first-frame-monotonic-ns %lld\n",
+                                (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec);
+                    std::fflush(stdout);
+                }
+            }
+#endif
+        }
+    }
+    dirty_ = false;
+    input_ = false;
+}
+
+void App::loop() {
+#ifndef __EMSCRIPTEN__
+    bool shot = !cfg_.screenshot.empty();
+    while (!finished) {
+        double start = device_.realtime();
+        frame();
+        if (shot) continue;
+        // Sleep out the rest of the frame, waking for input.
+        double period = 1.0 / std::max(1, device_.targetFrameRate());
+        double next = start + period;
+        for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
+            glfwWaitEventsTimeout(next - now);
+    }
+#endif
+}
+
+bool App::readPixel(int x, int y, uint8_t out[4]) {
+    if (!renderer_ || x < 0 || y < 0 || x >= lb_.fbWidth || y >= lb_.fbHeight) return false;
+    // The drawing buffer may be gone once a frame is shown: draw it again.
+    renderer_->prepare(*engine_, lb_);
+    renderer_->draw();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, lb_.fbHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return true;
+}
+
+}  // namespace
+
+const AppStatus* appStatus() { return theApp ? &theApp->status : nullptr; }
+Engine* appEngine() { return theApp ? theApp->engine() : nullptr; }
+bool appReadPixel(int x, int y, uint8_t rgba[4]) { return theApp && theApp->readPixel(x, y, rgba); }
+
+int runApp(const AppConfig& cfg) {
+#ifdef __EMSCRIPTEN__
+    // Lives as long as the page.
+    theApp = new App(cfg);
+    int rc = theApp->init();
+    if (rc != 0 || theApp->finished) return rc ? rc : theApp->exitCode;
+    emscripten_set_main_loop_arg(Callbacks::frame, theApp, 0, 1);
+    return 0;
+#else
+    App app(cfg);
+    theApp = &app;
+    int rc = app.init();
+    if (rc == 0 && !app.finished) app.loop();
+    int code = rc ? rc : app.exitCode;
+    theApp = nullptr;
+    return code;
+#endif
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,204 @@
+#include "engine/backend/gl/Audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace engine::gl {
+
+namespace {
+
+// Opening ALSA without any sound hardware or sound server floods stderr;
+// skip the attempt when there plainly is nothing to play on.
+bool soundOutputLikely() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    if (std::getenv("ALSOFT_DRIVERS")) return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists("/dev/snd", ec)) return true;
+    if (std::getenv("PULSE_SERVER")) return true;
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"))
+        if (fs::exists(fs::path(rt) / "pulse" / "native", ec) || fs::exists(fs::path(rt) / "pipewire-0", ec))
+            return true;
+    return false;
+#endif
+}
+
+}  // namespace
+
+OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice) : log_(log) {
+    if (!tryDevice || !soundOutputLikely()) {
+        if (log_) log_->write("audio: no sound output, running silent");
+        return;
+    }
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (!dev) {
+        if (log_) log_->write("audio: no sound device, running silent");
+        return;
+    }
+    ALCcontext* ctx = alcCreateContext(dev, nullptr);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+        if (ctx) alcDestroyContext(ctx);
+        alcCloseDevice(dev);
+        if (log_) log_->write("audio: cannot start the sound device, running silent");
+        return;
+    }
+    dev_ = dev;
+    ctx_ = ctx;
+}
+
+OpenAlAudio::~OpenAlAudio() {
+    if (!ctx_) return;
+    for (auto& [h, v] : voices_) {
+        alSourceStop(v.source);
+        alDeleteSources(1, &v.source);
+    }
+    for (ALuint s : freeSources_) alDeleteSources(1, &s);
+    for (auto& [k, b] : buffers_) alDeleteBuffers(1, &b.id);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(ctx_));
+    alcCloseDevice(static_cast<ALCdevice*>(dev_));
+}
+
+uint32_t OpenAlAudio::bufferFor(const AudioClipPtr& clip) {
+    auto it = buffers_.find(clip.get());
+    if (it != buffers_.end()) {
+        if (!it->second.clip.expired()) return it->second.id;
+        alDeleteBuffers(1, &it->second.id);  // a new clip at a freed clip's address
+        buffers_.erase(it);
+    }
+    // Clips released since: free their buffers (sources no longer use them).
+    for (auto i = buffers_.begin(); i != buffers_.end();) {
+        if (i->second.clip.expired()) {
+            bool used = false;
+            for (auto& [h, v] : voices_) {
+                ALint b = 0;
+                alGetSourcei(v.source, AL_BUFFER, &b);
+                used = used || ALuint(b) == i->second.id;
+            }
+            if (!used) {
+                alDeleteBuffers(1, &i->second.id);
+                i = buffers_.erase(i);
+                continue;
+            }
+        }
+        ++i;
+    }
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    ALenum fmt = clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(id, fmt, clip->samples.data(), ALsizei(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        return 0;
+    }
+    buffers_[clip.get()] = {clip, id};
+    return id;
+}
+
+uint64_t OpenAlAudio::play(const Voice& v) {
+    if (!v.clip || v.clip->samples.empty() || v.clip->sampleRate <= 0 ||
+        (v.clip->channels != 1 && v.clip->channels != 2))
+        return 0;
+    update(0);
+    if (voices_.size() >= kMaxVoices) {
+        // Take the oldest one-shot voice; looping music keeps its voice.
+        auto victim = voices_.end();
+        for (auto it = voices_.begin(); it != voices_.end(); ++it)
+            if (!it->second.loop) {
+                victim = it;
+                break;
+            }
+        if (victim == voices_.end()) victim = voices_.begin();
+        release(victim->first);
+    }
+    uint64_t h = next_++;
+    V voice;
+    voice.loop = v.loop;
+    voice.start = clock_;
+    voice.length = v.clip->seconds();
+    if (ctx_) {
+        ALuint buf = bufferFor(v.clip);
+        if (!buf) return 0;
+        ALuint src = 0;
+        if (!freeSources_.empty()) {
+            src = freeSources_.back();
+            freeSources_.pop_back();
+        } else {
+            alGenSources(1, &src);
+            if (alGetError() != AL_NO_ERROR) return 0;
+        }
+        alSourcei(src, AL_BUFFER, ALint(buf));
+        alSourcei(src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+        alSourcef(src, AL_GAIN, std::clamp(v.volume, 0.0f, 1.0f));
+        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(src, AL_POSITION, 0, 0, 0);
+        alSourcePlay(src);
+        voice.source = src;
+    }
+    voices_[h] = voice;
+    return h;
+}
+
+void OpenAlAudio::release(uint64_t handle) {
+    auto it = voices_.find(handle);
+    if (it == voices_.end()) return;
+    if (ctx_) {
+        alSourceStop(it->second.source);
+        alSourcei(it->second.source, AL_BUFFER, 0);
+        freeSources_.push_back(it->second.source);
+    }
+    voices_.erase(it);
+}
+
+void OpenAlAudio::stop(uint64_t handle) { release(handle); }
+
+void OpenAlAudio::setVolume(uint64_t handle, float volume) {
+    auto it = voices_.find(handle);
+    if (it == voices_.end() || !ctx_) return;
+    alSourcef(it->second.source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+}
+
+bool OpenAlAudio::isPlaying(uint64_t handle) const {
+    auto it = voices_.find(handle);
+    if (it == voices_.end()) return false;
+    const V& v = it->second;
+    if (!ctx_) return v.loop || clock_ - v.start < v.length;
+    ALint state = 0;
+    alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || state == AL_PAUSED || state == AL_INITIAL;
+}
+
+void OpenAlAudio::update(double dt) {
+    clock_ += dt;
+    std::vector<uint64_t> done;
+    for (auto& [h, v] : voices_)
+        if (!isPlaying(h)) done.push_back(h);
+    for (uint64_t h : done) release(h);
+}
+
+void OpenAlAudio::resumeAfterGesture() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        try {
+            if (typeof AL === 'undefined' || !AL.contexts) return;
+            for (var k in AL.contexts) {
+                var c = AL.contexts[k];
+                if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+            }
+        } catch (e) {}
+    });
+#endif
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,179 @@
+#include "engine/backend/gl/DrawList.h"
+
+#include "engine/StandardSprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace engine::gl {
+
+View View::of(const Engine& e, float dppu) {
+    View v;
+    v.screen = e.screenSize();
+    v.devicePixelsPerUnit = dppu;
+    if (Camera* cam = e.mainCamera()) {
+        float k = cam->unitsPerScreenUnit();
+        if (!(k > 0)) k = 1;
+        Vec3 c = cam->object().position();
+        // screen = (world - c) / k + screen / 2
+        v.worldToScreen = {1 / k, 0, 0, 1 / k, v.screen.x * 0.5f - c.x / k, v.screen.y * 0.5f - c.y / k};
+    } else {
+        v.worldToScreen = {1, 0, 0, 1, v.screen.x * 0.5f, v.screen.y * 0.5f};
+    }
+    return v;
+}
+
+void premultiplied(Color c, float brightness, uint8_t out[4]) {
+    auto cl = [](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f); };
+    float a = cl(c.a);
+    float r = cl(c.r * brightness), g = cl(c.g * brightness), b = cl(c.b * brightness);
+    out[0] = uint8_t(std::lround(r * a * 255));
+    out[1] = uint8_t(std::lround(g * a * 255));
+    out[2] = uint8_t(std::lround(b * a * 255));
+    out[3] = uint8_t(std::lround(a * 255));
+}
+
+void DrawList::quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],
+                    bool glyph) {
+    if (!glyph && r.page != page_) {
+        // A glyph quad fits any batch; a sprite quad needs its page bound.
+        if (!batches.empty() && page_ == -1) {
+            batches.back().spritePage = r.page;
+        } else if (batches.empty() || batches.back().quadCount > 0) {
+            batches.push_back({r.page, uint32_t(quadCount()), 0});
+        } else {
+            batches.back().spritePage = r.page;
+        }
+        page_ = r.page;
+    }
+    if (batches.empty()) batches.push_back({0, 0, 0});
+    // Indices are 16-bit: at most 16384 quads per draw call.
+    if (batches.back().quadCount >= 16384) batches.push_back({batches.back().spritePage, uint32_t(quadCount()), 0});
+    float g = glyph ? 1.0f : 0.0f;
+    auto v = [&](float x, float y, float u, float vv) {
+        Vec2 p = m.apply({x, y});
+        vertices.push_back({p.x, p.y, u, vv, col[0], col[1], col[2], col[3], g});
+    };
+    v(x0, y0, r.u0, r.v1);
+    v(x0, y1, r.u0, r.v0);
+    v(x1, y1, r.u1, r.v0);
+    v(x1, y0, r.u1, r.v1);
+    ++batches.back().quadCount;
+}
+
+void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
+    auto* sr = static_cast<const SpriteRenderer*>(it.c);
+    Vec2 size = sr->drawSize();
+    Vec2 pivot = sr->sprite ? sr->sprite->pivot : Vec2{0.5f, 0.5f};
+    bool isImage = dynamic_cast<const Image*>(sr) != nullptr;
+    if (isImage && sr->size.x == 0 && sr->size.y == 0) {
+        // A UI picture fills its layout rectangle.
+        if (auto* rc = sr->object().get<Rect>()) {
+            size = rc->size;
+            pivot = rc->pivot;
+        }
+    }
+    if (size.x == 0 || size.y == 0) return;
+    if (!sr->sprite && !isImage) return;
+    Region r = sr->sprite ? atlas.lookup(*sr->sprite) : atlas.white();
+    uint8_t col[4];
+    premultiplied(sr->color, it.brightness, col);
+    if (col[3] == 0) return;
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    quad(it.m, x0, y0, x0 + size.x, y0 + size.y, r, col, false);
+}
+
+bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view) {
+    auto* t = static_cast<const Text*>(it.c);
+    const FontFace* face = fonts.face(t->bold);
+    if (!face || t->text.empty() || !(t->fontSize > 0)) return true;
+    uint8_t col[4];
+    premultiplied(t->color, it.brightness, col);
+    if (col[3] == 0) return true;
+    float sx = std::hypot(it.m.a, it.m.b), sy = std::hypot(it.m.c, it.m.d);
+    TextStyle st;
+    st.fontSize = t->fontSize;
+    st.align = t->align;
+    st.box = t->box;
+    st.devicePixelsPerUnit = std::max(sx, sy) * view.devicePixelsPerUnit;
+    if (!(st.devicePixelsPerUnit > 0)) return true;
+    TextLayout lay = layoutText(t->text, *face, &glyphs, st);
+    if (!lay.complete) return false;
+    for (auto& g : lay.glyphs) quad(it.m, g.x0, g.y0, g.x1, g.y1, g.region, col, true);
+    return true;
+}
+
+void DrawList::emitParticles(const Item& it, SpriteAtlas& atlas) {
+    auto* ps = static_cast<const ParticleSystem*>(it.c);
+    static const SpritePtr dot = standardSprite("circle");
+    Region round = atlas.lookup(*dot);
+    Region flat = atlas.white();
+    for (auto& p : ps->particles) {
+        float t = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+        // Plain particles fade over their life, confetti only at the end.
+        float fade = ps->confetti ? std::clamp((1 - t) / 0.25f, 0.0f, 1.0f) : 1 - t;
+        Color c = p.color;
+        c.a = std::clamp(c.a, 0.0f, 1.0f) * fade;
+        uint8_t col[4];
+        premultiplied(c, 1, col);
+        if (col[3] == 0) continue;
+        Mat2D m = it.m * Mat2D::trs(p.pos, p.rotation, {1, 1});
+        float h = p.size * 0.5f;
+        if (ps->confetti)
+            quad(m, -h, -h * 0.55f, h, h * 0.55f, flat, col, false);
+        else
+            quad(m, -h, -h, h, h, round, col, false);
+    }
+}
+
+bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts,
+                     const View& view) {
+    vertices.clear();
+    batches.clear();
+    items_.clear();
+    page_ = -1;
+    uint32_t seq = 0;
+    std::function<void(const Object&, const Mat2D&, float)> walk = [&](const Object& o, const Mat2D& parent,
+                                                                       float bright) {
+        if (!o.activeInHierarchy() || o.isDestroyed()) return;
+        Mat2D m = parent * o.localMatrix();
+        for (auto& c : o.components())
+            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->isHeld && b->enabled && b->interactable) {
+                // Shrink about the button's own origin, and darken its subtree.
+                Vec2 p = m.apply({0, 0});
+                m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+                bright *= kHeldBrightness;
+                break;
+            }
+        for (auto& c : o.components()) {
+            if (!c->enabled) continue;
+            const Component* comp = c.get();
+            if (auto* sr = dynamic_cast<const SpriteRenderer*>(comp))
+                items_.push_back({sr->sortingOrder, seq++, 0, comp, m, bright});
+            else if (auto* t = dynamic_cast<const Text*>(comp))
+                items_.push_back({t->sortingOrder, seq++, 1, comp, m, bright});
+            else if (auto* ps = dynamic_cast<const ParticleSystem*>(comp); ps && !ps->particles.empty())
+                items_.push_back({ps->sortingOrder, seq++, 2, comp, view.worldToScreen, 1});
+        }
+        for (auto& ch : o.children()) walk(*ch, m, bright);
+    };
+    for (auto& s : e.scenes())
+        for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1);
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    bool ok = true;
+    for (auto& it : items_) {
+        if (it.kind == 0)
+            emitSprite(it, atlas);
+        else if (it.kind == 1)
+            ok = emitText(it, glyphs, fonts, view) && ok;
+        else
+            emitParticles(it, atlas);
+    }
+    std::erase_if(batches, [](const Batch& b) { return b.quadCount == 0; });
+    return ok;
+}
+
+}  // namespace engine::gl

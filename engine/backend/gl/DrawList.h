@@ -1,0 +1,70 @@
+#pragma once
+// Turns the engine's active drawables into quads: sprites and images, text
+// and particles, ordered by sorting order then hierarchy order, in batches
+// that change texture page as rarely as the order allows. No GL here.
+#include "engine/Engine.h"
+#include "engine/backend/gl/Atlas.h"
+#include "engine/backend/gl/Font.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::gl {
+
+struct Vertex {
+    float x, y;        // logical screen units, origin bottom-left
+    float u, v;
+    uint8_t r, g, b, a;  // premultiplied
+    float glyph;       // 1 samples the glyph page, 0 the sprite page
+};
+static_assert(sizeof(Vertex) == 24);
+
+struct Batch {
+    int spritePage = 0;
+    uint32_t firstQuad = 0, quadCount = 0;
+};
+
+// How the world maps to the logical screen.
+struct View {
+    Vec2 screen{1080, 1920};
+    Mat2D worldToScreen;        // world -> logical screen
+    float devicePixelsPerUnit = 1;  // device pixels per logical unit
+    // The main camera's view, or the default one centred on 0,0.
+    static View of(const Engine& e, float devicePixelsPerUnit);
+};
+
+// Colour as drawn: components clamped to 0..1 (alpha above 1 is opaque),
+// premultiplied, with an extra brightness factor.
+void premultiplied(Color c, float brightness, uint8_t out[4]);
+
+class DrawList {
+public:
+    // Returns false when the glyph page ran out of room (reset it and build again).
+    bool build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts, const View& view);
+    std::vector<Vertex> vertices;  // four per quad: BL, TL, TR, BR
+    std::vector<Batch> batches;
+    size_t quadCount() const { return vertices.size() / 4; }
+
+    // Pressed buttons draw this much darker and smaller.
+    static constexpr float kHeldBrightness = 0.9f;
+    static constexpr float kHeldScale = 0.96f;
+
+private:
+    struct Item {
+        int order;
+        uint32_t seq;
+        int kind;  // 0 sprite, 1 text, 2 particles
+        const Component* c;
+        Mat2D m;
+        float brightness;
+    };
+    void quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],
+              bool glyph);
+    void emitSprite(const Item& it, SpriteAtlas& atlas);
+    bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
+    void emitParticles(const Item& it, SpriteAtlas& atlas);
+    std::vector<Item> items_;
+    int page_ = -1;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,227 @@
+#include "engine/backend/gl/GlRenderer.h"
+
+#include "engine/Services.h"
+#include "engine/backend/gl/Gl.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace engine::gl {
+
+namespace {
+
+const char* kVertex = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_col;
+attribute float a_glyph;
+uniform vec2 u_scale;
+varying vec2 v_uv;
+varying vec4 v_col;
+varying float v_glyph;
+void main() {
+    v_uv = a_uv;
+    v_col = a_col;
+    v_glyph = a_glyph;
+    gl_Position = vec4(a_pos * u_scale - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+precision mediump float;
+uniform sampler2D u_sprites;
+uniform sampler2D u_glyphs;
+varying vec2 v_uv;
+varying vec4 v_col;
+varying float v_glyph;
+void main() {
+    vec4 s = texture2D(u_sprites, v_uv);
+    float g = texture2D(u_glyphs, v_uv).a;
+    gl_FragColor = mix(s, vec4(g), v_glyph) * v_col;
+}
+)";
+
+GLuint compile(GLenum kind, const char* src) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[1024] = {};
+        glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
+        throw std::runtime_error(std::string("shader: ") + buf);
+    }
+    return s;
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer(AssetLoader& assets, Log* log) : log_(log), fonts_(loadFonts(assets, log)) {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) throw std::runtime_error("shader program does not link");
+    uScale_ = glGetUniformLocation(program_, "u_scale");
+    uSprites_ = glGetUniformLocation(program_, "u_sprites");
+    uGlyphs_ = glGetUniformLocation(program_, "u_glyphs");
+    aPos_ = glGetAttribLocation(program_, "a_pos");
+    aUv_ = glGetAttribLocation(program_, "a_uv");
+    aCol_ = glGetAttribLocation(program_, "a_col");
+    aGlyph_ = glGetAttribLocation(program_, "a_glyph");
+
+    std::vector<uint16_t> idx(16384 * 6);
+    for (uint32_t q = 0; q < 16384; ++q) {
+        uint16_t b = uint16_t(q * 4);
+        uint16_t* p = &idx[q * 6];
+        p[0] = b, p[1] = uint16_t(b + 1), p[2] = uint16_t(b + 2);
+        p[3] = uint16_t(b + 2), p[4] = uint16_t(b + 3), p[5] = b;
+    }
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &vbo_);
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& t : pageTex_)
+        if (t.id) glDeleteTextures(1, &t.id);
+    if (glyphTex_.id) glDeleteTextures(1, &glyphTex_.id);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
+    lb_ = lb;
+    View view = View::of(e, lb.scale);
+    if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
+        // The glyph page is full of sizes no longer drawn: start it afresh.
+        glyphs_.reset();
+        list_.build(e, atlas_, glyphs_, fonts_, view);
+    }
+    bool sameSize = drawnOnce_ && lb.fbWidth == lastLb_.fbWidth && lb.fbHeight == lastLb_.fbHeight &&
+                    lb.logical == lastLb_.logical;
+    bool same = sameSize && list_.vertices.size() == last_.size() &&
+                (last_.empty() || std::memcmp(last_.data(), list_.vertices.data(), last_.size() * sizeof(Vertex)) == 0);
+    return !same;
+}
+
+void GlRenderer::upload(Page& p, Tex& t, bool alpha) {
+    GLenum fmt = alpha ? GL_ALPHA : GL_RGBA;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!t.id) {
+        glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, t.id);
+    }
+    if (t.version != p.version) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(fmt), p.width, p.height, 0, fmt, GL_UNSIGNED_BYTE, p.rgba.data());
+        t.version = p.version;
+    } else if (p.dirty()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, p.dirtyY0, p.width, p.dirtyY1 - p.dirtyY0, fmt, GL_UNSIGNED_BYTE,
+                        &p.rgba[size_t(p.dirtyY0) * size_t(p.width) * size_t(p.channels)]);
+    }
+    p.clearDirty();
+}
+
+void GlRenderer::draw() {
+    const Letterbox& lb = lb_;
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, lb.fbWidth, lb.fbHeight);
+    glClearColor(kBars.r, kBars.g, kBars.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(lb.viewportX, 0, lb.viewportWidth, lb.fbHeight);
+    glClearColor(kBackground.r, kBackground.g, kBackground.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The logical screen spans the viewport: width 1080 units, height fbHeight.
+    glViewport(lb.viewportX, 0, lb.viewportWidth, lb.fbHeight);
+
+    auto& pages = atlas_.pages();
+    if (pageTex_.size() < pages.size()) pageTex_.resize(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i]->dirty() || pageTex_[i].version != pages[i]->version) {
+            glActiveTexture(GL_TEXTURE0);
+            upload(*pages[i], pageTex_[i], false);
+        }
+    glActiveTexture(GL_TEXTURE1);
+    upload(glyphs_.page(), glyphTex_, true);
+
+    glUseProgram(program_);
+    glUniform2f(uScale_, 2.0f / lb.logical.x, 2.0f / lb.logical.y);
+    glUniform1i(uSprites_, 0);
+    glUniform1i(uGlyphs_, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    const auto& v = list_.vertices;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    size_t bytes = v.size() * sizeof(Vertex);
+    if (bytes > vboBytes_) {
+        vboBytes_ = std::max(bytes, size_t(64 * 1024));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), v.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glEnableVertexAttribArray(GLuint(aPos_));
+    glEnableVertexAttribArray(GLuint(aUv_));
+    glEnableVertexAttribArray(GLuint(aCol_));
+    glEnableVertexAttribArray(GLuint(aGlyph_));
+    stats_.drawCalls = 0;
+    for (auto& b : list_.batches) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0);
+        // Attribute offsets restart at the batch so indices stay 16-bit.
+        size_t base = size_t(b.firstQuad) * 4 * sizeof(Vertex);
+        auto at = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
+        glVertexAttribPointer(GLuint(aPos_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+        glVertexAttribPointer(GLuint(aUv_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+        glVertexAttribPointer(GLuint(aCol_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, r)));
+        glVertexAttribPointer(GLuint(aGlyph_), 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, glyph)));
+        glDrawElements(GL_TRIANGLES, GLsizei(b.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    stats_.quads = list_.quadCount();
+    ++stats_.frames;
+    last_ = list_.vertices;
+    lastLb_ = lb;
+    drawnOnce_ = true;
+}
+
+Pixels GlRenderer::readPixels() const {
+    Pixels px;
+    px.width = lb_.fbWidth;
+    px.height = lb_.fbHeight;
+    px.rgba.resize(size_t(px.width) * size_t(px.height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, px.width, px.height, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
+    // GL rows start at the bottom.
+    size_t row = size_t(px.width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < px.height / 2; ++y) {
+        uint8_t* a = &px.rgba[size_t(y) * row];
+        uint8_t* b = &px.rgba[size_t(px.height - 1 - y) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return px;
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,64 @@
+#pragma once
+// Draws the engine's frame with OpenGL ES 2 / WebGL 1: one shader, a sprite
+// page and the glyph page bound together, one vertex buffer, usually one or
+// two draw calls per frame. Needs a current GL context.
+#include "engine/backend/gl/DrawList.h"
+#include "engine/backend/gl/Letterbox.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::gl {
+
+class GlRenderer {
+public:
+    GlRenderer(AssetLoader& assets, Log* log);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Builds the frame's quads; returns true when they differ from the last
+    // drawn frame (or the size changed), so that an idle game can skip drawing.
+    bool prepare(const Engine& e, const Letterbox& lb);
+    // Draws what prepare() built into the current framebuffer.
+    void draw();
+    // The framebuffer's pixels, rows from the top.
+    Pixels readPixels() const;
+
+    struct Stats {
+        int drawCalls = 0;
+        size_t quads = 0;
+        unsigned long long frames = 0;  // frames drawn
+    };
+    const Stats& stats() const { return stats_; }
+    const DrawList& drawList() const { return list_; }
+    const FontSet& fonts() const { return fonts_; }
+
+    // Behind the logical screen and in the side bars.
+    static constexpr Color kBackground = Color::hex(0x12162B);
+    static constexpr Color kBars = Color::hex(0x0B0E1C);
+
+private:
+    struct Tex {
+        uint32_t id = 0, version = 0;
+    };
+    void upload(Page& p, Tex& t, bool alpha);
+    Log* log_;
+    FontSet fonts_;
+    SpriteAtlas atlas_;
+    GlyphCache glyphs_;
+    DrawList list_;
+    std::vector<Vertex> last_;
+    Letterbox lb_, lastLb_;
+    bool drawnOnce_ = false;
+    Stats stats_;
+
+    uint32_t program_ = 0, vbo_ = 0, ibo_ = 0;
+    int uScale_ = -1, uSprites_ = -1, uGlyphs_ = -1;
+    int aPos_ = -1, aUv_ = -1, aCol_ = -1, aGlyph_ = -1;
+    std::vector<Tex> pageTex_;
+    Tex glyphTex_;
+    size_t vboBytes_ = 0;
+};
+
+}  // namespace engine::gl

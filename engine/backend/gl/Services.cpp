@@ -1,0 +1,268 @@
+#include "engine/backend/gl/Services.h"
+
+#include "engine/Json.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+namespace engine::gl {
+
+#ifdef __EMSCRIPTEN__
+EM_JS(void, brellows_vibrate, (const int* pattern, int n), {
+    try {
+        if (!navigator.vibrate) return;
+        var p = [];
+        for (var i = 0; i < n; i++) p.push(HEAP32[(pattern >> 2) + i]);
+        navigator.vibrate(p);
+    } catch (e) {}
+});
+EM_JS(void, brellows_open_tab, (const char* url), {
+    try { window.open(UTF8ToString(url), "_blank", "noopener"); } catch (e) {}
+});
+EM_JS(char*, brellows_language, (), {
+    var l = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
+    var n = lengthBytesUTF8(l) + 1;
+    var p = _malloc(n);
+    stringToUTF8(l, p, n);
+    return p;
+});
+EM_JS(void, brellows_keep_awake, (int on), {
+    try {
+        if (!('wakeLock' in navigator)) return;
+        var st = Module.brellowsWake || (Module.brellowsWake = {lock: null, want: false});
+        st.want = !!on;
+        var request = function() {
+            if (!st.want || st.lock || document.visibilityState !== 'visible') return;
+            navigator.wakeLock.request('screen').then(function(l) {
+                st.lock = l;
+                l.addEventListener('release', function() { st.lock = null; });
+            }).catch(function() {});
+        };
+        if (!st.listening) {
+            st.listening = true;
+            document.addEventListener('visibilitychange', request);
+        }
+        if (on) request();
+        else if (st.lock) { st.lock.release(); st.lock = null; }
+    } catch (e) {}
+});
+EM_JS(void, brellows_clipboard_write, (const char* text), {
+    try { if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function() {}); } catch (e) {}
+});
+EM_JS(void, brellows_storage_set, (const char* key, const char* value), {
+    try { localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); } catch (e) {}
+});
+EM_JS(void, brellows_storage_remove, (const char* key), {
+    try { localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
+});
+// Every "brellows." item as a JSON object of the raw values, or null.
+EM_JS(char*, brellows_storage_all, (), {
+    var out = {};
+    try {
+        for (var i = 0; i < localStorage.length; i++) {
+            var k = localStorage.key(i);
+            if (k && k.indexOf("brellows.") === 0) out[k.substring(9)] = localStorage.getItem(k);
+        }
+    } catch (e) { return 0; }
+    var s = JSON.stringify(out);
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+#endif
+
+void ConsoleLog::write(std::string_view line) {
+#ifdef __EMSCRIPTEN__
+    std::printf("%.*s\n", int(line.size()), line.data());
+    std::fflush(stdout);
+#else
+    std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+#endif
+}
+
+std::vector<int> hapticPattern(int kind) {
+    // Impacts are single pulses by strength; outcomes are short rhythms.
+    switch (kind) {
+        case 0: return {6};               // selection
+        case 1: return {10, 50, 14};      // success
+        case 2: return {14, 60, 14};      // warning
+        case 3: return {12, 40, 12, 40, 12};  // failure
+        case 4: return {10};              // light impact
+        case 5: return {20};              // medium impact
+        case 6: return {40};              // heavy impact
+        case 7: return {14};              // rigid impact
+        case 8: return {16};              // soft impact
+        default: return {};
+    }
+}
+
+void VibrationHaptics::feedback(int kind) {
+#ifdef __EMSCRIPTEN__
+    auto p = hapticPattern(kind);
+    if (!p.empty()) brellows_vibrate(p.data(), int(p.size()));
+#else
+    (void)kind;
+#endif
+}
+
+bool isWebAddress(std::string_view url) {
+    auto starts = [&](std::string_view pre) {
+        if (url.size() <= pre.size()) return false;
+        for (size_t i = 0; i < pre.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != pre[i]) return false;
+        return true;
+    };
+    if (!starts("http://") && !starts("https://")) return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+void SystemUrlOpener::open(std::string_view url) {
+    if (!isWebAddress(url)) {
+        if (log_) log_->write("not opening address '" + std::string(url) + "': only http and https are opened");
+        return;
+    }
+    std::string u(url);
+#ifdef __EMSCRIPTEN__
+    brellows_open_tab(u.c_str());
+#else
+    std::string prog = program;
+    char* argv[] = {prog.data(), u.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
+    if (rc != 0) {
+        if (log_) log_->write("cannot open address: " + prog + " did not start");
+        return;
+    }
+    // Reap the opener without blocking the frame loop.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+#endif
+}
+
+std::string languageName(std::string_view locale) {
+    std::string code;
+    for (char c : locale) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) break;
+        code += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    static const std::pair<const char*, const char*> names[] = {
+        {"en", "english"},   {"es", "spanish"},    {"fr", "french"},     {"de", "german"},   {"it", "italian"},
+        {"pt", "portuguese"}, {"nl", "dutch"},     {"ru", "russian"},    {"pl", "polish"},   {"sv", "swedish"},
+        {"da", "danish"},    {"nb", "norwegian"},  {"no", "norwegian"},  {"fi", "finnish"},  {"tr", "turkish"},
+        {"el", "greek"},     {"cs", "czech"},      {"hu", "hungarian"},  {"ro", "romanian"}, {"uk", "ukrainian"},
+        {"ja", "japanese"},  {"ko", "korean"},     {"zh", "chinese"},    {"ar", "arabic"},   {"he", "hebrew"},
+        {"hi", "hindi"},     {"th", "thai"},       {"vi", "vietnamese"}, {"id", "indonesian"}, {"ca", "catalan"},
+    };
+    for (auto& [k, v] : names)
+        if (code == k) return v;
+    return "english";
+}
+
+SystemDevice::SystemDevice() = default;
+
+std::string SystemDevice::language() const {
+#ifdef __EMSCRIPTEN__
+    char* p = brellows_language();
+    std::string l = p ? p : "en";
+    std::free(p);
+    return languageName(l);
+#else
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v && std::string_view(v) != "C" && std::string_view(v) != "POSIX") return languageName(v);
+    }
+    return "english";
+#endif
+}
+
+void SystemDevice::setTargetFrameRate(int fps) { fps_ = fps > 0 ? std::min(fps, 240) : 60; }
+
+void SystemDevice::setKeepAwake(bool on) {
+    awake_ = on;
+#ifdef __EMSCRIPTEN__
+    brellows_keep_awake(on ? 1 : 0);
+#endif
+}
+
+double SystemDevice::realtime() const {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+void SystemClipboard::set(std::string_view text) {
+    last_ = std::string(text);
+#ifdef __EMSCRIPTEN__
+    brellows_clipboard_write(last_.c_str());
+#else
+    if (window) glfwSetClipboardString(window, last_.c_str());
+#endif
+}
+
+std::string SystemClipboard::get() const {
+#ifndef __EMSCRIPTEN__
+    if (window)
+        if (const char* s = glfwGetClipboardString(window)) return s;
+#endif
+    return last_;
+}
+
+#ifdef __EMSCRIPTEN__
+LocalStoragePrefs::LocalStoragePrefs() {
+    char* all = brellows_storage_all();
+    if (!all) return;
+    std::string s(all);
+    std::free(all);
+    try {
+        Json root = Json::parse(s);
+        for (auto& k : root.keys()) {
+            std::string v = root[k].asString();
+            if (v.rfind("i:", 0) == 0) {
+                char* end = nullptr;
+                long n = std::strtol(v.c_str() + 2, &end, 10);
+                if (end && *end == 0 && v.size() > 2) values_[k] = int32_t(n);
+            } else if (v.rfind("s:", 0) == 0) {
+                values_[k] = v.substr(2);
+            }
+        }
+    } catch (const std::exception&) {
+        values_.clear();
+    }
+    stored_ = values_;
+}
+
+void LocalStoragePrefs::changed() {
+    auto encode = [](const Value& v) {
+        if (auto* i = std::get_if<int32_t>(&v)) return "i:" + std::to_string(*i);
+        return "s:" + std::get<std::string>(v);
+    };
+    for (auto& [k, v] : values_) {
+        auto it = stored_.find(k);
+        if (it != stored_.end() && it->second == v) continue;
+        brellows_storage_set(("brellows." + k).c_str(), encode(v).c_str());
+        stored_[k] = v;
+    }
+}
+#endif
+
+}  // namespace engine::gl

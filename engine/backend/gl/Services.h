@@ -1,0 +1,91 @@
+#pragma once
+// Platform services of the window backend: log, haptics, address opener,
+// device, clipboard and (in the browser) localStorage preferences.
+#include "engine/Prefs.h"
+#include "engine/Services.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace engine::gl {
+
+// Desktop: standard error. Browser: the console's log level (errors are
+// for failures of the page itself).
+class ConsoleLog : public Log {
+public:
+    void write(std::string_view line) override;
+};
+
+// Vibration pattern (on, off, on, ... ms) for a haptic kind; empty for none.
+std::vector<int> hapticPattern(int kind);
+
+// navigator.vibrate in the browser; nothing on the desktop.
+class VibrationHaptics : public Haptics {
+public:
+    void feedback(int kind) override;
+};
+
+// True for an http: or https: address with something after the scheme and
+// no control characters or spaces.
+bool isWebAddress(std::string_view url);
+
+// Desktop: xdg-open by argument vector (never a shell); browser: a new tab.
+class SystemUrlOpener : public UrlOpener {
+public:
+    explicit SystemUrlOpener(Log* log) : log_(log) {}
+    void open(std::string_view url) override;
+    std::string program = "xdg-open";
+
+private:
+    Log* log_;
+};
+
+// Lower-case English language name for a locale ("es_ES.UTF-8", "es-419",
+// "pt-BR" ...); "english" when unknown.
+std::string languageName(std::string_view locale);
+
+class SystemDevice : public Device {
+public:
+    SystemDevice();
+    std::string language() const override;
+    void setTargetFrameRate(int fps) override;
+    void setKeepAwake(bool on) override;
+    double realtime() const override;
+    int targetFrameRate() const { return fps_; }
+    bool keepAwake() const { return awake_; }
+
+private:
+    int fps_ = 60;
+    bool awake_ = false;
+};
+
+// The window system's clipboard (desktop), or the browser's (write only; the
+// last copied text is read back).
+class SystemClipboard : public Clipboard {
+public:
+    void set(std::string_view text) override;
+    std::string get() const override;
+    GLFWwindow* window = nullptr;
+
+private:
+    std::string last_;
+};
+
+#ifdef __EMSCRIPTEN__
+// Each key in localStorage as "brellows." + key, written on every set.
+class LocalStoragePrefs : public MemoryPrefs {
+public:
+    LocalStoragePrefs();
+
+protected:
+    void changed() override;
+
+private:
+    std::map<std::string, Value, std::less<>> stored_;
+};
+#endif
+
+}  // namespace engine::gl
