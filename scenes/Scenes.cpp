@@ -1,5 +1,13 @@
 #include "scenes/Scenes.h"
 
-void registerScenes(engine::Engine&) {}
+SceneSettings& sceneSettings() {
+    static SceneSettings s;
+    return s;
+}
 
-std::string firstScene() { return {}; }
+void registerScenes(engine::Engine& e) {
+    e.registerScene("Start", buildStartScene);
+    e.registerScene("Game", buildGameScene);
+}
+
+std::string firstScene() { return "Start"; }

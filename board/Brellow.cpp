@@ -1,0 +1,173 @@
+#include "board/Brellow.h"
+
+#include "board/Constants.h"
+#include "board/TouchDots.h"
+#include "services/Localization.h"
+#include "state/GameData.h"
+
+#include <string>
+
+using engine::Object;
+using engine::SpriteRenderer;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kShrinkTime = 0.2f;
+constexpr float kDotPopTime = 0.5f;
+constexpr float kDotPopStagger = 0.25f;
+
+// "x"/"y" of a level cell, read as text ("" counts as "0").
+int32_t coordinate(const engine::Json& cell, const char* key) {
+    std::string text = cell[key].asString();
+    if (text.empty()) text = "0";
+    int32_t v = 0;
+    if (!engine::parseDecimal(text, v)) throw engine::BadData(std::string("level cell ") + key + " is not a number: " + text);
+    return v;
+}
+
+}  // namespace
+
+void Brellow::remap(const engine::CloneMap& m) {
+    for (engine::Ref* r : {&container, &bgCellTemplate, &cubeTemplate, &linkTemplate, &tutorialText}) m.fix(*r);
+}
+
+bool Brellow::receive(std::string_view method) {
+    if (method == "init") {
+        init();
+        return true;
+    }
+    if (method == "clear") {
+        clear();
+        return true;
+    }
+    return false;
+}
+
+std::string Brellow::getDecorationPath() const {
+    switch (GameData::difficulty) {
+        case 1: return "Letters";
+        case 2: return "Shapes";
+        case 3: return "Food";
+        case 4: return "Animals";
+        default: return "Numbers";
+    }
+}
+
+void Brellow::toggleTutorial() {
+    Object& t = *tutorialText;
+    if (GameData::difficulty == 0 && GameData::getInstance().cLevel == 0) {
+        t.setActive(true);
+        auto* label = t.findInChildren<engine::Text>(true);
+        if (!label) throw engine::Missing("tutorial text '" + t.name() + "' has no text label");
+        label->text = Localization::Get("tutorialText");
+    } else {
+        t.setActive(false);
+    }
+}
+
+void Brellow::clear() {
+    Object* c = container.get();
+    if (!c) return;
+    for (auto& ch : c->children()) engine().tweens().scale(*ch, {0, 0, 0}, kShrinkTime);
+}
+
+void Brellow::init() {
+    GameData& g = GameData::getInstance();
+    g.clearData();
+    g.resetData();
+    g.init();
+
+    toggleTutorial();
+
+    Object& box = *container;
+    const Object& cellT = *bgCellTemplate;
+    const Object& linkT = *linkTemplate;
+    const Object& dotT = *cubeTemplate;
+
+    const int32_t n = GameData::bsize;
+    if (n <= 0) throw engine::BadData("board size " + std::to_string(n));
+    const float W = object().require<SpriteRenderer>().drawSize().x;
+    auto cellBounds = cellT.require<SpriteRenderer>().bounds();
+    const float Wc = cellBounds[1].x - cellBounds[0].x;
+    if (!(Wc > 0)) throw engine::BadData("cell template has no width");
+    const float d = W / float(n);
+    const float s = d / Wc;
+    const float f = d * 0.5f - (d * float(n)) * 0.5f;
+    const float cx = box.localPosition.x, cy = box.localPosition.y;
+
+    static constexpr struct {
+        const char* prefix;
+        float angle;
+    } kSegments[] = {{Constants::CELL_RIGHT_LINE_PREFIX, 0},
+                     {Constants::CELL_UP_LINE_PREFIX, 90},
+                     {Constants::CELL_LEFT_LINE_PREFIX, 180},
+                     {Constants::CELL_DOWN_LINE_PREFIX, 270}};
+
+    const size_t cells = size_t(n) * size_t(n);
+    g.bgList.reserve(cells);
+    std::vector<Object*> built(cells, nullptr);
+    for (size_t c = 0; c < cells; ++c) {
+        int32_t x = int32_t(c % size_t(n)), y = int32_t(c / size_t(n));
+        std::string xy = std::to_string(x) + "_" + std::to_string(y);
+
+        Object& cell = engine().instantiate(cellT, &box);
+        g.bgList.emplace_back(cell);
+        cell.localScale = cell.localScale * s;
+        cell.localPosition = {f + (cx + d * float(x)), f + (cy + d * float(y)), 0};
+        cell.require<SpriteRenderer>().sortingOrder = 1;
+        cell.setName(Constants::CELL_BACKGROUND_PREFIX + xy);
+        built[c] = &cell;
+        cell.add<engine::BoxCollider>();
+        auto& td = cell.add<TouchDots>();
+        td.tx = x;
+        td.ty = y;
+        g.ColorData.at(c) = 0;
+        g.DotColorData.at(c) = 0;
+
+        for (const auto& seg : kSegments) {
+            Object& link = engine().instantiate(linkT, &box);
+            link.localPosition = cell.localPosition;
+            link.localScale = cell.localScale;
+            link.localRotation = seg.angle;
+            auto& sr = link.require<SpriteRenderer>();
+            sr.color = engine::Color::clear();
+            sr.sortingOrder = 4;
+            link.setName(seg.prefix + xy);
+        }
+    }
+
+    const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
+    const int pairs = g.dotPoses.count();
+    for (int k = 0; k < pairs; ++k) {
+        engine::Json v = g.dotPoses[k]["v"];
+        int last = v.count() - 1;
+        for (int end : {0, last}) {
+            engine::Json at = v[end];
+            int32_t x = coordinate(at, "x"), y = coordinate(at, "y");
+            if (x < 0 || y < 0 || x >= n || y >= n)
+                throw engine::BadData("dot of pair " + std::to_string(k) + " outside the board");
+            size_t i = size_t(x) + size_t(y) * size_t(n);
+
+            Object& dot = engine().instantiate(dotT, built[i]);
+            auto& sr = dot.require<SpriteRenderer>();
+            sr.sortingOrder = 4;
+            if (size_t(k) + 1 >= g.colors.size()) throw engine::BadData("more pairs than colours");
+            sr.color = g.colors[size_t(k) + 1];
+            std::string picture = folder + std::to_string(k);
+            dot.requireChild(1).require<SpriteRenderer>().sprite = engine().assets().sprite(picture);
+            auto& shadow = dot.requireChild(2).require<SpriteRenderer>();
+            shadow.sprite = engine().assets().sprite(picture + "_shadow");
+            shadow.color = sr.color;
+            dot.setName("dot");
+            Vec3 S = dot.localScale;
+            dot.localScale = {0, 0, 0};
+            engine()
+                .tweens()
+                .scale(dot, S, kDotPopTime)
+                .setDelay(float(k + 1) * kDotPopStagger)
+                .setEase(engine::Ease::OutBack);
+            g.DotColorData.at(i) = k + 1;
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The board builder on "GameElementsContainer": turns the current level into
+// cell objects (with a collider and a TouchDots each), four link segments per
+// cell and a dot on both end cells of every pair. The object's own sprite is
+// the board frame; the grid fills its width.
+#include "engine/Engine.h"
+
+#include <string>
+#include <string_view>
+
+class Brellow : public engine::Behaviour<Brellow> {
+public:
+    engine::Ref container;        // "Container", parent of every board object
+    engine::Ref bgCellTemplate;   // cell: sprite + four children, child 0 the fill
+    engine::Ref cubeTemplate;     // dot: sprite; child 0 burst, 1 decoration, 2 its shadow
+    engine::Ref linkTemplate;     // link segment: sprite from the centre to the right neighbour
+    engine::Ref tutorialText;     // tutorial message with a text label
+
+    // Builds the board of (GameData::difficulty, cLevel).
+    void init();
+    // Shrinks every board object away (the next init destroys them).
+    void clear();
+    // Shows the tutorial line on the very first level only.
+    void toggleTutorial();
+    // Decoration folder of the current difficulty.
+    std::string getDecorationPath() const;
+
+    bool receive(std::string_view method) override;
+    void remap(const engine::CloneMap& m) override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Procedural pictures of the scenes (made once, shared by every engine).
+#include "engine/Assets.h"
+
+namespace art {
+
+// Vertical gradient from `top` to `bottom`; 100 × 100 units.
+engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb);
+// Rounded rectangle filled with `fillRgb` and edged with `borderRgb`, of
+// `size` units with corner radius and border width in units.
+engine::SpritePtr panel(float size, float radius, float border, unsigned fillRgb, unsigned borderRgb);
+// White rounded square whose own alpha is `alpha`: tinted, it draws a wash
+// of the tint. 100 × 100 units.
+engine::SpritePtr wash(float alpha, float radius);
+
+}  // namespace art
