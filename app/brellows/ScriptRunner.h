@@ -1,0 +1,70 @@
+#pragma once
+// Scripted runs: one command per line drives the game through the engine's
+// pointer input and frames, and `dump` prints the game state as one JSON
+// object per line.
+//
+//   level D N | scene NAME | frames K | wait S
+//   press X Y | drag X Y | release | stroke X1 Y1 X2 Y2 ...
+//   press @NAME | drag @NAME | pointer down|move|up PX PY | tap NAME
+//   dump | dump objects
+//
+// Cells are (column, row), row 0 at the bottom; screen points are logical
+// units, origin bottom-left. `#` starts a comment.
+#include "engine/Engine.h"
+#include "engine/backend/headless/Headless.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class ScriptRunner {
+public:
+    // `recorders` gives the sounds, haptics and log lines of the dumps; may be null.
+    ScriptRunner(engine::Engine& e, engine::headless::HeadlessPlatform* recorders, std::ostream& out,
+                 std::ostream& err);
+
+    // Reads and checks the whole script; false (with a message naming the
+    // line on `err`) on an unknown command or a bad argument.
+    bool load(std::istream& in);
+    // Runs actions until one needs frames. Returns how many frames to run
+    // before the next call; 0 when the script has ended or failed.
+    int advance();
+    bool failed() const { return failed_; }
+    bool done() const { return next_ >= actions_.size() || failed_; }
+    // Frames the whole script runs (when every `level` brings the game up).
+    int plannedFrames() const;
+
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+private:
+    struct Target {
+        enum Kind { None, Cell, Object, Screen } kind = None;
+        int x = 0, y = 0;
+        std::string name;
+        engine::Vec2 screen;
+    };
+    struct Action {
+        enum Kind { Level, Scene, Frames, Down, Move, Up, Dump } kind;
+        int line = 0;
+        int a = 0, b = 0;  // level D N; frames K; dump objects = 1
+        std::string name;  // scene
+        Target target;
+    };
+
+    bool parseLine(const std::string& text, int line, std::string& error);
+    bool fail(int line, const std::string& message);
+    bool point(const Target& t, int line, engine::Vec2& out);
+    bool bringUpAndBuild(Action& a);
+    void buildLevel(int difficulty, int level);
+    void dump(bool objects);
+
+    engine::Engine& e_;
+    engine::headless::HeadlessPlatform* rec_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<Action> actions_;
+    size_t next_ = 0;
+    int phase_ = 0;  // of a `level` that brings the game up
+    bool failed_ = false;
+    size_t sounds_ = 0, haptics_ = 0, log_ = 0;
+};

@@ -1,0 +1,118 @@
+#include "app/brellows/ScriptRunner.h"
+#include "scenes/Scenes.h"
+#include "services/GameManager.h"
+#include "services/musicScript.h"
+#include "state/GameData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScriptResult {
+    std::string out, err;
+    bool ok = false;
+};
+
+ScriptResult runScript(const std::string& script) {
+    GameManager::reset();
+    musicScript::resetLoaded();
+    GameData::difficulty = 0;
+    engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
+    engine::Engine e{hp.platform()};
+    registerScenes(e);
+    std::ostringstream out, err;
+    ScriptRunner r(e, &hp, out, err);
+    std::istringstream in(script);
+    ScriptResult run;
+    if (r.load(in)) {
+        for (;;) {
+            int k = r.advance();
+            if (r.failed() || (k == 0 && r.done())) break;
+            for (int i = 0; i < k; ++i) e.frame(ScriptRunner::kFrame);
+        }
+    }
+    run.ok = !r.failed();
+    run.out = out.str();
+    run.err = err.str();
+    GameManager::reset();
+    musicScript::resetLoaded();
+    sceneSettings().startupLoads = true;
+    return run;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// Every NAME.script beside this file against NAME.expected
+// (BRELLOWS_UPDATE_EXPECTED=1 rewrites the expected files).
+TEST(Scripts, DumpsMatchTheExpectedFiles) {
+    fs::path dir = fs::path(BRELLOWS_TEST_DIR) / "scripts";
+    int ran = 0;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".script") continue;
+        fs::path expected = entry.path();
+        expected.replace_extension(".expected");
+        ScriptResult r = runScript(read(entry.path()));
+        EXPECT_TRUE(r.ok) << entry.path().filename() << ": " << r.err;
+        if (std::getenv("BRELLOWS_UPDATE_EXPECTED")) {
+            std::ofstream(expected) << r.out;
+        } else {
+            EXPECT_EQ(r.out, read(expected)) << entry.path().filename();
+        }
+        ++ran;
+    }
+    EXPECT_GT(ran, 0);
+}
+
+TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (Case c : {
+             Case{"frames 2\nfly 1 2\n", "line 2: unknown command 'fly'"},
+             Case{"press 1\n", "line 1: bad argument for 'press'"},
+             Case{"level 7 0\n", "line 1: bad argument for 'level'"},
+             Case{"wait soon\n", "line 1: bad argument for 'wait'"},
+             Case{"stroke 0 0 1\n", "line 1: bad argument for 'stroke'"},
+             Case{"pointer sideways 1 2\n", "line 1: bad argument for 'pointer'"},
+             Case{"dump everything\n", "line 1: bad argument for 'dump'"},
+             Case{"scene Nowhere\n", "line 1: bad argument for 'scene'"},
+             Case{"# a comment\nlevel 0 0\n\npress 7 7\n", "line 4: no cell (7, 7) on the board"},
+             Case{"level 0 0\ntap NoSuchButton\n", "line 2: no active object 'NoSuchButton'"},
+         }) {
+        ScriptResult r = runScript(c.script);
+        EXPECT_FALSE(r.ok) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " -> " << r.err;
+    }
+    // Nothing of a script with a bad line runs.
+    ScriptResult r = runScript("dump\nfly\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Scripts, ObjectTargetsAndScreenPointsDriveTheBoard) {
+    ScriptResult r = runScript(
+        "level 0 2\n"
+        "press @BG_0_0\n"
+        "drag @BG_1_0\n"
+        "release\n"
+        "pointer down 540 960\n"  // screen centre: between cells, on (1,1)'s corner
+        "pointer up 540 960\n"
+        "dump\n");
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_NE(r.out.find("\"paths\":[[],[0,1]]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"isWin\":true"), std::string::npos) << r.out;
+}
