@@ -3,7 +3,9 @@
 #include "engine/Errors.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -227,8 +229,17 @@ double Json::asDouble() const {
     if (node_->type == Type::Number) return node_->isInteger ? double(node_->integer) : node_->real;
     if (node_->type == Type::String) {
         double v = 0;
+#if defined(__cpp_lib_to_chars)
         auto [p, ec] = std::from_chars(node_->text.data(), node_->text.data() + node_->text.size(), v);
         return ec == std::errc() ? v : 0;
+#else
+        // No floating-point from_chars in the web toolchain's libc++.
+        const std::string& t = node_->text;
+        if (t.empty() || std::isspace(static_cast<unsigned char>(t[0])) || t[0] == '+') return 0;
+        char* end = nullptr;
+        v = std::strtod(t.c_str(), &end);
+        return end == t.c_str() + t.size() ? v : 0;
+#endif
     }
     return 0;
 }

@@ -6,7 +6,18 @@
 //
 // A routine belongs to the component that started it and is dropped, without
 // running further, when that component's object is destroyed or deactivated.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web toolchain's libc++ keeps the coroutine types in std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <exception>
 #include <utility>
 

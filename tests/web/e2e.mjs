@@ -1,0 +1,170 @@
+// Browser tests of the web build: headless Chromium (Debian's, through
+// playwright-core) on the site served from 127.0.0.1.
+//   node e2e.mjs SITE_TEST_DIR [SITE_DIR]    run the tests
+//   node e2e.mjs --bench SITE_DIR            print load-to-first-frame ms
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { serve } from './serve.mjs';
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try { return execFileSync('which', [name]).toString().trim(); } catch (e) { /* next */ }
+  }
+  throw new Error('chromium is not on PATH');
+}
+
+async function launch() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+           '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist'],
+  });
+}
+
+async function openPage(browser, url, opts = {}) {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1,
+                                             hasTouch: true, ...opts });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+  return { context, page, errors };
+}
+
+const results = [];
+async function test(name, fn) {
+  try {
+    await fn();
+    results.push([name, null]);
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    results.push([name, e]);
+    console.log(`FAIL ${name}\n     ${String(e && e.stack || e).split('\n').slice(0, 4).join('\n     ')}`);
+  }
+}
+function check(cond, msg) { if (!cond) throw new Error(msg); }
+
+const state = (page) => page.evaluate(() => Module.brellowsTest.state());
+const near = (a, b, tol = 14) => [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= tol);
+const hex = (v) => '#' + (v >>> 0).toString(16).padStart(6, '0');
+
+async function bench(site) {
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  const runs = [];
+  for (let i = 0; i < 5; i++) {
+    const { context, page } = await openPage(browser, url, { serviceWorkers: 'block' });
+    runs.push(await page.evaluate(() => Module.brellowsFirstFrame));
+    await context.close();
+  }
+  await browser.close();
+  server.close();
+  runs.sort((a, b) => a - b);
+  console.log(`web load-to-first-frame ms (median of 5, headless Chromium): ${runs[2].toFixed(0)}` +
+              ` (min ${runs[0].toFixed(0)}, max ${runs[4].toFixed(0)})`);
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  if (args[0] === '--bench') return bench(args[1]);
+  const [testSite, site] = args;
+  const server = await serve(testSite);
+  const url = `http://127.0.0.1:${server.address().port}/?scene=DrawableTest`;
+  const browser = await launch();
+
+  await test('page loads without console errors and draws the test scene', async () => {
+    const { context, page, errors } = await openPage(browser, url);
+    const st = await state(page);
+    check(st.fbWidth === 540 && st.fbHeight === 960, `framebuffer ${st.fbWidth}x${st.fbHeight}`);
+    check(st.drawn >= 1 && st.drawCalls >= 1 && st.quads > 50, `drawn ${st.drawn}, quads ${st.quads}`);
+    const bad = [];
+    for (const p of st.probes) {
+      const got = await page.evaluate(([x, y]) => Module.brellowsTest.pixel(x, y), [p.x, p.y]);
+      if (!near(got, p.rgb)) bad.push(`${p.what} at ${p.x},${p.y}: ${hex(got)}, expected ${hex(p.rgb)}`);
+    }
+    check(bad.length === 0, bad.join('; '));
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('a touch tap and a mouse click reach the cell under them', async () => {
+    const { context, page, errors } = await openPage(browser, url);
+    const probes = (await state(page)).probes;
+    const at = (what) => probes.find((p) => p.what === what);
+    const a = at('cell 2,2'), b = at('cell 3,1');
+    await page.touchscreen.tap(a.x, a.y);
+    await page.waitForFunction(() => Module.brellowsTest.state().releases >= 1);
+    await page.waitForTimeout(150);  // an emulated mouse press would land by now
+    let st = await state(page);
+    check(st.presses === 1 && st.lastPressed === 'BG_2_2', `after the tap: ${st.presses} presses, ${st.lastPressed}`);
+    await page.mouse.click(b.x, b.y);
+    await page.waitForFunction(() => Module.brellowsTest.state().releases >= 2);
+    st = await state(page);
+    check(st.presses === 2 && st.lastPressed === 'BG_3_1', `after the click: ${st.presses} presses, ${st.lastPressed}`);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('a second finger is ignored while the first is down', async () => {
+    const { context, page } = await openPage(browser, url);
+    const probes = (await state(page)).probes;
+    const a = probes.find((p) => p.what === 'cell 0,2'), b = probes.find((p) => p.what === 'cell 4,2');
+    const cdp = await context.newCDPSession(page);
+    const pt = (p, id) => ({ x: p.x, y: p.y, id });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [pt(a, 1)] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [pt(a, 1), pt(b, 2)] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [pt(a, 1)] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => Module.brellowsTest.state().releases >= 1);
+    await page.waitForTimeout(100);
+    const st = await state(page);
+    check(st.presses === 1 && st.lastPressed === 'BG_0_2' && st.releases === 1,
+          `${st.presses} presses, ${st.releases} releases, last ${st.lastPressed}`);
+    await context.close();
+  });
+
+  await test('a wide window keeps the portrait screen, letterboxed', async () => {
+    const { context, page } = await openPage(browser, url, { viewport: { width: 900, height: 600 } });
+    const st = await state(page);
+    check(st.screenHeight === 1920, `logical height ${st.screenHeight}`);
+    const cell = st.probes.find((p) => p.what === 'cell 2,2');
+    check(Math.abs(cell.x - 450) <= 2, `board centre at x ${cell.x}`);
+    const got = await page.evaluate(([x, y]) => Module.brellowsTest.pixel(x, y), [cell.x, cell.y]);
+    check(near(got, cell.rgb), `cell 2,2 ${hex(got)}`);
+    const bar = await page.evaluate(() => Module.brellowsTest.pixel(20, 300));
+    check(near(bar, 0x0B0E1C, 4), `side bar ${hex(bar)}`);
+    await context.close();
+  });
+
+  if (site) {
+    const plain = await serve(site);
+    const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
+    await test('the release site has no test hook, installs its service worker and plays offline', async () => {
+      const { context, page, errors } = await openPage(browser, plainUrl);
+      check(await page.evaluate(() => Module.brellowsTest === undefined), 'test hook present');
+      const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+      check(manifest.icons.some((i) => i.sizes === '512x512'), 'manifest without a 512 icon');
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 50));
+      });
+      await context.setOffline(true);
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+      check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+      await context.close();
+    });
+    plain.close();
+  }
+
+  await browser.close();
+  server.close();
+  const failed = results.filter(([, e]) => e).length;
+  console.log(`${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
