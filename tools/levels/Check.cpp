@@ -1,0 +1,67 @@
+#include "tools/levels/Check.h"
+
+#include "tools/levels/Generator.h"
+#include "tools/levels/Level.h"
+#include "tools/levels/Solver.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
+
+namespace brellows::levels {
+
+std::vector<std::string> checkLine(const std::string& line) {
+    std::string error;
+    auto level = parseLevel(line, &error);
+    if (!level) return {"does not parse: " + error};
+    std::vector<std::string> faults = validate(*level);
+    if (!faults.empty()) return faults;
+    SolveResult r = solve(level->puzzle());
+    if (r.status != Status::Unique)
+        faults.push_back(std::string("solution is not unique (") + statusName(r.status) + ")");
+    return faults;
+}
+
+std::vector<std::string> checkAssets(const std::string& dir, int threads) {
+    std::vector<std::string> out;
+    for (int d = 0; d < kDifficulties; ++d) {
+        const std::string asset = "brellows/" + std::to_string(d);
+        const std::string file = dir + "/" + std::to_string(d) + ".txt";
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            out.push_back(asset + ": missing (" + std::to_string(d) + ".txt)");
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::istringstream split(text.str()); std::getline(split, line, '\n');) lines.push_back(line);
+        // A final line feed leaves no level behind it.
+        if (static_cast<int>(lines.size()) < kLevelsPerDifficulty[d])
+            out.push_back(asset + ": " + std::to_string(lines.size()) + " levels, expected at least " +
+                          std::to_string(kLevelsPerDifficulty[d]));
+        std::vector<std::vector<std::string>> faults(lines.size());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < lines.size();) faults[i] = checkLine(lines[i]);
+        };
+#ifdef __EMSCRIPTEN__
+        (void)threads;
+        work();
+#else
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+#endif
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const std::string& f : faults[i]) out.push_back(asset + ":" + std::to_string(i + 1) + ": " + f);
+    }
+    return out;
+}
+
+}  // namespace brellows::levels

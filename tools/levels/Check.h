@@ -1,0 +1,16 @@
+#pragma once
+// Validation of the five level assets, as run by `brellows-levels check`.
+#include <string>
+#include <vector>
+
+namespace brellows::levels {
+
+// One line per fault, each naming the asset ("brellows/2") and, for a level,
+// its 1-based line number. Empty when every asset is fine. `threads` > 1 proves
+// uniqueness on that many threads (native builds only).
+std::vector<std::string> checkAssets(const std::string& dir, int threads = 1);
+
+// The faults of one level line (parse errors, structure, uniqueness).
+std::vector<std::string> checkLine(const std::string& line);
+
+}  // namespace brellows::levels

@@ -1,0 +1,823 @@
+#include "tools/levels/Solver.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <deque>
+
+namespace brellows::levels {
+
+const char* statusName(Status s) {
+    switch (s) {
+        case Status::None: return "none";
+        case Status::Unique: return "unique";
+        case Status::Several: return "several";
+        case Status::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+namespace {
+
+constexpr int kW = kMaxSize + 2;  // board with a wall border
+constexpr int kCells = kW * kW;
+constexpr uint8_t kWall = 255;
+constexpr uint8_t kNoDir = 255;
+constexpr int kJoin = -2;
+// The generator solves boards cut into many short pieces, so the search takes
+// far more colours than a shipped level has.
+constexpr int kColours = kMaxSize * kMaxSize / 2;
+
+struct State {
+    std::array<uint8_t, kCells> col;     // 0 free, kWall, or colour 1..k
+    std::array<uint8_t, kCells> back;    // direction to the previous cell of the path
+    std::array<int16_t, 2 * kColours> head;
+    std::array<uint8_t, kColours + 1> open;  // colour c not yet linked
+    int openCount = 0;
+    int free = 0;
+};
+
+enum Mode { kFull, kRelaxed, kLocal };
+
+class Search {
+public:
+    Search(const Puzzle& p, Mode mode) : n_(p.size), k_(static_cast<int>(p.ends.size())), mode_(mode) {
+        W_ = n_ + 2;
+        dir_ = {1, -1, W_, -W_};
+        valid_ = n_ >= 1 && n_ <= kMaxSize && k_ <= kColours;
+        if (!valid_) return;
+        State& s = root_;
+        s.col.fill(kWall);
+        s.back.fill(kNoDir);
+        s.open.fill(0);
+        for (int y = 0; y < n_; ++y)
+            for (int x = 0; x < n_; ++x) {
+                s.col[at(x, y)] = 0;
+                interior_.push_back(at(x, y));
+            }
+        s.free = n_ * n_;
+        for (int c = 1; c <= k_; ++c) {
+            auto [a, b] = p.ends[c - 1];
+            for (Cell e : {a, b}) {
+                if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || s.col[at(e.x, e.y)] != 0) {
+                    valid_ = false;
+                    return;
+                }
+                s.col[at(e.x, e.y)] = static_cast<uint8_t>(c);
+                --s.free;
+            }
+            s.head[2 * (c - 1)] = static_cast<int16_t>(at(a.x, a.y));
+            s.head[2 * (c - 1) + 1] = static_cast<int16_t>(at(b.x, b.y));
+            s.open[c] = 1;
+        }
+        s.openCount = k_;
+        freeAtStart_ = s.free;
+        for (auto* v : {&label_, &queue_, &disc_, &low_, &up_, &next_, &sub_, &touch_}) v->resize(kCells);
+    }
+
+    bool valid() const { return valid_; }
+    int at(int x, int y) const { return (x + 1) + (y + 1) * W_; }
+    Cell cellOf(int i) const { return {i % W_ - 1, i / W_ - 1}; }
+
+    uint64_t nodes = 0;
+    uint64_t nodeLimit = 0;
+    int maxSolutions = 2;
+    bool aborted = false;
+    double rootFilled = 0;
+    std::vector<std::vector<Path>> found;
+
+    void run() {
+        if (!valid_) return;
+        stack_.clear();
+        stack_.push_back(root_);
+        search(0);
+    }
+
+    // Local rules only, from the start; returns the share of free cells fixed.
+    double localShare() {
+        if (!valid_ || freeAtStart_ == 0) return 1.0;
+        State s = root_;
+        if (!propagate(s)) return 1.0;
+        return double(freeAtStart_ - s.free) / freeAtStart_;
+    }
+
+private:
+    int n_, k_, W_;
+    Mode mode_;
+    bool valid_ = false;
+    std::array<int, 4> dir_{};
+    std::vector<int> interior_;
+    State root_{};
+    int freeAtStart_ = 0;
+    std::deque<State> stack_;  // one state per depth; grows without moving
+    std::vector<int> label_, queue_;
+    struct Regions {
+        std::array<int, 4> r;  // free regions both ends touch
+        int n;
+        int sign;  // +1 / -1: the path adds one cell of that shade to its region
+    };
+    std::array<Regions, kColours + 1> regs_{};
+    std::vector<int> parity_, count_, plus_, minus_, size_;
+    std::vector<int> disc_, low_, up_, next_, sub_, touch_;
+
+    int headColour(const State& s, int cell) const {
+        uint8_t c = s.col[cell];
+        if (c == 0 || c == kWall || !s.open[c]) return 0;
+        return (s.head[2 * (c - 1)] == cell || s.head[2 * (c - 1) + 1] == cell) ? c : 0;
+    }
+
+    static void link(State& s, int c) {
+        s.open[c] = 0;
+        --s.openCount;
+    }
+
+    void extend(State& s, int end, int to) {
+        int from = s.head[end];
+        int c = end / 2 + 1;
+        s.col[to] = static_cast<uint8_t>(c);
+        for (int d = 0; d < 4; ++d)
+            if (to + dir_[d] == from) s.back[to] = static_cast<uint8_t>(d);
+        s.head[end] = static_cast<int16_t>(to);
+        --s.free;
+    }
+
+    // Applies the forced moves until none is left; false on a contradiction.
+    bool propagate(State& s) {
+        for (;;) {
+            bool changed = false;
+            for (int c = 1; c <= k_; ++c) {
+                for (int j = 0; j < 2 && s.open[c]; ++j) {
+                    int end = 2 * (c - 1) + j;
+                    int h = s.head[end], other = s.head[end ^ 1];
+                    int options = 0, last = -1;
+                    for (int d : dir_) {
+                        int t = h + d;
+                        if (s.col[t] == 0) {
+                            ++options;
+                            last = t;
+                        } else if (t == other) {
+                            ++options;
+                            last = kJoin;
+                        }
+                    }
+                    if (options == 0) return false;
+                    if (options == 1) {
+                        if (last == kJoin)
+                            link(s, c);
+                        else
+                            extend(s, end, last);
+                        changed = true;
+                    }
+                }
+            }
+            if (mode_ != kRelaxed) {
+                for (int e : interior_) {
+                    if (s.col[e] != 0) continue;
+                    int ways = 0, heads = 0, headCell = -1, headCol = 0;
+                    bool clash = false;
+                    for (int d : dir_) {
+                        int t = e + d;
+                        uint8_t v = s.col[t];
+                        if (v == 0) {
+                            ++ways;
+                        } else if (v != kWall) {
+                            int hc = headColour(s, t);
+                            if (!hc) continue;
+                            ++ways;
+                            if (heads == 0) {
+                                headCell = t;
+                                headCol = hc;
+                            } else if (hc != headCol) {
+                                clash = true;
+                            }
+                            ++heads;
+                        }
+                    }
+                    if (ways < 2) return false;
+                    if (ways == 2 && heads > 0) {
+                        if (clash) return false;
+                        int end = 2 * (headCol - 1) + (s.head[2 * (headCol - 1)] == headCell ? 0 : 1);
+                        extend(s, end, e);
+                        changed = true;
+                    }
+                }
+            }
+            if (!changed) return true;
+        }
+    }
+
+    // Labels the free regions; returns their count.
+    int labelRegions(const State& s, std::vector<int>& parity) {
+        for (int e : interior_) label_[e] = -1;
+        int regions = 0;
+        parity.clear();
+        size_.clear();
+        for (int e : interior_) {
+            if (s.col[e] != 0 || label_[e] >= 0) continue;
+            int qh = 0, qt = 0, diff = 0;
+            queue_[qt++] = e;
+            label_[e] = regions;
+            while (qh < qt) {
+                int u = queue_[qh++];
+                Cell c = cellOf(u);
+                diff += ((c.x + c.y) & 1) ? 1 : -1;
+                for (int d : dir_) {
+                    int t = u + d;
+                    if (s.col[t] == 0 && label_[t] < 0) {
+                        label_[t] = regions;
+                        queue_[qt++] = t;
+                    }
+                }
+            }
+            parity.push_back(diff);
+            size_.push_back(qt);
+            ++regions;
+        }
+        return regions;
+    }
+
+    // The free regions each path end touches (up to four).
+    int touching(const State& s, int h, std::array<int, 4>& out) const {
+        int count = 0;
+        for (int d : dir_) {
+            int t = h + d;
+            if (s.col[t] != 0) continue;
+            int r = label_[t];
+            if (std::find(out.begin(), out.begin() + count, r) == out.begin() + count) out[count++] = r;
+        }
+        return count;
+    }
+
+    // Region reasoning; false when no completion can exist.
+    bool regionsOk(const State& s) {
+        std::vector<int>& parity = parity_;
+        int regions = labelRegions(s, parity);
+        count_.assign(regions, 0);
+        plus_.assign(regions, 0);
+        minus_.assign(regions, 0);
+        for (int c = 1; c <= k_; ++c) {
+            regs_[c].n = 0;
+            if (!s.open[c]) continue;
+            int h1 = s.head[2 * (c - 1)], h2 = s.head[2 * (c - 1) + 1];
+            bool direct = false;
+            for (int d : dir_) direct = direct || h1 + d == h2;
+            std::array<int, 4> r1{}, r2{};
+            int n1 = touching(s, h1, r1), n2 = touching(s, h2, r2);
+            Cell a = cellOf(h1), b = cellOf(h2);
+            int pa = (a.x + a.y) & 1, pb = (b.x + b.y) & 1;
+            regs_[c].sign = pa != pb ? 0 : pa == 0 ? 1 : -1;
+            for (int i = 0; i < n1; ++i)
+                for (int j = 0; j < n2; ++j)
+                    if (r1[i] == r2[j]) regs_[c].r[regs_[c].n++] = r1[i];
+            if (regs_[c].n == 0 && !direct) return false;
+            for (int i = 0; i < regs_[c].n; ++i) add(c, regs_[c].r[i], 1);
+        }
+        if (mode_ != kFull) return true;
+        if (!pocketsOk(s)) return false;
+        // Every region needs a path; a path fills one region only.
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            for (int r = 0; r < regions; ++r) {
+                if (count_[r] == 0) return false;
+                int d = parity[r];
+                if (d > plus_[r] || -d > minus_[r]) return false;
+                if (count_[r] != 1) continue;
+                int c = 1;
+                while (c <= k_ && !(s.open[c] && holds(c, r))) ++c;
+                if (c > k_ || regs_[c].n == 1) continue;
+                for (int i = 0; i < regs_[c].n; ++i)
+                    if (regs_[c].r[i] != r) add(c, regs_[c].r[i], -1);
+                regs_[c].n = 1;
+                regs_[c].r[0] = r;
+                changed = true;
+            }
+        }
+        return true;
+    }
+
+    // A pocket of free cells behind a one-cell neck can only be filled from a
+    // path end that touches it: at most one path gets through the neck, and it
+    // cannot come back out.
+    bool pocketsOk(const State& s) {
+        for (int e : interior_) {
+            disc_[e] = -1;
+            touch_[e] = 0;
+        }
+        for (int c = 1; c <= k_; ++c) {
+            if (!s.open[c]) continue;
+            for (int j = 0; j < 2; ++j) {
+                int h = s.head[2 * (c - 1) + j];
+                for (int d : dir_)
+                    if (s.col[h + d] == 0) ++touch_[h + d];
+            }
+        }
+        int time = 0;
+        for (int root : interior_) {
+            if (s.col[root] != 0 || disc_[root] >= 0) continue;
+            int top = 0;
+            queue_[top++] = root;
+            disc_[root] = low_[root] = time++;
+            up_[root] = -1;
+            next_[root] = 0;
+            sub_[root] = touch_[root];
+            while (top) {
+                int u = queue_[top - 1];
+                if (next_[u] < 4) {
+                    int v = u + dir_[next_[u]++];
+                    if (s.col[v] != 0) continue;
+                    if (disc_[v] < 0) {
+                        disc_[v] = low_[v] = time++;
+                        up_[v] = u;
+                        next_[v] = 0;
+                        sub_[v] = touch_[v];
+                        queue_[top++] = v;
+                    } else if (v != up_[u]) {
+                        low_[u] = std::min(low_[u], disc_[v]);
+                    }
+                    continue;
+                }
+                --top;
+                int p = up_[u];
+                if (p < 0) continue;
+                low_[p] = std::min(low_[p], low_[u]);
+                sub_[p] += sub_[u];
+                if (low_[u] >= disc_[p] && sub_[u] == 0) return false;
+            }
+        }
+        return true;
+    }
+
+    bool holds(int c, int r) const {
+        for (int i = 0; i < regs_[c].n; ++i)
+            if (regs_[c].r[i] == r) return true;
+        return false;
+    }
+
+    void add(int c, int r, int by) {
+        count_[r] += by;
+        if (regs_[c].sign > 0) plus_[r] += by;
+        if (regs_[c].sign < 0) minus_[r] += by;
+    }
+
+    std::vector<Path> paths(const State& s) const {
+        std::vector<Path> out;
+        for (int c = 1; c <= k_; ++c) {
+            auto walk = [&](int cell) {
+                Path p;
+                for (;;) {
+                    p.push_back(cellOf(cell));
+                    uint8_t b = s.back[cell];
+                    if (b == kNoDir) break;
+                    cell += dir_[b];
+                }
+                std::reverse(p.begin(), p.end());
+                return p;
+            };
+            Path a = walk(s.head[2 * (c - 1)]);
+            Path b = walk(s.head[2 * (c - 1) + 1]);
+            a.insert(a.end(), b.rbegin(), b.rend());
+            out.push_back(std::move(a));
+        }
+        return out;
+    }
+
+    bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
+
+    void search(int depth) {
+        ++nodes;
+        if (nodeLimit && nodes > nodeLimit) {
+            aborted = true;
+            return;
+        }
+        if (stack_.size() < static_cast<size_t>(depth + 2)) stack_.emplace_back();
+        State& s = stack_[depth];
+        if (!propagate(s)) return;
+        if (depth == 0) rootFilled = freeAtStart_ ? double(freeAtStart_ - s.free) / freeAtStart_ : 1.0;
+        if (s.openCount == 0) {
+            if (mode_ == kFull ? s.free == 0 : s.free > 0) found.push_back(paths(s));
+            return;
+        }
+        if (mode_ == kRelaxed && s.free == 0) return;  // only full solutions remain
+        if (!regionsOk(s)) return;
+
+        // Branch on the path end with the fewest ways on, in the smallest region:
+        // a small region that cannot be filled is found out before the search
+        // spreads over the rest of the board.
+        int bestEnd = -1, bestCount = 5, bestKey = 1 << 30;
+        std::array<int, 4> bestOpts{};
+        for (int c = 1; c <= k_; ++c) {
+            if (!s.open[c]) continue;
+            for (int j = 0; j < 2; ++j) {
+                int end = 2 * (c - 1) + j;
+                int h = s.head[end], other = s.head[end ^ 1];
+                std::array<int, 4> opts{};
+                int count = 0, region = 1 << 20;
+                for (int d : dir_) {
+                    int t = h + d;
+                    if (s.col[t] == 0) {
+                        opts[count++] = t;
+                        region = std::min(region, size_[label_[t]]);
+                    } else if (t == other) {
+                        opts[count++] = kJoin;
+                    }
+                }
+                int key = count * 4096 + region;
+                if (key < bestKey) {
+                    bestKey = key;
+                    bestCount = count;
+                    bestEnd = end;
+                    bestOpts = opts;
+                }
+            }
+        }
+        order(s, bestEnd, bestOpts, bestCount);
+        for (int i = 0; i < bestCount && !done(); ++i) {
+            State& child = stack_[depth + 1];
+            child = stack_[depth];
+            if (bestOpts[i] == kJoin)
+                link(child, bestEnd / 2 + 1);
+            else
+                extend(child, bestEnd, bestOpts[i]);
+            search(depth + 1);
+        }
+    }
+
+    // Full search tries cells along walls and paths first; the relaxed search
+    // heads for the other end.
+    void order(const State& s, int end, std::array<int, 4>& opts, int count) const {
+        int other = s.head[end ^ 1];
+        Cell o = cellOf(other);
+        std::array<int, 4> key{};
+        for (int i = 0; i < count; ++i) {
+            int t = opts[i];
+            if (t == kJoin) {
+                key[i] = mode_ == kRelaxed ? -1 : 100;
+                continue;
+            }
+            if (mode_ == kRelaxed) {
+                Cell c = cellOf(t);
+                key[i] = std::abs(c.x - o.x) + std::abs(c.y - o.y);
+            } else {
+                int freeNext = 0;
+                for (int d : dir_) freeNext += s.col[t + d] == 0;
+                key[i] = freeNext;
+            }
+        }
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && key[j] < key[j - 1]; --j) {
+                std::swap(key[j], key[j - 1]);
+                std::swap(opts[j], opts[j - 1]);
+            }
+    }
+};
+
+
+// The search for full solutions works on the links between cells: every free
+// cell takes exactly two links, every dot one. Deductions apply anywhere on the
+// board, not only at path ends: a cell with as many open links left as it
+// needs takes them all, a link that would close a loop or join two colours is
+// ruled out, and a pocket that no colour can still reach ends the branch.
+class LinkSearch {
+public:
+    explicit LinkSearch(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
+        W_ = n_ + 2;
+        dir_ = {1, -1, W_, -W_};
+        valid_ = n_ >= 1 && n_ <= kMaxSize && k_ <= kColours;
+        if (!valid_) return;
+        Node& s = root_;
+        s.link.fill(kOff);
+        s.need.fill(0);
+        for (int y = 0; y < n_; ++y)
+            for (int x = 0; x < n_; ++x) {
+                int i = at(x, y);
+                interior_.push_back(i);
+                s.need[i] = 2;
+                s.colour[i] = 0;
+                s.up[i] = static_cast<int16_t>(i);
+                s.endA[i] = s.endB[i] = static_cast<int16_t>(i);
+            }
+        for (int i : interior_)
+            for (int d = 0; d < 4; ++d)
+                if (inside(i + dir_[d])) s.link[linkId(i, d)] = kUnknown;
+        for (int c = 1; c <= k_; ++c) {
+            auto [a, b] = p.ends[c - 1];
+            for (Cell e : {a, b}) {
+                if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || s.need[at(e.x, e.y)] != 2) {
+                    valid_ = false;
+                    return;
+                }
+                int i = at(e.x, e.y);
+                s.need[i] = 1;
+                s.colour[i] = static_cast<uint8_t>(c);
+            }
+            dots_.push_back({at(a.x, a.y), at(b.x, b.y)});
+        }
+        queue_.reserve(kCells * 8);
+        mark_.assign(kCells, 0);
+        bfs_.resize(kCells);
+    }
+
+    bool valid() const { return valid_; }
+    uint64_t nodes = 0, nodeLimit = 0;
+    int maxSolutions = 2;
+    bool aborted = false;
+    double rootFilled = 0;
+    std::vector<std::vector<Path>> found;
+
+    void run() {
+        if (!valid_) return;
+        stack_.clear();
+        stack_.push_back(root_);
+        for (int i : interior_) queue_.push_back(i);
+        search(0);
+    }
+
+private:
+    static constexpr uint8_t kUnknown = 0, kOn = 1, kOff = 2;
+    struct Node {
+        std::array<uint8_t, 2 * kCells> link;  // right and up link of each cell
+        std::array<uint8_t, kCells> need;      // links still to take
+        // Per segment (valid at its root): colour, the two open ends.
+        std::array<uint8_t, kCells> colour;
+        std::array<int16_t, kCells> up, endA, endB;
+    };
+
+    int n_, k_, W_;
+    bool valid_ = false;
+    std::array<int, 4> dir_{};
+    std::vector<int> interior_;
+    std::vector<std::pair<int, int>> dots_;
+    Node root_{};
+    std::deque<Node> stack_;
+    std::vector<int> queue_, bfs_;
+    std::vector<uint32_t> mark_;
+    uint32_t stamp_ = 0;
+
+    int at(int x, int y) const { return (x + 1) + (y + 1) * W_; }
+    Cell cellOf(int i) const { return {i % W_ - 1, i / W_ - 1}; }
+    bool inside(int i) const {
+        Cell c = cellOf(i);
+        return c.x >= 0 && c.y >= 0 && c.x < n_ && c.y < n_;
+    }
+    int linkId(int i, int d) const {
+        switch (d) {
+            case 0: return 2 * i;
+            case 1: return 2 * (i - 1);
+            case 2: return 2 * i + 1;
+            default: return 2 * (i - W_) + 1;
+        }
+    }
+    static int find(Node& s, int i) {
+        while (s.up[i] != i) {
+            s.up[i] = s.up[s.up[i]];
+            i = s.up[i];
+        }
+        return i;
+    }
+
+    // Turns a link on; false on a contradiction.
+    bool turnOn(Node& s, int a, int d) {
+        int b = a + dir_[d];
+        int ra = find(s, a), rb = find(s, b);
+        if (ra == rb) return false;  // a loop
+        uint8_t ca = s.colour[ra], cb = s.colour[rb];
+        if (ca && cb && ca != cb) return false;
+        if (s.need[a] == 0 || s.need[b] == 0) return false;
+        s.link[linkId(a, d)] = kOn;
+        --s.need[a];
+        --s.need[b];
+        // The joined segment's ends are the far ends of the two parts.
+        int fa = s.endA[ra] == a ? s.endB[ra] : s.endA[ra];
+        int fb = s.endA[rb] == b ? s.endB[rb] : s.endA[rb];
+        s.up[rb] = static_cast<int16_t>(ra);
+        s.colour[ra] = ca ? ca : cb;
+        s.endA[ra] = static_cast<int16_t>(fa);
+        s.endB[ra] = static_cast<int16_t>(fb);
+        queue_.push_back(a);
+        queue_.push_back(b);
+        queue_.push_back(fa);
+        queue_.push_back(fb);
+        return true;
+    }
+
+    void turnOff(Node& s, int a, int d) {
+        s.link[linkId(a, d)] = kOff;
+        queue_.push_back(a);
+        queue_.push_back(a + dir_[d]);
+    }
+
+    bool propagate(Node& s) {
+        while (!queue_.empty()) {
+            int i = queue_.back();
+            queue_.pop_back();
+            int unknown = 0;
+            for (int d = 0; d < 4; ++d) {
+                if (s.link[linkId(i, d)] != kUnknown) continue;
+                int j = i + dir_[d];
+                int ri = find(s, i), rj = find(s, j);
+                uint8_t ci = s.colour[ri], cj = s.colour[rj];
+                if (s.need[i] == 0 || s.need[j] == 0 || ri == rj || (ci && cj && ci != cj))
+                    turnOff(s, i, d);
+                else
+                    ++unknown;
+            }
+            if (unknown < s.need[i]) {
+                queue_.clear();
+                return false;
+            }
+            if (unknown == s.need[i] && unknown > 0) {
+                for (int d = 0; d < 4; ++d)
+                    if (s.link[linkId(i, d)] == kUnknown && !turnOn(s, i, d)) {
+                        queue_.clear();
+                        return false;
+                    }
+            }
+        }
+        return true;
+    }
+
+    // Every colour still open must reach its other dot through cells it may
+    // take, and every uncoloured segment must be reachable by some colour.
+    bool reachOk(Node& s) {
+        ++stamp_;
+        const uint32_t seen = stamp_;
+        std::vector<uint32_t>& mark = mark_;
+        // mark_[cell] == seen: some colour reached this cell.
+        for (int c = 1; c <= k_; ++c) {
+            int ra = find(s, dots_[c - 1].first), rb = find(s, dots_[c - 1].second);
+            if (ra == rb) continue;
+            ++stamp_;
+            const uint32_t mine = stamp_;
+            int qh = 0, qt = 0;
+            bool met = false;
+            // Start at the open end of the first dot's segment.
+            int start = s.endA[ra] == dots_[c - 1].first ? s.endB[ra] : s.endA[ra];
+            bfs_[qt++] = start;
+            mark[start] = mine;
+            while (qh < qt) {
+                int u = bfs_[qh++];
+                for (int d = 0; d < 4; ++d) {
+                    if (s.link[linkId(u, d)] != kUnknown) continue;
+                    int v = u + dir_[d];
+                    if (mark[v] == mine) continue;
+                    int rv = find(s, v);
+                    uint8_t cv = s.colour[rv];
+                    if (cv && cv != c) continue;
+                    if (rv == rb) {
+                        met = true;
+                        continue;
+                    }
+                    if (cv == c) continue;  // our own segment other than the far one
+                    // Step over a whole uncoloured segment: enter at v, leave at its other end.
+                    if (s.need[v] == 2) {
+                        mark[v] = mine;
+                        bfs_[qt++] = v;
+                    } else {
+                        int other = s.endA[rv] == v ? s.endB[rv] : s.endA[rv];
+                        mark[v] = mine;
+                        if (mark[other] != mine) {
+                            mark[other] = mine;
+                            bfs_[qt++] = other;
+                        }
+                    }
+                }
+            }
+            if (!met) return false;
+            for (int i = 0; i < qt; ++i) reach_[bfs_[i]] = seen;
+        }
+        // Uncoloured cells no colour can reach can never be filled.
+        for (int i : interior_) {
+            if (s.need[i] == 0) continue;
+            int r = find(s, i);
+            if (s.colour[r]) continue;
+            if (reach_[i] != seen && reach_[s.endA[r]] != seen && reach_[s.endB[r]] != seen) return false;
+        }
+        return true;
+    }
+
+    std::vector<Path> paths(Node& s) const {
+        std::vector<Path> out;
+        for (auto [a, b] : dots_) {
+            Path p;
+            int prev = -1, cur = a;
+            for (;;) {
+                p.push_back(cellOf(cur));
+                if (cur == b) break;
+                int next = -1;
+                for (int d = 0; d < 4; ++d)
+                    if (s.link[linkId(cur, d)] == kOn && cur + dir_[d] != prev) next = cur + dir_[d];
+                if (next < 0) break;
+                prev = cur;
+                cur = next;
+            }
+            out.push_back(std::move(p));
+        }
+        return out;
+    }
+
+    bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
+
+    void search(int depth) {
+        ++nodes;
+        if (nodeLimit && nodes > nodeLimit) {
+            aborted = true;
+            queue_.clear();
+            return;
+        }
+        if (stack_.size() < static_cast<size_t>(depth + 2)) stack_.emplace_back();
+        Node& s = stack_[depth];
+        if (!propagate(s)) return;
+        int open = 0;
+        for (int i : interior_) open += s.need[i] > 0;
+        if (depth == 0) rootFilled = 1.0 - double(open) / std::max<size_t>(1, interior_.size());
+        if (open == 0) {
+            found.push_back(paths(s));
+            return;
+        }
+        if (!reachOk(s)) return;
+        // Branch on an open end that needs one more link, with the fewest
+        // choices; coloured ends first.
+        int best = -1, bestKey = 1 << 30;
+        for (int i : interior_) {
+            if (s.need[i] != 1) continue;
+            int choices = 0;
+            for (int d = 0; d < 4; ++d) choices += s.link[linkId(i, d)] == kUnknown;
+            int key = choices * 2 + (s.colour[find(s, i)] ? 0 : 1);
+            if (key < bestKey) {
+                bestKey = key;
+                best = i;
+            }
+        }
+        if (best < 0) return;
+        int d = 0;
+        while (s.link[linkId(best, d)] != kUnknown) ++d;
+        // Two branches: this link taken, or ruled out.
+        Node& child = stack_[depth + 1];
+        child = stack_[depth];
+        if (turnOn(child, best, d))
+            search(depth + 1);
+        else
+            queue_.clear();
+        if (done()) return;
+        Node& other = stack_[depth + 1];
+        other = stack_[depth];
+        turnOff(other, best, d);
+        search(depth + 1);
+    }
+
+    std::vector<uint32_t> reach_ = std::vector<uint32_t>(kCells, 0);
+};
+
+}  // namespace
+
+template <class S>
+static SolveResult runSolve(S& search, const SolveOptions& options) {
+    SolveResult result;
+    if (!search.valid()) return result;
+    search.maxSolutions = std::max(2, options.maxSolutions);
+    search.nodeLimit = options.nodeLimit;
+    search.run();
+    result.nodes = search.nodes;
+    result.rootFilled = search.rootFilled;
+    if (!search.found.empty()) result.solution = search.found[0];
+    if (search.found.size() > 1) {
+        result.second = search.found[1];
+        result.status = Status::Several;
+    } else if (search.aborted) {
+        result.status = Status::Unknown;
+    } else {
+        result.status = search.found.empty() ? Status::None : Status::Unique;
+    }
+    return result;
+}
+
+SolveResult solve(const Puzzle& puzzle, const SolveOptions& options) {
+    LinkSearch search(puzzle);
+    return runSolve(search, options);
+}
+
+EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full, uint64_t nodeLimit) {
+    if (full) {
+        // A path that touches itself can cut the corner and leave cells empty.
+        for (const Path& p : *full)
+            for (size_t i = 0; i < p.size(); ++i)
+                for (size_t j = i + 2; j < p.size(); ++j)
+                    if (adjacent(p[i], p[j])) return EmptyWin::Yes;
+    }
+    Search search(puzzle, kRelaxed);
+    if (!search.valid()) return EmptyWin::No;
+    search.maxSolutions = 1;
+    search.nodeLimit = nodeLimit;
+    search.run();
+    if (!search.found.empty()) return EmptyWin::Yes;
+    return search.aborted ? EmptyWin::Unknown : EmptyWin::No;
+}
+
+double forcedShare(const Puzzle& puzzle) {
+    Search search(puzzle, kLocal);
+    return search.localShare();
+}
+
+}  // namespace brellows::levels

@@ -1,0 +1,52 @@
+#pragma once
+// Exhaustive search for the linkings of a puzzle.
+//
+// A full solution links every pair and covers every cell. `solve` finds one and
+// proves whether a second exists. The search grows paths from their dots and
+// prunes with forced moves (a path end with one way on, a free cell with only
+// two ways in), dead-end cells, stranded regions and colours (each free region
+// must be filled by paths whose two ends touch it, and each path fills at most
+// one region) and a colouring count per region (on the chequered board a path
+// with ends of equal shade adds one cell of the other shade).
+#include "tools/levels/Level.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace brellows::levels {
+
+enum class Status {
+    None,     // no full solution
+    Unique,   // exactly one
+    Several,  // two or more
+    Unknown,  // the node limit ended the search before it could tell
+};
+
+const char* statusName(Status s);  // "none", "unique", "several", "unknown"
+
+struct SolveOptions {
+    int maxSolutions = 2;     // stop after this many (at least 2, to tell unique from several)
+    uint64_t nodeLimit = 0;   // 0: no limit
+};
+
+struct SolveResult {
+    Status status = Status::None;
+    std::vector<Path> solution;  // the first full solution, one path per pair, dot to dot
+    std::vector<Path> second;    // a different one, when found
+    uint64_t nodes = 0;          // search nodes visited
+    double rootFilled = 0;       // share of free cells fixed before the first branch
+};
+
+SolveResult solve(const Puzzle& puzzle, const SolveOptions& options = {});
+
+// Whether every pair can be linked with some cell left empty (the game accepts
+// such a win). `full`, when given, is a full solution used as a quick witness.
+enum class EmptyWin { No, Yes, Unknown };
+EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full, uint64_t nodeLimit = 200000);
+
+// Share of free cells that the two local rules alone (a path end with one way
+// on, a free cell with two ways in) fix from the start: how far a player gets
+// by forced moves only.
+double forcedShare(const Puzzle& puzzle);
+
+}  // namespace brellows::levels
