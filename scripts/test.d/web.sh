@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The web build and its browser tests (headless Chromium on 127.0.0.1).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/deps.sh
+
+brellows_deps emscripten chromium
+command -v node >/dev/null || brellows_deps nodejs
+command -v npm >/dev/null || brellows_deps npm
+
+export NODE_PATH=/usr/share/nodejs
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$(nproc)" --target brellows brellows_webtest
+
+# playwright-core goes into a folder of its own, from the lock file.
+if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules ]; then
+    npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+    touch tests/web/node_modules
+fi
+node tests/web/e2e.mjs build/web/site-test build/web/site

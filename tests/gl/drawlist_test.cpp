@@ -1,0 +1,151 @@
+// What the renderer draws, checked on its quads (no GL needed).
+#include "engine/backend/gl/DrawList.h"
+#include "engine/backend/headless/Headless.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::gl;
+
+namespace {
+
+struct DrawFixture : ::testing::Test {
+    headless::HeadlessPlatform hp;
+    Engine e{hp.platform()};
+    SpriteAtlas atlas{256};
+    GlyphCache glyphs{512};
+    FontSet fonts;
+    DrawList list;
+
+    Object& square(const char* name, Vec2 pos, Color c, int order, Object* parent = nullptr) {
+        Object& o = e.create(name, parent);
+        o.localPosition = {pos.x, pos.y, 0};
+        auto& r = o.add<SpriteRenderer>();
+        r.sprite = e.assets().sprite("builtin/square");
+        r.color = c;
+        r.sortingOrder = order;
+        return o;
+    }
+    void build() {
+        ASSERT_TRUE(list.build(e, atlas, glyphs, fonts, View::of(e, 1)));
+    }
+    // Centre of quad i in logical screen units, and its colour.
+    Vec2 centre(size_t q) const {
+        const Vertex* v = &list.vertices[q * 4];
+        return {(v[0].x + v[2].x) / 2, (v[0].y + v[2].y) / 2};
+    }
+    Vec2 extent(size_t q) const {
+        const Vertex* v = &list.vertices[q * 4];
+        return {v[2].x - v[0].x, v[2].y - v[0].y};
+    }
+    const Vertex& vert(size_t q) const { return list.vertices[q * 4]; }
+};
+
+}  // namespace
+
+TEST_F(DrawFixture, OrdersBySortingOrderThenHierarchy) {
+    Object& parent = square("a", {0, 0}, Color::white(), 2);
+    square("b", {10, 0}, Color::white(), 1, &parent);
+    square("c", {20, 0}, Color::white(), 1);
+    square("d", {30, 0}, Color::white(), 2, &parent);
+    Object& hidden = square("e", {40, 0}, Color::white(), 0);
+    hidden.setActive(false);
+    build();
+    ASSERT_EQ(list.quadCount(), 4u);
+    // Without a camera the world's origin is the screen's centre.
+    float xs[] = {10, 20, 0, 30};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(centre(i).x, 540 + xs[i], 1e-3) << i;
+    EXPECT_NEAR(centre(0).y, 960, 1e-3);
+    EXPECT_EQ(list.batches.size(), 1u);
+}
+
+TEST_F(DrawFixture, ColoursAreClampedPremultipliedAndTinted) {
+    square("opaque", {0, 0}, Color{1, 0.5f, 0, 255.0f}, 0);
+    square("half", {0, 0}, Color{1, 1, 1, 0.5f}, 1);
+    square("invisible", {0, 0}, Color{1, 1, 1, 0}, 2);
+    build();
+    ASSERT_EQ(list.quadCount(), 2u);  // fully transparent quads are skipped
+    EXPECT_EQ(vert(0).r, 255);
+    EXPECT_EQ(vert(0).g, 128);
+    EXPECT_EQ(vert(0).a, 255);  // alpha 255.0 draws opaque
+    EXPECT_EQ(vert(1).r, 128);  // premultiplied
+    EXPECT_EQ(vert(1).a, 128);
+}
+
+TEST_F(DrawFixture, FollowsTheCameraPivotAndTransform) {
+    Object& cam = e.create("cam");
+    cam.tag = "MainCamera";
+    cam.add<Camera>().orthographicSize = 1920;  // shows twice as much
+    cam.localPosition = {100, 0, 0};
+    Object& bar = e.create("bar");
+    auto& r = bar.add<SpriteRenderer>();
+    r.sprite = e.assets().sprite("builtin/bar");
+    bar.localRotation = 90;
+    build();
+    ASSERT_EQ(list.quadCount(), 1u);
+    // The bar's pivot is its left cap: rotated by 90° it runs upwards from the origin.
+    const Vertex* v = &list.vertices[0];
+    float minY = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < 4; ++i) minY = std::min(minY, v[i].y), maxY = std::max(maxY, v[i].y);
+    EXPECT_NEAR(maxY - minY, 132 / 2.0f, 0.01);
+    EXPECT_NEAR(minY, 960 - 16 / 2.0f, 0.01);
+    EXPECT_NEAR(centre(0).x, 540 - 100 / 2.0f, 0.01);
+}
+
+TEST_F(DrawFixture, HeldButtonsDrawDarkerAndSmaller) {
+    Object& b = square("btn", {100, 0}, Color::white(), 0);
+    b.require<SpriteRenderer>().size = {200, 100};
+    b.add<BoxCollider>();
+    b.add<Button>();
+    Object& lbl = square("label", {50, 0}, Color::white(), 1, &b);
+    lbl.require<SpriteRenderer>().size = {10, 10};
+    build();
+    Vec2 before = extent(0), labelBefore = centre(1);
+    e.pointerDown({640, 960});
+    e.frame(1 / 60.f);
+    ASSERT_TRUE(b.require<Button>().isHeld);
+    build();
+    EXPECT_NEAR(extent(0).x, before.x * DrawList::kHeldScale, 1e-3);
+    EXPECT_EQ(vert(0).r, 230);  // 10 % darker
+    EXPECT_EQ(vert(1).r, 230);  // and its children with it
+    EXPECT_NEAR(centre(1).x, 640 + (labelBefore.x - 640) * DrawList::kHeldScale, 1e-3);
+    EXPECT_NEAR(centre(0).x, 640, 1e-3);  // shrinks about its own origin
+}
+
+TEST_F(DrawFixture, ImagesFillTheirRectAndParticlesDraw) {
+    Object& img = e.create("img");
+    img.add<Image>();  // no sprite: a plain rectangle
+    auto& rc = img.add<Rect>();
+    rc.size = {300, 50};
+    rc.pivot = {0, 0};
+    Object& ps = e.create("ps");
+    auto& p = ps.add<ParticleSystem>();
+    p.burstCount = 5;
+    p.play();
+    build();
+    ASSERT_EQ(list.quadCount(), 6u);
+    EXPECT_NEAR(extent(0).x, 300, 1e-3);
+    EXPECT_NEAR(list.vertices[0].x, 540, 1e-3);  // pivot at the lower-left corner
+    EXPECT_NEAR(list.vertices[0].y, 960, 1e-3);
+    e.frame(2.0f);  // past every particle's life
+    build();
+    EXPECT_EQ(list.quadCount(), 1u);
+}
+
+TEST_F(DrawFixture, TextSharesTheBatchOfSprites) {
+    fonts = loadFonts(hp.assets, nullptr);
+    if (!fonts.regular) GTEST_SKIP() << "no TrueType font";
+    for (int i = 0; i < 50; ++i) {
+        square("cell", {float(i), 0}, Color::white(), i % 3);
+        Object& t = e.create("t");
+        auto& tx = t.add<Text>();
+        tx.text = "Nivel " + std::to_string(i);
+        tx.sortingOrder = i % 3;
+    }
+    build();
+    EXPECT_GT(list.quadCount(), 300u);
+    EXPECT_EQ(list.batches.size(), 1u);
+    // A glyph page too small for the frame: build reports it, a reset page works.
+    GlyphCache tiny(32);
+    EXPECT_FALSE(list.build(e, atlas, tiny, fonts, View::of(e, 1)));
+}

@@ -1,0 +1,97 @@
+// The renderer on a real GL ES 2 context: the test scene drawn offscreen
+// (EGL) and, under Xvfb, the window program's screenshot.
+#include "engine/backend/gl/App.h"
+#include "engine/backend/gl/GlRenderer.h"
+#include "engine/backend/gl/Offscreen.h"
+#include "engine/backend/gl/TestScene.h"
+#include "engine/backend/headless/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+
+using namespace engine;
+using namespace engine::gl;
+
+namespace {
+
+// Every probe of the test scene, looked up in a picture of it.
+std::vector<std::string> wrongProbes(const Pixels& px) {
+    Letterbox lb = Letterbox::fit(px.width, px.height);
+    std::vector<std::string> bad;
+    for (auto& p : testSceneProbes()) {
+        float lx = p.world.x + lb.logical.x / 2, ly = p.world.y + lb.logical.y / 2;
+        int x = int(lb.offsetX + lx * lb.scale), y = int(float(px.height) - ly * lb.scale);
+        const uint8_t* c = &px.rgba[(size_t(y) * size_t(px.width) + size_t(x)) * 4];
+        int want[3] = {int(p.expected.r * 255 + 0.5f), int(p.expected.g * 255 + 0.5f), int(p.expected.b * 255 + 0.5f)};
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) ok = ok && std::abs(int(c[k]) - want[k]) <= 12;
+        if (!ok) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%s: got %02x%02x%02x, want %02x%02x%02x", p.what.c_str(), c[0], c[1], c[2],
+                          want[0], want[1], want[2]);
+            bad.push_back(buf);
+        }
+    }
+    return bad;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (auto& x : v) s += x + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(Renderer, DrawsTheTestSceneOffscreen) {
+    auto ctx = OffscreenContext::create(540, 960);
+    if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    e.setScreenSize({1080, 1920});
+    registerTestScene(e);
+    e.loadScene(kTestSceneName);
+    GlRenderer r(hp.assets, nullptr);
+    Letterbox lb = Letterbox::fit(540, 960);
+    for (int i = 0; i < 3; ++i) {
+        e.frame(1 / 60.f);
+        r.prepare(e, lb);
+        r.draw();
+    }
+    EXPECT_LE(r.stats().drawCalls, 3);
+    Pixels px = r.readPixels();
+    auto bad = wrongProbes(px);
+    EXPECT_TRUE(bad.empty()) << joined(bad);
+
+    // Nothing moves once the confetti has settled: the next frame needs no drawing.
+    for (int i = 0; i < 300; ++i) e.frame(1 / 60.f);
+    EXPECT_FALSE(e.busy());
+    EXPECT_TRUE(r.prepare(e, lb));
+    r.draw();
+    e.frame(1 / 60.f);
+    EXPECT_FALSE(r.prepare(e, lb));
+    e.require("BG_1_1").require<SpriteRenderer>().color = Color::white();
+    EXPECT_TRUE(r.prepare(e, lb));
+    EXPECT_TRUE(r.prepare(e, Letterbox::fit(600, 960)));
+}
+
+// Run by scripts/test.d/screenshot.sh with BRELLOWS_SCREENSHOT set to the
+// PNG the window program wrote of the test scene.
+TEST(Screenshot, TestSceneColoursAtKnownPoints) {
+    const char* path = std::getenv("BRELLOWS_SCREENSHOT");
+    if (!path) GTEST_SKIP() << "BRELLOWS_SCREENSHOT not set";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto px = decodeImage(ss.str());
+    ASSERT_TRUE(px) << "not a PNG";
+    EXPECT_EQ(px->width, 1080);
+    EXPECT_EQ(px->height, 1920);
+    auto bad = wrongProbes(*px);
+    EXPECT_TRUE(bad.empty()) << joined(bad);
+}

@@ -1,0 +1,134 @@
+// Platform services of the window backend.
+#include "engine/backend/gl/Audio.h"
+#include "engine/backend/gl/Services.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+using namespace engine;
+using namespace engine::gl;
+
+TEST(Haptics, SelectionIsShortestAndHeavyLongest) {
+    auto total = [](int k) {
+        auto p = hapticPattern(k);
+        int on = 0;
+        for (size_t i = 0; i < p.size(); i += 2) on += p[i];
+        return on;
+    };
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_GT(total(k), total(0)) << k;
+        if (k != 6) {
+            EXPECT_LT(total(k), total(6)) << k;
+        }
+    }
+    EXPECT_LT(total(4), total(5));  // light < medium < heavy
+    EXPECT_TRUE(hapticPattern(-1).empty());
+    EXPECT_TRUE(hapticPattern(99).empty());
+}
+
+TEST(UrlOpener, OnlyWebAddressesAndNeverThroughAShell) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.org/app?id=1&x=2", true}, {"HTTP://example.org", true},
+        {"javascript:alert(1)", false},              {"file:///etc/passwd", false},
+        {"https://", false},                         {"https://a b", false},
+        {"https://a\nb", false},                     {"-https://x", false},
+        {"", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(isWebAddress(c.url), c.ok) << c.url;
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("brellows-url-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path opener = dir / "opener", out = dir / "args";
+    {
+        std::ofstream s(opener);
+        s << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string() << "'\n";
+    }
+    fs::permissions(opener, fs::perms::owner_all);
+    struct Lines : Log {
+        std::vector<std::string> lines;
+        void write(std::string_view l) override { lines.emplace_back(l); }
+    } log;
+    SystemUrlOpener o(&log);
+    o.program = opener.string();
+    std::string tricky = "https://example.org/?q=$(touch${IFS}" + (dir / "pwned").string() + ");echo'x'&y=`id`";
+    o.open(tricky);
+    o.open("javascript:alert(1)");
+    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream got(out);
+    std::string line, all;
+    while (std::getline(got, line)) all += line + "|";
+    EXPECT_EQ(all, tricky + "|");  // one argument, exactly as given
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("only http"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(Device, LanguageFromLocale) {
+    struct Case {
+        const char* locale;
+        const char* name;
+    } cases[] = {{"es_ES.UTF-8", "spanish"}, {"es-419", "spanish"}, {"en-GB", "english"}, {"pt_BR", "portuguese"},
+                 {"", "english"},            {"xx", "english"},     {"DE", "german"}};
+    for (auto& c : cases) EXPECT_EQ(languageName(c.locale), c.name) << c.locale;
+}
+
+namespace {
+AudioClipPtr tone(double seconds, int channels = 1) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = "tone";
+    c->sampleRate = 8000;
+    c->channels = channels;
+    c->samples.resize(size_t(seconds * 8000) * size_t(channels));
+    for (size_t i = 0; i < c->samples.size(); ++i) c->samples[i] = int16_t((i % 40) * 400 - 8000);
+    return c;
+}
+}  // namespace
+
+TEST(Audio, SilentDeviceKeepsTimeAndKeepsMusicWhenVoicesRunOut) {
+    OpenAlAudio a(nullptr, false);
+    ASSERT_FALSE(a.hasDevice());
+    uint64_t music = a.play({tone(0.5), true, 0.25f});
+    uint64_t fx = a.play({tone(0.2), false, 1});
+    EXPECT_TRUE(a.isPlaying(fx));
+    a.update(0.3);
+    EXPECT_FALSE(a.isPlaying(fx));
+    EXPECT_TRUE(a.isPlaying(music));
+    EXPECT_EQ(a.play({nullptr, false, 1}), 0u);
+    EXPECT_EQ(a.play({tone(0.1, 3), false, 1}), 0u);  // three channels: not playable
+    for (size_t i = 0; i < OpenAlAudio::kMaxVoices + 5; ++i) a.play({tone(1), false, 1});
+    EXPECT_EQ(a.voiceCount(), OpenAlAudio::kMaxVoices);
+    EXPECT_TRUE(a.isPlaying(music));
+    a.stop(music);
+    EXPECT_FALSE(a.isPlaying(music));
+}
+
+TEST(Audio, PlaysThroughOpenAl) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    OpenAlAudio a(nullptr);
+    if (!a.hasDevice()) GTEST_SKIP() << "OpenAL has no null device here";
+    auto clip = tone(0.05);
+    uint64_t h = a.play({clip, false, 2.0f});
+    EXPECT_TRUE(a.isPlaying(h));
+    uint64_t loop = a.play({clip, true, 1});
+    for (int i = 0; i < 100 && a.isPlaying(h); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        a.update(0.01);
+    }
+    EXPECT_FALSE(a.isPlaying(h));
+    EXPECT_TRUE(a.isPlaying(loop));
+    a.stop(loop);
+    EXPECT_FALSE(a.isPlaying(loop));
+    EXPECT_EQ(a.voiceCount(), 0u);
+}
