@@ -98,6 +98,7 @@ void Engine::unregisterObject(Object& o) {
     live_.erase(o.id_);
     if (!o.template_) indexName(o, o.name_, false);
     for (auto& c : o.components_) liveComponents_.erase(c->cid_);
+    if (!o.components_.empty()) sweepSlots_ = true;
 }
 
 void Engine::indexName(Object& o, const std::string& name, bool add) {
@@ -254,6 +255,7 @@ void Engine::destroy(Component& c) {
         if (c.created_) hook(c, &Component::destroyed, "destroyed");
         stopRoutines(c);
         liveComponents_.erase(c.cid_);
+        sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
         detachedComponents_.push_back(std::move(*it));
         o.components_.erase(it);
@@ -269,8 +271,12 @@ void Engine::destroyPending() {
         for (Object* o : list)
             if (alive(o, o->id_)) destroyNow(*o);
     }
-    std::erase_if(behaviours_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
-    std::erase_if(toStart_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
+    // Only a removed component leaves a dead slot behind.
+    if (sweepSlots_) {
+        std::erase_if(behaviours_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
+        std::erase_if(toStart_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
+        sweepSlots_ = false;
+    }
     detachedComponents_.clear();
 }
 

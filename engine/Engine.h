@@ -245,6 +245,7 @@ private:
     };
     std::vector<Slot> behaviours_;
     std::vector<Slot> toStart_;
+    bool sweepSlots_ = false;  // a component was removed since the last sweep
     std::vector<Object*> toDestroy_;
     std::vector<std::unique_ptr<Component>> detachedComponents_;
 
