@@ -9,7 +9,9 @@
 #define BRELLOWS_HAVE_MAIN_SCRIPT 1
 #endif
 
+#include <cmath>
 #include <cstdio>
+#include <typeinfo>
 #include <string>
 
 using engine::Color;
@@ -74,11 +76,21 @@ void sfx(std::string_view name) { GameManager::getInstance().playSfx(name); }
 
 }  // namespace
 
+namespace {
+// The cell component of a board object (the builder adds it last).
+TouchDots* touchOf(const Object& o) {
+    const auto& cs = o.components();
+    for (auto it = cs.rbegin(); it != cs.rend(); ++it)
+        if (typeid(**it) == typeid(TouchDots)) return static_cast<TouchDots*>(it->get());
+    return o.get<TouchDots>();
+}
+}  // namespace
+
 Object* TouchDots::cellById(int32_t cell) {
     GameData& g = GameData::getInstance();
     auto matches = [cell](Object* o) {
         if (!o) return false;
-        auto* t = o->get<TouchDots>();
+        auto* t = touchOf(*o);
         return t && t->id == cell;
     };
     if (cell >= 0 && size_t(cell) < g.bgList.size())
@@ -282,12 +294,18 @@ engine::Routine TouchDots::sfxGap() {
 void TouchDots::fillBackground(const std::vector<int32_t>& pathList, int32_t colorId) {
     GameData& g = GameData::getInstance();
     const Color& color = colorOf(g, colorId);
+    const Vec3 grown{kFillGrow, kFillGrow, kFillGrow};
     for (int32_t v : pathList) {
         Object* cell = cellById(v);
         if (!cell || cell->childCount() == 0) continue;
         Object& fill = *cell->childAt(0);
         fill.require<SpriteRenderer>().color = color;
-        engine().tweens().scale(fill, {kFillGrow, kFillGrow, kFillGrow}, kFillTime).setEase(engine::Ease::Linear);
+        // A fill that has finished growing would get a tween from 1.4 to 1.4:
+        // nothing to see, and a path's cells would pile up tweens. A cell that
+        // is shrinking is never at 1.4 (it was re-added, and grows again).
+        Vec3 d = fill.localScale - grown;
+        if (std::fabs(d.x) < 1e-4f && std::fabs(d.y) < 1e-4f && std::fabs(d.z) < 1e-4f) continue;
+        engine().tweens().scale(fill, grown, kFillTime).setEase(engine::Ease::Linear);
     }
 }
 
