@@ -661,7 +661,6 @@ private:
                 for (int d = 0; d < 4; ++d) {
                     if (s.link[linkId(u, d)] != kUnknown) continue;
                     int v = u + dir_[d];
-                    if (mark[v] == mine) continue;
                     int rv = find(s, v);
                     uint8_t cv = s.colour[rv];
                     if (cv && cv != c) continue;
@@ -669,19 +668,12 @@ private:
                         met = true;
                         continue;
                     }
-                    if (cv == c) continue;  // our own segment other than the far one
-                    // Step over a whole uncoloured segment: enter at v, leave at its other end.
-                    if (s.need[v] == 2) {
-                        mark[v] = mine;
-                        bfs_[qt++] = v;
-                    } else {
-                        int other = s.endA[rv] == v ? s.endB[rv] : s.endA[rv];
-                        mark[v] = mine;
-                        if (mark[other] != mine) {
-                            mark[other] = mine;
-                            bfs_[qt++] = other;
-                        }
-                    }
+                    if (cv == c) continue;  // our own segment
+                    // A path entering an uncoloured segment at v leaves it at its other end.
+                    int exit = s.need[v] == 2 ? v : (s.endA[rv] == v ? s.endB[rv] : s.endA[rv]);
+                    if (mark[exit] == mine) continue;
+                    mark[exit] = mine;
+                    bfs_[qt++] = exit;
                 }
             }
             if (!met) return false;

@@ -1,0 +1,299 @@
+#include "tools/levels/Check.h"
+#include "tools/levels/Generator.h"
+#include "tools/levels/Level.h"
+#include "tools/levels/Solver.h"
+
+#include "tools/levels/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace brellows::levels;
+
+namespace {
+
+Puzzle grid(const std::vector<std::string>& rows) {
+    std::string error;
+    auto p = parseGrid(rows, nullptr, &error);
+    EXPECT_TRUE(p) << error;
+    return p ? *p : Puzzle{};
+}
+
+// A solution is a set of disjoint paths linking each pair and covering the board.
+void expectFullSolution(const Puzzle& p, const std::vector<Path>& paths) {
+    Level l;
+    l.size = p.size;
+    l.paths = paths;
+    ASSERT_EQ(paths.size(), p.ends.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_FALSE(paths[i].empty());
+        EXPECT_EQ(paths[i].front(), p.ends[i].first);
+        EXPECT_EQ(paths[i].back(), p.ends[i].second);
+    }
+    for (const std::string& f : validate(l))
+        if (f.find("adjacent") == std::string::npos && f.find("2x2") == std::string::npos) ADD_FAILURE() << f;
+}
+
+std::string source(const std::string& rel) { return std::string(BRELLOWS_SOURCE_DIR) + "/" + rel; }
+
+}  // namespace
+
+TEST(Solver, KnownAnswers) {
+    struct Case {
+        std::vector<std::string> rows;
+        Status status;
+        EmptyWin empty;
+    };
+    const std::vector<Case> cases = {
+        {{"C.C", "B.B", "A.A"}, Status::Unique, EmptyWin::No},        // three straight rows, nothing else fits
+        {{"A..", "...", "..A"}, Status::Several, EmptyWin::Yes},      // one pair across an open board
+        {{"AB.", "...", ".BA"}, Status::None, EmptyWin::No},          // the pairs must cross
+        {{"A.B", "...", "A.B"}, Status::None, EmptyWin::Yes},         // linkable only with the middle left empty
+    };
+    for (const Case& c : cases) {
+        Puzzle p = grid(c.rows);
+        SolveResult r = solve(p);
+        EXPECT_EQ(r.status, c.status) << c.rows[0];
+        if (c.status != Status::None) expectFullSolution(p, r.solution);
+        if (c.status == Status::Several) {
+            expectFullSolution(p, r.second);
+            EXPECT_NE(r.second, r.solution);
+        }
+        EXPECT_EQ(winsWithEmptyCells(p, r.solution.empty() ? nullptr : &r.solution), c.empty) << c.rows[0];
+    }
+}
+
+namespace {
+
+// Counts full solutions (up to `cap`) by trying every simple path of every pair.
+int bruteForce(const Puzzle& p, int cap) {
+    const int n = p.size;
+    std::vector<int> used(n * n, 0);
+    for (size_t i = 0; i < p.ends.size(); ++i)
+        for (Cell c : {p.ends[i].first, p.ends[i].second}) used[c.x + c.y * n] = static_cast<int>(i) + 1;
+    int count = 0;
+    std::function<void(size_t)> pair;
+    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
+        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (Cell d : step) {
+            Cell q{at.x + d.x, at.y + d.y};
+            if (q.x < 0 || q.y < 0 || q.x >= n || q.y >= n || count >= cap) continue;
+            if (q == p.ends[i].second) {
+                pair(i + 1);
+                continue;
+            }
+            int& u = used[q.x + q.y * n];
+            if (u) continue;
+            u = -1;
+            walk(i, q);
+            u = 0;
+        }
+    };
+    pair = [&](size_t i) {
+        if (i == p.ends.size()) {
+            count += std::count(used.begin(), used.end(), 0) == 0;
+            return;
+        }
+        walk(i, p.ends[i].first);
+    };
+    pair(0);
+    return count;
+}
+
+}  // namespace
+
+TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
+    Random rng(11);
+    int seen[3] = {0, 0, 0};
+    for (int round = 0; round < 400; ++round) {
+        int n = 4 + rng.below(2);
+        int pairs = 2 + rng.below(3);
+        std::vector<Cell> cells;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) cells.push_back({x, y});
+        for (int i = static_cast<int>(cells.size()) - 1; i > 0; --i) std::swap(cells[i], cells[rng.below(i + 1)]);
+        Puzzle p{n, {}};
+        for (int i = 0; i < pairs; ++i) p.ends.push_back({cells[2 * i], cells[2 * i + 1]});
+        int expected = bruteForce(p, 2);
+        Status want = expected == 0 ? Status::None : expected == 1 ? Status::Unique : Status::Several;
+        SolveResult r = solve(p);
+        ASSERT_EQ(r.status, want) << drawGrid(n, [&] {
+            std::vector<Path> dots;
+            for (auto& e : p.ends) dots.push_back({e.first, e.second});
+            return dots;
+        }());
+        ++seen[expected];
+    }
+    // The sample holds every verdict.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+}
+
+TEST(Solver, ProvesUniquenessOfTheLevelTextExample) {
+    auto level = parseLevel(
+        R"({"r":3,"c":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}]},{"v":[{"x":0,"y":1},{"x":0,"y":2},{"x":1,"y":2},{"x":2,"y":2},{"x":2,"y":1},{"x":1,"y":1}]}]})");
+    ASSERT_TRUE(level);
+    SolveResult r = solve(level->puzzle());
+    EXPECT_EQ(r.status, Status::Unique);
+    EXPECT_EQ(r.solution, level->paths);
+}
+
+TEST(Solver, RejectsDotsOutsideOrOnTopOfEachOther) {
+    Puzzle p{3, {{{0, 0}, {3, 0}}}};
+    EXPECT_EQ(solve(p).status, Status::None);
+    Puzzle q{3, {{{0, 0}, {2, 2}}, {{0, 0}, {1, 1}}}};
+    EXPECT_EQ(solve(q).status, Status::None);
+}
+
+TEST(Solver, NodeLimitGivesUnknownNotAVerdict) {
+    Puzzle p = grid({"A......", ".......", ".......", ".......", ".......", ".......", "......A"});
+    SolveOptions o;
+    o.nodeLimit = 3;
+    EXPECT_EQ(solve(p, o).status, Status::Unknown);
+}
+
+TEST(LevelText, ParsesNumbersOrStringsAndRoundTrips) {
+    const std::string text =
+        R"({"r":3,"c":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}]},{"v":[{"x":0,"y":1},{"x":0,"y":2},{"x":1,"y":2},{"x":2,"y":2},{"x":2,"y":1},{"x":1,"y":1}]}]})";
+    auto level = parseLevel(text);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(formatLevel(*level), text);
+    auto quoted = parseLevel(R"({"r":"3","l":[{"v":[{"x":"0","y":"0"},{"x":"1","y":0}]}]})");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->size, 3);
+    EXPECT_EQ(quoted->paths[0][1], (Cell{1, 0}));
+
+    for (const char* bad : {"", "[1]", R"({"l":[]})", R"({"r":"3.5","l":[]})", R"({"r":0,"l":[]})",
+                            R"({"r":3,"l":[{"v":[{"x":"a","y":0}]}]})"}) {
+        std::string error;
+        EXPECT_FALSE(parseLevel(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(LevelText, AsciiGridTopRowFirst) {
+    std::string symbols;
+    auto p = parseGrid({"1.2", "...", "1#2"}, &symbols);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(symbols, "12");
+    EXPECT_EQ(p->ends[0].first, (Cell{0, 2}));
+    EXPECT_EQ(p->ends[0].second, (Cell{0, 0}));
+    std::string error;
+    EXPECT_FALSE(parseGrid({"A.A", "..A", "..."}, nullptr, &error));
+    EXPECT_NE(error.find("3 times"), std::string::npos);
+    EXPECT_FALSE(parseGrid({"A.A", "..."}, nullptr, &error));
+    EXPECT_NE(error.find("square"), std::string::npos);
+}
+
+TEST(Generator, LevelsKeepTheirGuaranteesAndRepeatFromTheSeed) {
+    for (int size : {5, 6, 7, 9}) {
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            LevelSpec spec;
+            spec.size = size;
+            spec.minPairs = size - 1;
+            spec.maxPairs = size + 2;
+            spec.pairs = size;
+            auto g = generateLevel(spec, seed);
+            ASSERT_TRUE(g) << size;
+            EXPECT_TRUE(checkGenerated(g->level).empty()) << formatLevel(g->level);
+            EXPECT_LE(g->level.paths.size(), static_cast<size_t>(kMaxPairs));
+            for (const Path& path : g->level.paths) {
+                EXPECT_GE(path.size(), 3u);
+                EXPECT_FALSE(hasSquareBlock(path));
+                EXPECT_FALSE(endpointsAdjacent(path));
+            }
+            auto again = generateLevel(spec, seed);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(formatLevel(again->level), formatLevel(g->level));
+        }
+    }
+}
+
+TEST(Generator, LadderSizesRiseAndPairsStayInRange) {
+    for (int d = 0; d < kDifficulties; ++d) {
+        auto specs = ladder(d, kLevelsPerDifficulty[d]);
+        ASSERT_EQ(specs.size(), static_cast<size_t>(kLevelsPerDifficulty[d]));
+        EXPECT_EQ(specs.front().size, 5 + 2 * d);
+        EXPECT_EQ(specs.back().size, 7 + 2 * d);
+        for (size_t i = 1; i < specs.size(); ++i) EXPECT_GE(specs[i].size, specs[i - 1].size);
+        for (const LevelSpec& s : specs) {
+            EXPECT_GE(s.pairs, s.size - 1);
+            EXPECT_LE(s.pairs, std::min(s.size + 2, kMaxPairs));
+        }
+    }
+}
+
+TEST(Generator, DifficultyIsOrderedInsideEachSize) {
+    auto levels = generateDifficulty(0, 9, 5, 2);
+    ASSERT_EQ(levels.size(), 9u);
+    for (size_t i = 1; i < levels.size(); ++i) {
+        const auto& a = levels[i - 1];
+        const auto& b = levels[i];
+        EXPECT_LE(a.level.size, b.level.size);
+        if (a.level.size == b.level.size) {
+            EXPECT_LE(a.measure.score, b.measure.score);
+        }
+    }
+    // The thread count does not change the levels.
+    auto serial = generateDifficulty(0, 9, 5, 1);
+    for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(formatLevel(serial[i].level), formatLevel(levels[i].level));
+}
+
+TEST(Check, BrokenFixtureReportsEachFaultOnce) {
+    auto faults = checkAssets(source("tools/levels/tests/fixtures/broken"));
+    const std::vector<std::string> expected = {
+        "brellows/0:2: does not parse",        "brellows/0:3: does not parse",
+        "brellows/0:4: 23 pairs",              "brellows/0:5: pair 5: cell (5,4) is outside",
+        "brellows/0:6: pair 5: \"v\" is not contiguous", "brellows/0:7: pair 5: \"v\" has 1 cells",
+        "brellows/0:8: pair 6: cell (2,4) is already used", "brellows/0:9: 1 cells not covered",
+        "brellows/0:10: pair 3: its two dots are adjacent", "brellows/0:11: solution is not unique",
+        "brellows/0:12: pair 4: path fills a 2x2 block",     "brellows/4: 49 levels, expected at least 50",
+    };
+    ASSERT_EQ(faults.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(faults[i].rfind(expected[i], 0), 0u) << faults[i];
+    EXPECT_EQ(checkAssets(source("tools/levels/tests/fixtures/none")).size(), 5u);  // every asset missing
+}
+
+TEST(Languages, BothFilesHaveTheSameKeysAndEveryKeyTheGameUses) {
+    auto keys = [](const std::string& file) {
+        std::ifstream in(source("assets/languages/" + file + ".txt"), std::ios::binary);
+        EXPECT_TRUE(in) << file;
+        std::map<std::string, std::string> table;
+        for (std::string line; std::getline(in, line);) {
+            size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            auto trim = [](std::string s) {
+                s.erase(0, s.find_first_not_of(" \t\r"));
+                s.erase(s.find_last_not_of(" \t\r") + 1);
+                return s;
+            };
+            std::string key = trim(line.substr(0, eq));
+            EXPECT_FALSE(table.count(key)) << file << ": " << key << " twice";
+            table[key] = trim(line.substr(eq + 1));
+            EXPECT_FALSE(table[key].empty()) << file << ": " << key;
+        }
+        return table;
+    };
+    auto en = keys("english"), es = keys("spanish");
+    std::set<std::string> enKeys, esKeys;
+    for (auto& [k, v] : en) enKeys.insert(k);
+    for (auto& [k, v] : es) esKeys.insert(k);
+    EXPECT_EQ(enKeys, esKeys);
+    for (const char* k :
+         {"tutorialText", "easyLabel", "mediumLabel", "advancedLabel", "hardLabel", "expertLabel", "lb_ins",
+          "levelComplete", "btnNext", "btnBack", "askTip", "tipWarning", "btnyes", "btnno", "buyTip", "tipRemain",
+          "playLabel", "continue", "randomLabel", "settingsLabel", "soundLabel", "vibrationLabel", "btneasy",
+          "btnmedium", "btnadvanced", "btnhard", "btnexpert", "levelTitle", "titleShop", "btnClose", "price0",
+          "price1", "price2", "price0Tip", "price1Tip", "price2Tip", "free", "freeCoin", "rateText", "btnRate",
+          "btnNoThanks", "btnLater", "settingsTitle", "musicLabel", "languageLabel", "levelsTitle", "levelProgress",
+          "editorTitle", "btnCheck", "btnCopy", "btnPlay", "btnEdit", "sizeLabel", "colorsLabel", "checkUnique",
+          "checkSeveral", "checkNone"})
+        EXPECT_TRUE(en.count(k)) << k;
+}
