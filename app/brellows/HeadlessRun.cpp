@@ -9,6 +9,72 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+
+#ifdef BRELLOWS_HAVE_GL
+#include "engine/backend/gl/App.h"
+
+namespace {
+
+// Plays a script inside the window's frame loop: each frame it runs the
+// commands that are due; a command needing frames waits in its frame hook.
+// Pointer input it queues is read on the next frame.
+class ScriptDriver : public engine::Behaviour<ScriptDriver> {
+public:
+    ScriptRunner* runner = nullptr;
+    int pending = 0;
+    void started() override { engine().keepAcrossLoads(object()); }
+    void frame() override {
+        if (!runner || runner->done()) return;
+        if (pending > 0 && --pending > 0) return;
+        pending = runner->advance();
+    }
+};
+
+constexpr const char* kScriptScene = "ScriptedRun";
+
+// --screenshot with --script: the script runs in the window, and the picture
+// is taken `frames` frames after the script's own frames.
+int runScriptedScreenshot(const Options& o, std::istream& in) {
+    static std::unique_ptr<ScriptRunner> runner;
+    static std::string script;
+    script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    engine::gl::AppConfig cfg;
+    cfg.assets = o.assets;
+    cfg.prefs = o.prefs;
+    cfg.seed = o.seed;
+    cfg.width = o.width;
+    cfg.height = o.height;
+    cfg.screenshot = o.screenshot;
+    cfg.scene = kScriptScene;
+    // Check the script and count its frames on a scratch engine first.
+    int planned = 0;
+    {
+        engine::headless::HeadlessPlatform hp(o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets);
+        engine::Engine scratch(hp.platform());
+        registerScenes(scratch);
+        ScriptRunner check(scratch, nullptr, std::cout, std::cerr);
+        std::istringstream lines(script);
+        if (!check.load(lines)) return 2;
+        planned = check.plannedFrames();
+    }
+    cfg.frames = planned + o.frames + 4;
+    cfg.registerScenes = [](engine::Engine& e) {
+        registerScenes(e);
+        runner = std::make_unique<ScriptRunner>(e, nullptr, std::cout, std::cerr);
+        std::istringstream lines(script);
+        runner->load(lines);
+        e.registerScene(kScriptScene, [](engine::Engine& en) {
+            en.create("ScriptDriver").add<ScriptDriver>().runner = runner.get();
+        });
+    };
+    int rc = engine::gl::runApp(cfg);
+    if (runner && runner->failed()) return 2;
+    return rc;
+}
+
+}  // namespace
+#endif
 
 int runHeadless(const Options& o) {
     if (o.script.empty()) {
@@ -25,6 +91,9 @@ int runHeadless(const Options& o) {
         }
         in = &file;
     }
+#ifdef BRELLOWS_HAVE_GL
+    if (!o.screenshot.empty()) return runScriptedScreenshot(o, *in);
+#endif
     auto hp = std::make_unique<engine::headless::HeadlessPlatform>(
         o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets, o.prefs, o.seed.value_or(1));
     engine::Engine e(hp->platform());
