@@ -57,8 +57,21 @@ Vec2 BoxCollider::effectiveSize() const {
 }
 
 bool BoxCollider::contains(Vec2 world) const {
-    Mat2D inv = object().worldMatrix().inverse();
-    Vec2 p = inv.apply(world) - offset;
+    const Object* parent = object().parent();
+    return containsInParent(parent ? parent->worldMatrix().inverse().apply(world) : world);
+}
+
+bool BoxCollider::containsInParent(Vec2 pp) const {
+    const Object& o = object();
+    Vec2 p;
+    if (o.localRotation == 0) {
+        // Common case: no rotation, so the inverse is a shift and a division.
+        if (o.localScale.x == 0 || o.localScale.y == 0) return false;
+        p = {(pp.x - o.localPosition.x) / o.localScale.x, (pp.y - o.localPosition.y) / o.localScale.y};
+    } else {
+        p = o.localMatrix().inverse().apply(pp);
+    }
+    p = p - offset;
     Vec2 s = effectiveSize();
     Vec2 pivot{0.5f, 0.5f};
     if (size.x == 0 && size.y == 0) {

@@ -72,6 +72,8 @@ public:
     Vec2 offset{0, 0};
     Vec2 effectiveSize() const;
     bool contains(Vec2 world) const;
+    // Same test for a point already in the parent's space.
+    bool containsInParent(Vec2 parentPoint) const;
     void created() override;
     void destroyed() override;
 };

@@ -602,10 +602,20 @@ Object* Engine::pick(Vec2 screen) const {
     Object* best = nullptr;
     int bestSort = 0;
     uint64_t bestOrder = 0;
+    // Colliders mostly share a parent (the board's cells): map the point into
+    // each parent's space once.
+    const Object* lastParent = nullptr;
+    bool haveParentPoint = false;
+    Vec2 parentPoint = world;
     for (BoxCollider* c : colliders) {
         Object& o = c->object();
         if (!o.activeInHierarchy_ || o.destroyed_ || !c->enabled) continue;
-        if (!c->contains(world)) continue;
+        if (!haveParentPoint || o.parent_ != lastParent) {
+            lastParent = o.parent_;
+            haveParentPoint = true;
+            parentPoint = lastParent ? lastParent->worldMatrix().inverse().apply(world) : world;
+        }
+        if (!c->containsInParent(parentPoint)) continue;
         int s = sortingOf(o);
         if (!best || s > bestSort || (s == bestSort && o.order_ > bestOrder)) {
             best = &o;
