@@ -79,6 +79,7 @@ public:
     Engine* engine() { return engine_.get(); }
     bool finished = false;
     int exitCode = 0;
+    static constexpr double kIdleFrame = 0.1;
 
 private:
     void updateSize();
@@ -307,9 +308,11 @@ int App::init() {
             w = h * 9 / 16;
         }
     }
+    // EGL starts faster on Mesa; GLX is the fallback.
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
     if (!window_) {
-        glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+        glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
         window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
     }
     if (!window_) {
@@ -329,7 +332,7 @@ int App::init() {
 #endif
     try {
         renderer_ = std::make_unique<GlRenderer>(assets_, &log_);
-    } catch (const std::exception& e) {
+        } catch (const std::exception& e) {
         log_.write(std::string("cannot draw: ") + e.what());
         return 1;
     }
@@ -378,6 +381,8 @@ void App::frame() {
     updateSize();
     bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
+    // Nothing moves and nobody touches: ten engine frames a second are plenty.
+    if (!shot && !dirty_ && !input_ && !engine_->busy() && now - last_ < kIdleFrame) return;
     float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, 0.1));
     last_ = now;
     bool wake = dirty_ || input_ || engine_->busy();
@@ -438,6 +443,7 @@ void App::loop() {
         if (shot) continue;
         // Sleep out the rest of the frame, waking for input.
         double period = 1.0 / std::max(1, device_.targetFrameRate());
+        if (!dirty_ && !input_ && !engine_->busy()) period = kIdleFrame;
         double next = start + period;
         for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
             glfwWaitEventsTimeout(next - now);

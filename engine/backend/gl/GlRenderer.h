@@ -45,8 +45,8 @@ private:
     void upload(Page& p, Tex& t, bool alpha);
     Log* log_;
     FontSet fonts_;
-    SpriteAtlas atlas_;
-    GlyphCache glyphs_;
+    SpriteAtlas atlas_{1024};
+    GlyphCache glyphs_{1024};
     DrawList list_;
     std::vector<Vertex> last_;
     Letterbox lb_, lastLb_;

@@ -1,0 +1,279 @@
+// Section "gl": the window backend's figures. Desktop start-up and idle CPU
+// run the real program under Xvfb (started here when there is no display);
+// the board frame draws offscreen; the web figures need the web preset built.
+#ifdef BRELLOWS_HAVE_GL
+#include "bench/bench.h"
+#include "engine/backend/gl/Gl.h"
+#include "engine/backend/gl/GlRenderer.h"
+#include "engine/backend/gl/Offscreen.h"
+#include "engine/backend/headless/Headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+long long monoNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+fs::path binDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+fs::path sourceDir() { return fs::path(BRELLOWS_ASSET_DIR).parent_path(); }
+
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+// A display for the window program: the current one, or an Xvfb of our own.
+struct Display {
+    pid_t xvfb = -1;
+    bool ok = false;
+    Display() {
+        if (std::getenv("DISPLAY")) {
+            ok = true;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1080x1920x24", "-nolisten", "tcp"});
+        close(fds[1]);
+        if (xvfb < 0) {
+            close(fds[0]);
+            return;
+        }
+        char buf[32] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n <= 0) return;
+        std::string d = ":" + std::string(buf, size_t(n));
+        while (!d.empty() && (d.back() == '\n' || d.back() == ' ')) d.pop_back();
+        setenv("DISPLAY", d.c_str(), 1);
+        ok = true;
+    }
+    ~Display() {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+            unsetenv("DISPLAY");
+        }
+    }
+};
+
+void desktopFigures() {
+    fs::path prog = binDir() / "brellows";
+    if (!fs::exists(prog)) {
+        std::printf("desktop: brellows not built\n");
+        return;
+    }
+    Display display;
+    if (!display.ok) {
+        std::printf("desktop: no display and no Xvfb; skipped\n");
+        return;
+    }
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    fs::path tmp = fs::temp_directory_path() / ("brellows-bench-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    std::string prefs = (tmp / "prefs.json").string();
+
+    // Start to first frame: from spawning the process to its first swap.
+    setenv("BRELLOWS_TIMING", "1", 1);
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        fs::path out = tmp / "timing.txt";
+        FILE* f = std::fopen(out.c_str(), "w");
+        long long t0 = monoNs();
+        pid_t pid = spawn({prog.string(), "--scene", "DrawableTest", "--screenshot", (tmp / "s.png").string(),
+                           "--frames", "1", "--size", "540x960", "--prefs", prefs},
+                          fileno(f));
+        std::fclose(f);
+        if (pid < 0) break;
+        waitpid(pid, nullptr, 0);
+        std::ifstream in(out);
+        std::string key;
+        long long t1 = 0;
+        while (in >> key)
+            if (key == "first-frame-monotonic-ns") in >> t1;
+        if (t1 > t0) ms.push_back(double(t1 - t0) / 1e6);
+    }
+    unsetenv("BRELLOWS_TIMING");
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("desktop start-to-first-frame ms (median of %zu, Xvfb + llvmpipe): %.0f (target <= 150)\n",
+                    ms.size(), ms[ms.size() / 2]);
+    }
+
+    // Idle: the test scene once its confetti has settled, nothing moving.
+    pid_t pid = spawn({prog.string(), "--scene", "DrawableTest", "--size", "540x960", "--prefs", prefs});
+    if (pid > 0) {
+        auto cpuTicks = [pid] {
+            std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+            std::string s((std::istreambuf_iterator<char>(st)), {});
+            size_t close = s.rfind(')');
+            if (close == std::string::npos) return -1LL;
+            std::vector<std::string> f;
+            std::string tok;
+            for (size_t i = close + 2; i <= s.size(); ++i) {
+                if (i == s.size() || s[i] == ' ') {
+                    f.push_back(tok);
+                    tok.clear();
+                } else {
+                    tok += s[i];
+                }
+            }
+            return f.size() > 13 ? std::stoll(f[11]) + std::stoll(f[12]) : -1LL;
+        };
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        long long a = cpuTicks();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        long long b = cpuTicks();
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (a >= 0 && b >= a)
+            std::printf("desktop idle CPU %% over 5 s, nothing moving: %.2f (target < 1)\n",
+                        double(b - a) / double(sysconf(_SC_CLK_TCK)) / 5.0 * 100.0);
+    }
+    fs::remove_all(tmp);
+}
+
+// A 15x15 board as the game draws one: cells, fills, four link segments per
+// cell, 44 dots with their decoration, a title.
+void boardFrame() {
+    auto ctx = gl::OffscreenContext::create(1080, 1920);
+    if (!ctx) {
+        std::printf("board frame: no offscreen GL context; skipped\n");
+        return;
+    }
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    Object& cam = e.create("cam");
+    cam.tag = "MainCamera";
+    cam.add<Camera>().orthographicSize = 960;
+    const int n = 15;
+    const float cell = 1000.0f / n;
+    auto sprite = [&](const char* name, Object* parent, const char* s, Vec2 size, Color c, int order) -> Object& {
+        Object& o = e.create(name, parent);
+        auto& r = o.add<SpriteRenderer>();
+        r.sprite = e.assets().sprite(s);
+        r.size = size;
+        r.color = c;
+        r.sortingOrder = order;
+        return o;
+    };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            Object& bg = sprite("BG", nullptr, "builtin/square", {cell - 2, cell - 2}, Color::hex(0x1C2242), 0);
+            bg.localPosition = {(float(x) - 7) * cell, (float(y) - 7) * cell, 0};
+            bg.add<BoxCollider>();
+            sprite("fill", &bg, "builtin/square", {cell, cell}, Color::hex(0xE84A5F, 0.3f), 1);
+            for (int k = 0; k < 4; ++k) {
+                Object& l = sprite("Line", &bg, "builtin/bar", {0, 0}, Color::hex(0xE84A5F), 2);
+                l.localRotation = float(k * 90);
+                l.localScale = {cell / 200.0f, cell * 0.32f / 32.0f, 1};
+            }
+        }
+    for (int d = 0; d < 44; ++d) {
+        int x = (d * 7) % n, y = (d * 11) % n;
+        Object& dot = sprite("dot", nullptr, "builtin/circle", {cell * 0.72f, cell * 0.72f}, Color::hex(0x3B82F6), 3);
+        dot.localPosition = {(float(x) - 7) * cell, (float(y) - 7) * cell, 0};
+        sprite("deco", &dot, "builtin/ring", {cell * 0.43f, cell * 0.43f}, Color::white(), 4);
+    }
+    Object& title = e.create("title");
+    title.localPosition = {0, 800, 0};
+    title.add<Text>().text = "Hard 12";
+    gl::GlRenderer r(hp.assets, nullptr);
+    gl::Letterbox lb = gl::Letterbox::fit(1080, 1920);
+    for (int i = 0; i < 10; ++i) {
+        e.frame(1 / 60.f);
+        r.prepare(e, lb);
+        r.draw();
+    }
+    glFinish();
+    const int frames = 300;
+    double cpu0 = threadCpuMs();
+    long long w0 = monoNs();
+    for (int i = 0; i < frames; ++i) {
+        e.frame(1 / 60.f);
+        r.prepare(e, lb);
+        r.draw();
+    }
+    glFinish();
+    double cpu = (threadCpuMs() - cpu0) / frames;
+    double wall = double(monoNs() - w0) / 1e6 / frames;
+    std::printf("board 15x15, all segments, 44 dots: %zu quads in %d draw calls; CPU ms per frame (engine + "
+                "renderer, main thread): %.3f; wall ms with software GL: %.2f\n",
+                r.stats().quads, r.stats().drawCalls, cpu, wall);
+}
+
+void webFigures() {
+    fs::path site = binDir().parent_path().parent_path() / "web" / "site";
+    if (!fs::exists(site / "brellows.wasm")) {
+        std::printf("web: site not built (cmake --preset web && cmake --build --preset web)\n");
+        return;
+    }
+    long long total = 0;
+    std::printf("site transfer size (gzip -9), by file:\n");
+    for (auto& e : fs::recursive_directory_iterator(site)) {
+        if (!e.is_regular_file()) continue;
+        std::string cmd = "gzip -9c '" + e.path().string() + "' | wc -c";
+        FILE* p = popen(cmd.c_str(), "r");
+        long long n = 0;
+        if (p) {
+            if (std::fscanf(p, "%lld", &n) != 1) n = 0;
+            pclose(p);
+        }
+        total += n;
+        std::printf("  %-28s %8lld bytes (raw %lld)\n", fs::relative(e.path(), site).c_str(), n,
+                    (long long)e.file_size());
+    }
+    std::printf("  %-28s %8lld bytes (target <= 1.5 MB)\n", "total", total);
+    fs::path e2e = sourceDir() / "tests" / "web" / "e2e.mjs";
+    if (!fs::exists(sourceDir() / "tests" / "web" / "node_modules" / "playwright-core")) {
+        std::printf("web load-to-first-frame: playwright-core not installed (scripts/test.d/web.sh installs it)\n");
+        return;
+    }
+    std::fflush(stdout);
+    std::string cmd = "node '" + e2e.string() + "' --bench '" + site.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::printf("web load-to-first-frame: the browser run failed\n");
+}
+
+}  // namespace
+
+BENCH_SECTION("gl") {
+    desktopFigures();
+    boardFrame();
+    webFigures();
+}
+#endif
