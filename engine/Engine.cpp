@@ -731,9 +731,9 @@ void Engine::frame(float dt) {
         }
         size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
+            // Entries stay allocated until the end of the frame; removed ones are flagged.
             Component* c = behaviours_[i].c;
-            if (liveComponents_.count(behaviours_[i].cid) && c->started_ && c->object().activeInHierarchy_ &&
-                !c->object().destroyed_)
+            if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
                 hook(*c, &Component::physicsStep, "physicsStep");
         }
     }
@@ -743,8 +743,7 @@ void Engine::frame(float dt) {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i].c;
-        if (liveComponents_.count(behaviours_[i].cid) && c->started_ && c->object().activeInHierarchy_ &&
-            !c->object().destroyed_)
+        if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
             hook(*c, &Component::frame, "frame");
     }
 

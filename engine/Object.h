@@ -74,6 +74,7 @@ private:
     uint64_t cid_ = 0;
     bool created_ = false;
     bool started_ = false;
+    bool removed_ = false;  // taken off its object; freed at the end of the frame
 };
 
 // CRTP helper giving a component its clone().
