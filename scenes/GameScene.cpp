@@ -1,5 +1,6 @@
 // The "Game" scene: the board of the game screen over a calm dark background.
 #include "board/Brellow.h"
+#include "scenes/FreePlay.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
 #include "state/GameData.h"
@@ -168,4 +169,6 @@ void buildGameScene(Engine& e) {
     sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100,
            {e.screenWidth(), e.screenHeight()});
     buildBoard(e, nullptr);
+    // Without menus the scene plays the levels in order by itself.
+    if (sceneSettings().startupLoads && !e.hasScene("MainMenu")) e.create("FreePlay").add<FreePlay>();
 }

@@ -7,7 +7,10 @@
 void buildStartScene(engine::Engine& e) {
     engine::Object& music = e.create("MusicManager");
     auto& pool = music.add<musicScript>();
-    if (!sceneSettings().startupLoads) pool.startScene.clear();
+    if (!sceneSettings().startupLoads)
+        pool.startScene.clear();
+    else if (!e.hasScene(pool.startScene))
+        pool.startScene = "Game";  // no menus yet: straight to the board
     auto& l10n = music.add<Localization>();
     // Indexed by language id: 0 English, 1 Spanish.
     for (const char* name : {"english", "spanish"}) {
