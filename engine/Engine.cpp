@@ -714,6 +714,17 @@ void Engine::runStarts() {
     toStart_ = std::move(waiting);
 }
 
+void Engine::runBehaviours(void (Component::*h)(), const char* name) {
+    // Components added by these hooks wait for the next frame.
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Entries stay allocated until the end of the frame; removed ones are flagged.
+        Component* c = behaviours_[i].c;
+        if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
+            hook(*c, h, name);
+    }
+}
+
 void Engine::frame(float dt) {
     inFrame_ = true;
     ++frame_;
@@ -729,23 +740,11 @@ void Engine::frame(float dt) {
             Rigidbody2D* b = bodies[i];
             if (b->object().activeInHierarchy() && b->enabled) b->step(fixedDeltaTime);
         }
-        size_t n = behaviours_.size();
-        for (size_t i = 0; i < n; ++i) {
-            // Entries stay allocated until the end of the frame; removed ones are flagged.
-            Component* c = behaviours_[i].c;
-            if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
-                hook(*c, &Component::physicsStep, "physicsStep");
-        }
+        runBehaviours(&Component::physicsStep, "physicsStep");
     }
 
     processInput();
-
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i].c;
-        if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
-            hook(*c, &Component::frame, "frame");
-    }
+    runBehaviours(&Component::frame, "frame");
 
     processCalls();
     resumeRoutines(false);

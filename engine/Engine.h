@@ -209,6 +209,7 @@ private:
     void performLoads(bool asyncOnly);
     void doLoad(const std::string& name, LoadMode mode);
     void hook(Component& c, void (Component::*h)(), const char* name);
+    void runBehaviours(void (Component::*h)(), const char* name);
     const SceneBuilder* builderFor(std::string_view name) const;
 
     Platform platform_;
