@@ -94,13 +94,13 @@ BENCH_SECTION("levels.fresh") {
         auto t0 = Clock::now();
         auto work = [&] {
             for (int i; (i = next.fetch_add(1)) < count;) {
-                LevelSpec spec;
-                spec.size = size;
-                spec.minPairs = std::min(size - 1, kMaxPairs);
-                spec.maxPairs = std::min(size + 2, kMaxPairs);
-                spec.pairs = spec.minPairs;
+                LevelTarget target;
+                target.size = size;
+                target.minPairs = std::min(size - 1, kMaxPairs);
+                target.maxPairs = std::min(size + 2, kMaxPairs);
+                target.pairs = target.minPairs;
                 for (int tries = 0; !boards[i] && tries < 12; ++tries)
-                    boards[i] = generateLevel(spec, mixSeed(uint64_t(size) * 7919u + uint64_t(i) * 31u + tries));
+                    boards[i] = generateLevel(target, mixSeed(uint64_t(size) * 7919u + uint64_t(i) * 31u + tries));
             }
         };
         std::vector<std::thread> pool;

@@ -234,14 +234,14 @@ Measure measureLevel(const Level& level) {
     return m;
 }
 
-std::optional<Generated> generateLevel(const LevelSpec& spec, uint64_t seed) {
+std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed) {
     Random rng(seed);
-    const int n = spec.size;
+    const int n = target.size;
     std::optional<Generated> best;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         auto cover = randomCover(n, rng);
         if (!cover || !isUnique(n, *cover)) continue;
-        joinDown(n, *cover, spec.pairs, rng);
+        joinDown(n, *cover, target.pairs, rng);
         int k = static_cast<int>(cover->size());
         if (k > kMaxPairs) continue;
         if (best && static_cast<int>(best->level.paths.size()) <= k) continue;
@@ -250,9 +250,9 @@ std::optional<Generated> generateLevel(const LevelSpec& spec, uint64_t seed) {
         g.level.paths = std::move(*cover);
         g.attempts = attempt;
         best = std::move(g);
-        if (k <= spec.maxPairs) break;
+        if (k <= target.maxPairs) break;
     }
-    // The fewest pairs reached stands in when no attempt met the spec.
+    // The fewest pairs reached stands in when no attempt met the target.
     if (!best) return std::nullopt;
     // Colour order and the direction of each path carry no meaning: mix them.
     auto& paths = best->level.paths;
@@ -263,12 +263,12 @@ std::optional<Generated> generateLevel(const LevelSpec& spec, uint64_t seed) {
     return best;
 }
 
-std::vector<LevelSpec> ladder(int difficulty, int count) {
-    std::vector<LevelSpec> specs;
+std::vector<LevelTarget> ladder(int difficulty, int count) {
+    std::vector<LevelTarget> targets;
     const int first = 5 + 2 * difficulty;
     for (int i = 0; i < count; ++i) {
         int group = std::min(2, i * 3 / std::max(1, count));
-        LevelSpec s;
+        LevelTarget s;
         s.size = first + group;
         const int n = s.size;
         if (group == 0 && difficulty > 0) {
@@ -282,14 +282,14 @@ std::vector<LevelSpec> ladder(int difficulty, int count) {
         s.maxPairs = std::min(s.maxPairs, kMaxPairs);
         // Slots cycle through the allowed pair counts.
         s.pairs = s.minPairs + i % (s.maxPairs - s.minPairs + 1);
-        specs.push_back(s);
+        targets.push_back(s);
     }
-    return specs;
+    return targets;
 }
 
 std::vector<Generated> generateDifficulty(int difficulty, int count, uint64_t seed, int threads,
                                           const std::function<void(int, int)>& progress) {
-    std::vector<LevelSpec> specs = ladder(difficulty, count);
+    std::vector<LevelTarget> targets = ladder(difficulty, count);
     std::vector<std::optional<Generated>> out(count);
     std::atomic<int> next{0};
     std::mutex reportLock;
@@ -297,7 +297,7 @@ std::vector<Generated> generateDifficulty(int difficulty, int count, uint64_t se
     auto work = [&] {
         for (int i; (i = next.fetch_add(1)) < count;) {
             uint64_t slotSeed = mixSeed(seed ^ mixSeed(uint64_t(difficulty) * 1000003u + uint64_t(i)));
-            for (int tries = 0; !out[i] && tries < 12; ++tries) out[i] = generateLevel(specs[i], mixSeed(slotSeed + tries));
+            for (int tries = 0; !out[i] && tries < 40; ++tries) out[i] = generateLevel(targets[i], mixSeed(slotSeed + tries));
             std::lock_guard<std::mutex> lock(reportLock);
             ++finished;
             if (progress) progress(finished, count);

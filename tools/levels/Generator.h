@@ -16,7 +16,7 @@ inline constexpr int kDifficulties = 5;
 // Levels each difficulty's asset must hold.
 inline constexpr int kLevelsPerDifficulty[kDifficulties] = {100, 99, 50, 50, 50};
 
-struct LevelSpec {
+struct LevelTarget {
     int size = 5;
     int minPairs = 4;  // joins stop at `pairs`; a result above maxPairs is retried
     int maxPairs = 7;
@@ -36,15 +36,15 @@ struct Generated {
     int attempts = 0;
 };
 
-// One level to `spec`, reproducible from `seed`. Nothing when every attempt failed.
-std::optional<Generated> generateLevel(const LevelSpec& spec, uint64_t seed);
+// One level to `target`, reproducible from `seed`. Nothing when every attempt failed.
+std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed);
 
 // The difficulty measure of a level with a unique full solution.
 Measure measureLevel(const Level& level);
 
-// The spec of each slot of a difficulty: sizes rise in three steps, and a size
+// The target of each slot of a difficulty: sizes rise in three steps, and a size
 // shared with the difficulty before gets fewer pairs than it had there.
-std::vector<LevelSpec> ladder(int difficulty, int count);
+std::vector<LevelTarget> ladder(int difficulty, int count);
 
 // Generates `count` levels of a difficulty, ordered by size and then by measured
 // difficulty. Slot i uses a seed made from (seed, difficulty, i), so the result

@@ -195,12 +195,12 @@ TEST(LevelText, AsciiGridTopRowFirst) {
 TEST(Generator, LevelsKeepTheirGuaranteesAndRepeatFromTheSeed) {
     for (int size : {5, 6, 7, 9}) {
         for (uint64_t seed : {1u, 2u, 3u}) {
-            LevelSpec spec;
-            spec.size = size;
-            spec.minPairs = size - 1;
-            spec.maxPairs = size + 2;
-            spec.pairs = size;
-            auto g = generateLevel(spec, seed);
+            LevelTarget target;
+            target.size = size;
+            target.minPairs = size - 1;
+            target.maxPairs = size + 2;
+            target.pairs = size;
+            auto g = generateLevel(target, seed);
             ASSERT_TRUE(g) << size;
             EXPECT_TRUE(checkGenerated(g->level).empty()) << formatLevel(g->level);
             EXPECT_LE(g->level.paths.size(), static_cast<size_t>(kMaxPairs));
@@ -209,7 +209,7 @@ TEST(Generator, LevelsKeepTheirGuaranteesAndRepeatFromTheSeed) {
                 EXPECT_FALSE(hasSquareBlock(path));
                 EXPECT_FALSE(endpointsAdjacent(path));
             }
-            auto again = generateLevel(spec, seed);
+            auto again = generateLevel(target, seed);
             ASSERT_TRUE(again);
             EXPECT_EQ(formatLevel(again->level), formatLevel(g->level));
         }
@@ -218,12 +218,12 @@ TEST(Generator, LevelsKeepTheirGuaranteesAndRepeatFromTheSeed) {
 
 TEST(Generator, LadderSizesRiseAndPairsStayInRange) {
     for (int d = 0; d < kDifficulties; ++d) {
-        auto specs = ladder(d, kLevelsPerDifficulty[d]);
-        ASSERT_EQ(specs.size(), static_cast<size_t>(kLevelsPerDifficulty[d]));
-        EXPECT_EQ(specs.front().size, 5 + 2 * d);
-        EXPECT_EQ(specs.back().size, 7 + 2 * d);
-        for (size_t i = 1; i < specs.size(); ++i) EXPECT_GE(specs[i].size, specs[i - 1].size);
-        for (const LevelSpec& s : specs) {
+        auto targets = ladder(d, kLevelsPerDifficulty[d]);
+        ASSERT_EQ(targets.size(), static_cast<size_t>(kLevelsPerDifficulty[d]));
+        EXPECT_EQ(targets.front().size, 5 + 2 * d);
+        EXPECT_EQ(targets.back().size, 7 + 2 * d);
+        for (size_t i = 1; i < targets.size(); ++i) EXPECT_GE(targets[i].size, targets[i - 1].size);
+        for (const LevelTarget& s : targets) {
             EXPECT_GE(s.pairs, s.size - 1);
             EXPECT_LE(s.pairs, std::min(s.size + 2, kMaxPairs));
         }
