@@ -75,12 +75,17 @@ BENCH_SECTION("levels.shipped") {
         for (std::string line; std::getline(in, line);) {
             auto level = parseLevel(line);
             if (!level) continue;
-            double ms = solveTimed(level->puzzle(), bySize[level->size]);
-            all.ms.push_back(ms);
+            Times& t = bySize[level->size];
+            solveTimed(level->puzzle(), t);
+            all.ms.push_back(t.ms.back());
+            all.maxNodes = std::max(all.maxNodes, t.maxNodes);
         }
     }
     std::printf("  solve + uniqueness proof of the shipped levels, by board size:\n");
-    for (auto& [size, t] : bySize) print(std::to_string(size) + "x" + std::to_string(size), t);
+    for (auto& [size, t] : bySize) {
+        all.notUnique += t.notUnique;
+        print(std::to_string(size) + "x" + std::to_string(size), t);
+    }
     print("all shipped", all);
 }
 
