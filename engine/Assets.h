@@ -46,6 +46,8 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
 // Decodes a RIFF WAV (PCM 8/16-bit) file; nullopt when it is not one.
 std::optional<AudioClip> decodeWav(std::string_view bytes, std::string name);
+// Decodes an Ogg Vorbis file (mono or stereo); nullopt when it is not one.
+std::optional<AudioClip> decodeOgg(std::string_view bytes, std::string name);
 
 // Loads assets by path, without extension ("brellows/0", "sound/click",
 // "brellows/Decorations/Numbers/3"). A missing asset gives nullopt / nullptr.
@@ -60,7 +62,7 @@ public:
 };
 
 // Reads from a folder. Text tries ".txt" then ".json" then the bare name;
-// sprites ".png"; audio ".wav". Paths with ".." or an absolute start are
+// sprites ".png"; audio ".ogg", else ".wav". Paths with ".." or an absolute start are
 // refused. Sprites and clips are cached by path.
 class FileAssetLoader : public AssetLoader {
 public:

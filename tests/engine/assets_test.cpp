@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -58,5 +60,68 @@ TEST(Assets, TextSpritesAudioAndRefusedPaths) {
     EXPECT_EQ(px.rgba[3], 0);                                                      // clear corner
     EXPECT_FLOAT_EQ(engine::standardSprite("bar")->pivot.y, 0.5f);
     EXPECT_EQ(engine::standardSprite("nothing"), nullptr);
+    fs::remove_all(root);
+}
+
+namespace {
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+}  // namespace
+
+// tone.ogg: 0.3 s of a 440 Hz sine at half scale, stereo, 22050 Hz.
+TEST(Assets, OggDecodesAndComesBeforeWav) {
+    std::string ogg = readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures" / "engine" / "tone.ogg");
+    auto clip = engine::decodeOgg(ogg, "tone");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_EQ(clip->samples.size(), 6615u * 2);
+    int peak = 0, crossings = 0;
+    for (size_t i = 0; i + 2 < clip->samples.size(); i += 2) {
+        peak = std::max(peak, std::abs(int(clip->samples[i])));
+        crossings += (clip->samples[i] < 0) != (clip->samples[i + 2] < 0);
+    }
+    EXPECT_NEAR(peak, 16384, 2500);
+    EXPECT_NEAR(crossings, 264, 6);  // two a cycle: the left channel holds the tone
+    for (std::string bad : {std::string(), std::string("OggS") + std::string(200, 'x'), std::string("RIFF....WAVE")})
+        EXPECT_FALSE(engine::decodeOgg(bad, "bad")) << bad.size();
+
+    fs::path root = fs::temp_directory_path() / ("brellows-ogg-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) wav += char((v >> (8 * i)) & 255); };
+    le(36 + 4, 4);
+    wav += "WAVEfmt ";
+    for (auto [v, n] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}}) le(v, n);
+    wav += "data";
+    le(4, 4);
+    le(0x03E80000u, 4);
+    struct Case {
+        const char* name;
+        bool ogg, brokenOgg, wav;
+        int channels;  // 0: no clip
+    };
+    const Case cases[] = {{"both", true, false, true, 2},    {"broken", false, true, true, 1},
+                          {"oggOnly", true, false, false, 2}, {"wavOnly", false, false, true, 1},
+                          {"brokenOnly", false, true, false, 0}};
+    for (const Case& c : cases) {
+        if (c.ogg) std::ofstream(root / (std::string(c.name) + ".ogg"), std::ios::binary) << ogg;
+        if (c.brokenOgg) std::ofstream(root / (std::string(c.name) + ".ogg"), std::ios::binary) << ogg.substr(0, 60);
+        if (c.wav) std::ofstream(root / (std::string(c.name) + ".wav"), std::ios::binary) << wav;
+    }
+    engine::FileAssetLoader a(root.string());
+    for (const Case& c : cases) {
+        auto got = a.audio(c.name);
+        if (c.channels == 0) {
+            EXPECT_EQ(got, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(got->channels, c.channels) << c.name;
+        EXPECT_EQ(got->name, c.name);
+    }
     fs::remove_all(root);
 }
