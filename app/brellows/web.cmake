@@ -6,8 +6,11 @@ if(NOT EMSCRIPTEN)
 endif()
 set(_web ${CMAKE_SOURCE_DIR}/web)
 
-set(_preload "SHELL:--preload-file ${BRELLOWS_ASSET_DIR}@/assets" "SHELL:--exclude-file *.md")
-# The asset folder's fonts, else a system TTF is shipped in its place.
+# The asset folder, staged smaller for the browser (web/pack_assets.sh). When
+# the assets hold no font, a system Comfortaa is staged in its place.
+set(_stage ${CMAKE_BINARY_DIR}/assets)
+set(_stamp ${CMAKE_BINARY_DIR}/assets.stamp)
+set(_extra "")
 file(GLOB _fonts ${BRELLOWS_ASSET_DIR}/fonts/*.ttf)
 if(NOT _fonts)
   foreach(_face Regular Bold)
@@ -16,10 +19,19 @@ if(NOT _fonts)
       NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(BRELLOWS_FONT_${_face})
       get_filename_component(_n ${BRELLOWS_FONT_${_face}} NAME)
-      list(APPEND _preload "SHELL:--preload-file ${BRELLOWS_FONT_${_face}}@/assets/fonts/${_n}")
+      list(APPEND _extra "${BRELLOWS_FONT_${_face}}@fonts/${_n}")
     endif()
   endforeach()
 endif()
+file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${BRELLOWS_ASSET_DIR}/*)
+add_custom_command(OUTPUT ${_stamp}
+  COMMAND bash ${_web}/pack_assets.sh ${BRELLOWS_ASSET_DIR} ${_stage} ${_extra}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+  DEPENDS ${_asset_files} ${_web}/pack_assets.sh
+  COMMENT "Staging the assets for the browser"
+  VERBATIM)
+add_custom_target(brellows_web_assets DEPENDS ${_stamp})
+set(_preload "SHELL:--preload-file ${_stage}@/assets")
 
 set(_flags -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=0
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lopenal ${_preload})
@@ -30,7 +42,8 @@ function(brellows_site target dir)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSITE=${dir} -P ${_web}/site.cmake
     VERBATIM)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in)
+  add_dependencies(${target} brellows_web_assets)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in ${_stamp})
 endfunction()
 
 brellows_site(brellows ${CMAKE_BINARY_DIR}/site)

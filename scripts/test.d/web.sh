@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
 
-brellows_deps emscripten chromium
+# pngquant, optipng and fonttools make the packaged assets smaller.
+brellows_deps emscripten chromium pngquant optipng fonttools
 command -v node >/dev/null || brellows_deps nodejs
 command -v npm >/dev/null || brellows_deps npm
 
