@@ -132,3 +132,29 @@ TEST(Audio, PlaysThroughOpenAl) {
     EXPECT_FALSE(a.isPlaying(loop));
     EXPECT_EQ(a.voiceCount(), 0u);
 }
+
+TEST(Audio, DeviceSleepsWhileNothingPlays) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    OpenAlAudio a(nullptr);
+    if (!a.hasDevice()) GTEST_SKIP() << "OpenAL has no null device here";
+    EXPECT_TRUE(a.mixerPaused());
+    auto clip = tone(0.05);
+    // Each round wakes the device, so the voice really ends, then sleeps again.
+    for (int round = 0; round < 2; ++round) {
+        uint64_t h = a.play({clip, false, 1});
+        EXPECT_FALSE(a.mixerPaused()) << round;
+        for (int i = 0; i < 100 && a.isPlaying(h); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            a.update(0.01);
+        }
+        EXPECT_FALSE(a.isPlaying(h)) << round;
+        a.update(OpenAlAudio::kPauseAfter / 2);
+        EXPECT_FALSE(a.mixerPaused()) << "paused at once, cutting the tail; round " << round;
+        a.update(OpenAlAudio::kPauseAfter);
+        EXPECT_TRUE(a.mixerPaused()) << round;
+    }
+    uint64_t music = a.play({clip, true, 1});
+    a.update(OpenAlAudio::kPauseAfter * 4);
+    EXPECT_FALSE(a.mixerPaused());
+    a.stop(music);
+}

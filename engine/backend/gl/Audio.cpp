@@ -55,6 +55,24 @@ OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice) : log_(log) {
     }
     dev_ = dev;
     ctx_ = ctx;
+    if (alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+        devicePause_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDevicePauseSOFT"));
+        deviceResume_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
+        if (!devicePause_ || !deviceResume_) devicePause_ = deviceResume_ = nullptr;
+    }
+    pauseMixer(true);
+}
+
+void OpenAlAudio::pauseMixer(bool pause) {
+    if (!ctx_ || paused_ == pause) return;
+    paused_ = pause;
+    if (devicePause_) {
+        (pause ? devicePause_ : deviceResume_)(dev_);
+    } else if (pause) {
+        alcSuspendContext(static_cast<ALCcontext*>(ctx_));
+    } else {
+        alcProcessContext(static_cast<ALCcontext*>(ctx_));
+    }
 }
 
 OpenAlAudio::~OpenAlAudio() {
@@ -143,6 +161,7 @@ uint64_t OpenAlAudio::play(const Voice& v) {
         alSourcef(src, AL_GAIN, std::clamp(v.volume, 0.0f, 1.0f));
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(src, AL_POSITION, 0, 0, 0);
+        pauseMixer(false);
         alSourcePlay(src);
         voice.source = src;
     }
@@ -185,6 +204,11 @@ void OpenAlAudio::update(double dt) {
     for (auto& [h, v] : voices_)
         if (!isPlaying(h)) done.push_back(h);
     for (uint64_t h : done) release(h);
+    if (!voices_.empty()) {
+        idleSince_ = clock_;
+    } else if (clock_ - idleSince_ >= kPauseAfter) {
+        pauseMixer(true);
+    }
 }
 
 void OpenAlAudio::resumeAfterGesture() {
@@ -192,10 +216,13 @@ void OpenAlAudio::resumeAfterGesture() {
     EM_ASM({
         try {
             if (typeof AL === 'undefined' || !AL.contexts) return;
-            for (var k in AL.contexts) {
+            // Resuming inside the gesture unlocks the context; a device paused
+            // for lack of voices goes back to sleep until the next one.
+            Object.keys(AL.contexts).forEach(function (k) {
                 var c = AL.contexts[k];
-                if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
-            }
+                if (!c || !c.audioCtx || c.audioCtx.state !== 'suspended') return;
+                c.audioCtx.resume().then(function () { if (AL.paused) c.audioCtx.suspend(); }).catch(function () {});
+            });
         } catch (e) {}
     });
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // OpenAL voices for the engine's audio sources. Without a sound device it
-// runs silent and keeps time, so that one-shot voices still end.
+// runs silent and keeps time, so that one-shot voices still end. While no
+// voice plays the device is paused, so an idle game costs no mixing.
 #include "engine/Services.h"
 
 #include <cstdint>
@@ -25,18 +26,28 @@ public:
     void update(double dt) override;
 
     bool hasDevice() const { return ctx_ != nullptr; }
+    // True while the device is paused for lack of voices.
+    bool mixerPaused() const { return paused_; }
     size_t voiceCount() const { return voices_.size(); }
     // Browser: resumes the audio context (call from a user gesture).
     static void resumeAfterGesture();
 
     static constexpr size_t kMaxVoices = 32;
+    // Seconds without a voice before the device pauses (lets the last
+    // sound's tail leave the output buffer).
+    static constexpr double kPauseAfter = 0.5;
 
 private:
     uint32_t bufferFor(const AudioClipPtr& clip);
     void release(uint64_t handle);
+    void pauseMixer(bool pause);
     Log* log_;
     void* dev_ = nullptr;
     void* ctx_ = nullptr;
+    void (*devicePause_)(void*) = nullptr;  // ALC_SOFT_pause_device
+    void (*deviceResume_)(void*) = nullptr;
+    bool paused_ = false;
+    double idleSince_ = 0;
     struct Buffer {
         std::weak_ptr<const AudioClip> clip;
         uint32_t id = 0;
