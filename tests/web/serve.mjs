@@ -1,7 +1,9 @@
-// A small static file server for the site, on 127.0.0.1 only.
+// A small static file server for the site, on 127.0.0.1 only. Like a
+// production host it gzips what compresses (page, code, the data package).
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -9,18 +11,36 @@ const TYPES = {
   '.json': 'application/json',
 };
 
+const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json']);
+
 export function serve(root, port = 0) {
   root = path.resolve(root);
+  const gzipped = new Map();  // file -> { mtime, body }
   const server = http.createServer((req, res) => {
     let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (p.endsWith('/')) p += 'index.html';
     const file = path.resolve(root, '.' + p);
     if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404); res.end('not found'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                           'Cache-Control': 'no-cache' });
-      res.end(data);
+    fs.stat(file, (err, st) => {
+      if (err || !st.isFile()) { res.writeHead(404); res.end('not found'); return; }
+      const ext = path.extname(file);
+      const headers = { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+                        'Vary': 'Accept-Encoding' };
+      const gzip = COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+      const cached = gzipped.get(file);
+      if (gzip && cached && cached.mtime === st.mtimeMs) {
+        res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip' });
+        res.end(cached.body);
+        return;
+      }
+      fs.readFile(file, (err2, data) => {
+        if (err2) { res.writeHead(404); res.end('not found'); return; }
+        if (!gzip) { res.writeHead(200, headers); res.end(data); return; }
+        const body = zlib.gzipSync(data, { level: 9 });
+        gzipped.set(file, { mtime: st.mtimeMs, body });
+        res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip' });
+        res.end(body);
+      });
     });
   });
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
