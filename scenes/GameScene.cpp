@@ -19,7 +19,8 @@ constexpr unsigned kFrame = 0x1C2242;
 constexpr unsigned kGrid = 0x2B3262;
 constexpr unsigned kSecondaryText = 0xA9AFCB;
 
-constexpr float kBoardWidth = 1000;  // 40 units of margin on a 1080 screen
+constexpr float kBoardWidth = 968;   // the grid; with its rim, 40 units of margin on a 1080 screen
+constexpr float kRim = 16;           // frame around the grid, with the rounded corners
 constexpr float kBoardY = -40;
 constexpr float kCell = 100;         // the cell template's own size
 constexpr float kGridLine = 1.6f;    // grid line width, in cell units
@@ -138,7 +139,10 @@ Object& buildMainCamera(Engine& e) {
 Object& buildBoard(Engine& e, Object* parent) {
     Object& game = e.create("GameElementsContainer", parent);
     game.localPosition = {0, kBoardY, 0};
-    sprite(e, game, art::panel(kBoardWidth, 24, 2, kFrame, kGrid), Color::white(), 0);
+    sprite(e, game, art::panel(kBoardWidth, 0, 0, kFrame, kFrame), Color::white(), 0);
+    // The rounded frame shows around the grid, whose corner cells are square.
+    Object& rim = e.create("Frame", &game);
+    sprite(e, rim, art::panel(kBoardWidth + 2 * kRim, 24 + kRim, 2, kFrame, kGrid), Color::white(), -1);
     auto& b = game.add<Brellow>();
 
     Object& box = e.create("Container", &game);

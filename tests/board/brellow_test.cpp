@@ -75,7 +75,8 @@ TEST_F(BoardTest, GridIsCentredOnTheContainerAndFillsTheFrameWidth) {
     struct Case { int level; int n; };
     for (Case c : {Case{4, 1}, Case{2, 2}, Case{0, 5}}) {
         build(0, c.level, false);
-        float d = 1000.0f / float(c.n);
+        float W = e.require("GameElementsContainer").require<engine::SpriteRenderer>().sprite->size.x;
+        float d = W / float(c.n);
         float s = d / 100.0f;
         for (int y = 0; y < c.n; ++y)
             for (int x = 0; x < c.n; ++x) {
