@@ -93,6 +93,9 @@ Object& dotTemplate(Engine& e) {
     Object& shadow = e.create("DecorationShadow", &dot);
     shadow.localPosition = {0, -3, 0};
     sprite(e, shadow, nullptr, Color::white(), 5, {kDecoration, kDecoration});
+    // A faint light rim keeps the darkest palette colours visible on the board.
+    Object& rim = e.create("Rim", &dot);
+    sprite(e, rim, e.assets().sprite("builtin/ring"), Color(1, 1, 1, 0.16f), 5, {104, 104});
     return dot;
 }
 
