@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -108,31 +109,51 @@ void desktopFigures() {
     fs::create_directories(tmp);
     std::string prefs = (tmp / "prefs.json").string();
 
-    // Start to first frame: from spawning the process to its first swap.
+    // Start to first frame: from spawning the window program (as a player
+    // starts it) to its first swap, with the stages it reports on the way.
     setenv("BRELLOWS_TIMING", "1", 1);
     std::vector<double> ms;
-    for (int i = 0; i < 5; ++i) {
-        fs::path out = tmp / "timing.txt";
-        FILE* f = std::fopen(out.c_str(), "w");
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> stages;
+    for (int i = 0; i < 9; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0) break;
         long long t0 = monoNs();
-        pid_t pid = spawn({prog.string(), "--scene", "DrawableTest", "--screenshot", (tmp / "s.png").string(),
-                           "--frames", "1", "--size", "540x960", "--prefs", prefs},
-                          fileno(f));
-        std::fclose(f);
-        if (pid < 0) break;
-        waitpid(pid, nullptr, 0);
-        std::ifstream in(out);
-        std::string key;
+        pid_t pid = spawn({prog.string(), "--scene", "DrawableTest", "--size", "540x960", "--prefs", prefs}, fds[1]);
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            break;
+        }
+        FILE* in = fdopen(fds[0], "r");
+        char line[256];
         long long t1 = 0;
-        while (in >> key)
-            if (key == "first-frame-monotonic-ns") in >> t1;
+        while (!t1 && std::fgets(line, sizeof line, in)) {
+            char name[64];
+            long long t = 0;
+            if (std::sscanf(line, "first-frame-monotonic-ns %lld", &t) == 1) {
+                t1 = t;
+            } else if (std::sscanf(line, "stage-monotonic-ns %63s %lld", name, &t) == 2) {
+                if (!stages.count(name)) order.push_back(name);
+                stages[name].push_back(double(t - t0) / 1e6);
+            }
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        std::fclose(in);
         if (t1 > t0) ms.push_back(double(t1 - t0) / 1e6);
     }
     unsetenv("BRELLOWS_TIMING");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     if (!ms.empty()) {
-        std::sort(ms.begin(), ms.end());
-        std::printf("desktop start-to-first-frame ms (median of %zu, Xvfb + llvmpipe): %.0f (target <= 150)\n",
-                    ms.size(), ms[ms.size() / 2]);
+        std::printf("desktop start-to-first-frame ms (median of %zu, Xvfb + llvmpipe): %.0f (min %.0f; target <= 150)\n",
+                    ms.size(), median(ms), *std::min_element(ms.begin(), ms.end()));
+        std::printf("  stages, ms from spawn to the end of each:");
+        for (auto& n : order) std::printf(" %s %.0f", n.c_str(), median(stages[n]));
+        std::printf(" first-frame %.0f\n", median(ms));
     }
 
     // Idle: the test scene once its confetti has settled, nothing moving.

@@ -46,6 +46,21 @@ double monotonicNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// With BRELLOWS_TIMING set (desktop), start-up stages are printed as
+// "stage-monotonic-ns NAME NS" for the benchmark.
+void mark(const char* stage) {
+#ifndef __EMSCRIPTEN__
+    static const bool on = std::getenv("BRELLOWS_TIMING") != nullptr;
+    if (!on) return;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::printf("stage-monotonic-ns %s %lld\n", stage, (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec);
+    std::fflush(stdout);
+#else
+    (void)stage;
+#endif
+}
+
 class App {
 public:
     explicit App(const AppConfig& cfg)
@@ -59,6 +74,7 @@ public:
           urls_(&log_),
           audio_(&log_) {
         start_ = monotonicNow();
+        mark("services");
     }
 
     ~App() {
@@ -285,12 +301,19 @@ int App::init() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::key);
 #else
-    if (!glfwInit()) {
+    // Nothing is typed into the window, so libX11's input method need not
+    // parse the locale's compose table (some 20 ms of the start). The
+    // variable is gone again before any child process could inherit it.
+    bool composeSet = !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+    bool inited = glfwInit();
+    if (composeSet) unsetenv("XCOMPOSEFILE");
+    if (!inited) {
         std::fprintf(stderr,
                      "brellows: no display to open a window on. Play in the browser with `scripts/play --web`, "
                      "or run scripted with --headless.\n");
         return 1;
     }
+    mark("display");
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -320,6 +343,7 @@ int App::init() {
         return 1;
     }
     glfwMakeContextCurrent(window_);
+    mark("window");
     glfwSwapInterval(cfg_.screenshot.empty() ? 1 : 0);
     glfwSetWindowUserPointer(window_, this);
     glfwSetCursorPosCallback(window_, Callbacks::cursor);
@@ -332,11 +356,13 @@ int App::init() {
 #endif
     try {
         renderer_ = std::make_unique<GlRenderer>(assets_, &log_);
-        } catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         log_.write(std::string("cannot draw: ") + e.what());
         return 1;
     }
+    mark("renderer");
     startEngine();
+    mark("scene");
     return finished ? exitCode : 0;
 }
 
@@ -393,20 +419,17 @@ void App::frame() {
     if (wake || now >= nextIdleCheck_) {
         nextIdleCheck_ = now + 0.25;
         bool changed = renderer_->prepare(*engine_, lb_);
+        if (status.firstFrameSeconds < 0) mark("prepare");
         if (changed || dirty_ || shot) {
             renderer_->draw();
+            if (status.firstFrameSeconds < 0) mark("draw");
             ++status.drawn;
             status.drawCalls = renderer_->stats().drawCalls;
             status.quads = renderer_->stats().quads;
+            // The picture is read before the swap and written after it.
             bool last = shot && status.frames >= (unsigned long long)cfg_.frames;
-            if (last) {
-                Pixels px = renderer_->readPixels();
-                if (!writePng(cfg_.screenshot, px)) {
-                    std::fprintf(stderr, "brellows: cannot write %s\n", cfg_.screenshot.c_str());
-                    exitCode = 1;
-                }
-                finished = true;
-            }
+            Pixels px;
+            if (last) px = renderer_->readPixels();
 #ifdef __EMSCRIPTEN__
             if (status.firstFrameSeconds < 0) {
                 status.firstFrameSeconds = monotonicNow() - start_;
@@ -428,6 +451,13 @@ void App::frame() {
                 }
             }
 #endif
+            if (last) {
+                if (!writePng(cfg_.screenshot, px)) {
+                    std::fprintf(stderr, "brellows: cannot write %s\n", cfg_.screenshot.c_str());
+                    exitCode = 1;
+                }
+                finished = true;
+            }
         }
     }
     dirty_ = false;
@@ -476,6 +506,7 @@ int runApp(const AppConfig& cfg) {
     emscripten_set_main_loop_arg(Callbacks::frame, theApp, 0, 1);
     return 0;
 #else
+    mark("main");
     App app(cfg);
     theApp = &app;
     int rc = app.init();

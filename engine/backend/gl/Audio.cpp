@@ -37,20 +37,38 @@ bool soundOutputLikely() {
 }  // namespace
 
 OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice) : log_(log) {
+#ifndef __EMSCRIPTEN__
+    // Opening a device takes a while: it happens beside the window's start.
+    if (tryDevice) {
+        opener_ = std::thread([this] { open(true); });
+        return;
+    }
+#endif
+    open(tryDevice);
+    if (!note_.empty() && log_) log_->write(note_);
+}
+
+void OpenAlAudio::ready() const {
+    if (!opener_.joinable()) return;
+    opener_.join();
+    if (!note_.empty() && log_) log_->write(note_);
+}
+
+void OpenAlAudio::open(bool tryDevice) {
     if (!tryDevice || !soundOutputLikely()) {
-        if (log_) log_->write("audio: no sound output, running silent");
+        note_ = "audio: no sound output, running silent";
         return;
     }
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
-        if (log_) log_->write("audio: no sound device, running silent");
+        note_ = "audio: no sound device, running silent";
         return;
     }
     ALCcontext* ctx = alcCreateContext(dev, nullptr);
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);
-        if (log_) log_->write("audio: cannot start the sound device, running silent");
+        note_ = "audio: cannot start the sound device, running silent";
         return;
     }
     dev_ = dev;
@@ -76,6 +94,7 @@ void OpenAlAudio::pauseMixer(bool pause) {
 }
 
 OpenAlAudio::~OpenAlAudio() {
+    ready();
     if (!ctx_) return;
     for (auto& [h, v] : voices_) {
         alSourceStop(v.source);
@@ -125,6 +144,7 @@ uint32_t OpenAlAudio::bufferFor(const AudioClipPtr& clip) {
 }
 
 uint64_t OpenAlAudio::play(const Voice& v) {
+    ready();
     if (!v.clip || v.clip->samples.empty() || v.clip->sampleRate <= 0 ||
         (v.clip->channels != 1 && v.clip->channels != 2))
         return 0;
@@ -180,15 +200,20 @@ void OpenAlAudio::release(uint64_t handle) {
     voices_.erase(it);
 }
 
-void OpenAlAudio::stop(uint64_t handle) { release(handle); }
+void OpenAlAudio::stop(uint64_t handle) {
+    ready();
+    release(handle);
+}
 
 void OpenAlAudio::setVolume(uint64_t handle, float volume) {
+    ready();
     auto it = voices_.find(handle);
     if (it == voices_.end() || !ctx_) return;
     alSourcef(it->second.source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
 bool OpenAlAudio::isPlaying(uint64_t handle) const {
+    ready();
     auto it = voices_.find(handle);
     if (it == voices_.end()) return false;
     const V& v = it->second;
@@ -199,6 +224,7 @@ bool OpenAlAudio::isPlaying(uint64_t handle) const {
 }
 
 void OpenAlAudio::update(double dt) {
+    ready();
     clock_ += dt;
     std::vector<uint64_t> done;
     for (auto& [h, v] : voices_)

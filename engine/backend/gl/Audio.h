@@ -1,12 +1,15 @@
 #pragma once
 // OpenAL voices for the engine's audio sources. Without a sound device it
 // runs silent and keeps time, so that one-shot voices still end. While no
-// voice plays the device is paused, so an idle game costs no mixing.
+// voice plays the device is paused, so an idle game costs no mixing. The
+// device opens on a thread of its own (desktop); the first call waits for it.
 #include "engine/Services.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -25,9 +28,15 @@ public:
     bool isPlaying(uint64_t handle) const override;
     void update(double dt) override;
 
-    bool hasDevice() const { return ctx_ != nullptr; }
+    bool hasDevice() const {
+        ready();
+        return ctx_ != nullptr;
+    }
     // True while the device is paused for lack of voices.
-    bool mixerPaused() const { return paused_; }
+    bool mixerPaused() const {
+        ready();
+        return paused_;
+    }
     size_t voiceCount() const { return voices_.size(); }
     // Browser: resumes the audio context (call from a user gesture).
     static void resumeAfterGesture();
@@ -41,7 +50,11 @@ private:
     uint32_t bufferFor(const AudioClipPtr& clip);
     void release(uint64_t handle);
     void pauseMixer(bool pause);
+    void open(bool tryDevice);
+    void ready() const;  // waits for the opening thread
     Log* log_;
+    mutable std::thread opener_;
+    std::string note_;  // what the opening has to say
     void* dev_ = nullptr;
     void* ctx_ = nullptr;
     void (*devicePause_)(void*) = nullptr;  // ALC_SOFT_pause_device
