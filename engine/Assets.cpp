@@ -2,6 +2,7 @@
 
 #include "engine/StandardSprites.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -125,12 +126,16 @@ FileAssetLoader::FileAssetLoader(std::string root) : root_(std::move(root)), cac
 
 std::optional<std::string> FileAssetLoader::readFile(const std::string& relative) {
     if (!safeAssetPath(relative)) return std::nullopt;
-    std::ifstream in(root_ + relative, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    // stdio rather than iostreams: the browser build's first stream costs
+    // tens of milliseconds of locale set-up.
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen((root_ + relative).c_str(), "rb"), &std::fclose);
+    if (!f) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
+    if (std::ferror(f.get())) return std::nullopt;
+    return out;
 }
 
 std::optional<std::string> FileAssetLoader::text(std::string_view path) {

@@ -133,6 +133,29 @@ TEST(Audio, PlaysThroughOpenAl) {
     EXPECT_EQ(a.voiceCount(), 0u);
 }
 
+TEST(Audio, DeviceOpenedLaterCarriesOnVoicesStartedBefore) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    OpenAlAudio a(nullptr, true, true);
+    EXPECT_FALSE(a.hasDevice());
+    uint64_t music = a.play({tone(0.5), true, 0.5f});
+    uint64_t fx = a.play({tone(0.3), false, 1});
+    uint64_t done = a.play({tone(0.05), false, 1});
+    a.update(0.1);
+    EXPECT_FALSE(a.isPlaying(done));
+    a.openDevice();
+    if (!a.hasDevice()) GTEST_SKIP() << "OpenAL has no null device here";
+    EXPECT_FALSE(a.mixerPaused());
+    EXPECT_TRUE(a.isPlaying(music));
+    EXPECT_TRUE(a.isPlaying(fx));
+    for (int i = 0; i < 100 && a.isPlaying(fx); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        a.update(0.01);
+    }
+    EXPECT_FALSE(a.isPlaying(fx));
+    EXPECT_TRUE(a.isPlaying(music));
+    EXPECT_EQ(a.voiceCount(), 1u);
+}
+
 TEST(Audio, DeviceSleepsWhileNothingPlays) {
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     OpenAlAudio a(nullptr);

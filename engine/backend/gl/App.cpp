@@ -46,8 +46,9 @@ double monotonicNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// With BRELLOWS_TIMING set (desktop), start-up stages are printed as
-// "stage-monotonic-ns NAME NS" for the benchmark.
+// Start-up stages for the benchmark: with BRELLOWS_TIMING set (desktop)
+// printed as "stage-monotonic-ns NAME NS"; in the browser performance marks
+// named "brellows-NAME".
 void mark(const char* stage) {
 #ifndef __EMSCRIPTEN__
     static const bool on = std::getenv("BRELLOWS_TIMING") != nullptr;
@@ -57,7 +58,7 @@ void mark(const char* stage) {
     std::printf("stage-monotonic-ns %s %lld\n", stage, (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec);
     std::fflush(stdout);
 #else
-    (void)stage;
+    EM_ASM({ if (self.performance && performance.mark) performance.mark('brellows-' + UTF8ToString($0)); }, stage);
 #endif
 }
 
@@ -72,7 +73,13 @@ public:
 #endif
           random_(cfg.seed ? *cfg.seed : uint32_t(std::random_device{}())),
           urls_(&log_),
+#ifdef __EMSCRIPTEN__
+          // Opened after the first frame: the page shows sooner, and the
+          // browser keeps sound off until the first touch anyway.
+          audio_(&log_, true, true) {
+#else
           audio_(&log_) {
+#endif
         start_ = monotonicNow();
         mark("services");
     }
@@ -282,6 +289,9 @@ int App::init() {
     attr.preserveDrawingBuffer = EM_FALSE;
     attr.majorVersion = 1;
     attr.minorVersion = 0;
+    // The renderer needs WebGL 1 alone; enabling every extension costs
+    // tens of milliseconds at start.
+    attr.enableExtensionsByDefault = EM_FALSE;
     gl_ = emscripten_webgl_create_context("#canvas", &attr);
     if (gl_ <= 0) {
         EM_ASM({ if (Module.onNoWebGL) Module.onNoWebGL(); });
@@ -289,6 +299,7 @@ int App::init() {
         return 1;
     }
     emscripten_webgl_make_context_current(gl_);
+    mark("window");
     prefs_ = std::make_unique<LocalStoragePrefs>();
     const char* canvas = "#canvas";
     emscripten_set_touchstart_callback(canvas, this, EM_TRUE, Callbacks::touch);
@@ -397,6 +408,8 @@ void App::startEngine() {
 
 void App::frame() {
     if (finished || !engine_) return;
+    // A sound device put off until the first frame was shown (browser).
+    if (status.drawn > 0) audio_.openDevice();
 #ifndef __EMSCRIPTEN__
     glfwPollEvents();
     if (glfwWindowShouldClose(window_)) {
@@ -433,6 +446,7 @@ void App::frame() {
 #ifdef __EMSCRIPTEN__
             if (status.firstFrameSeconds < 0) {
                 status.firstFrameSeconds = monotonicNow() - start_;
+                mark("frame");
                 EM_ASM({
                     Module.brellowsFirstFrame = performance.now();
                     if (Module.onFirstFrame) Module.onFirstFrame();
@@ -500,6 +514,7 @@ bool appReadPixel(int x, int y, uint8_t rgba[4]) { return theApp && theApp->read
 int runApp(const AppConfig& cfg) {
 #ifdef __EMSCRIPTEN__
     // Lives as long as the page.
+    mark("main");
     theApp = new App(cfg);
     int rc = theApp->init();
     if (rc != 0 || theApp->finished) return rc ? rc : theApp->exitCode;

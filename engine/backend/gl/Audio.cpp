@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,7 +37,11 @@ bool soundOutputLikely() {
 
 }  // namespace
 
-OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice) : log_(log) {
+OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice, bool later) : log_(log) {
+    if (tryDevice && later) {
+        openLater_ = true;
+        return;
+    }
 #ifndef __EMSCRIPTEN__
     // Opening a device takes a while: it happens beside the window's start.
     if (tryDevice) {
@@ -46,6 +51,25 @@ OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice) : log_(log) {
 #endif
     open(tryDevice);
     if (!note_.empty() && log_) log_->write(note_);
+}
+
+void OpenAlAudio::openDevice() {
+    if (!openLater_) return;
+    openLater_ = false;
+    open(true);
+    if (!note_.empty() && log_) log_->write(note_);
+    if (!ctx_) return;
+    // Voices started while silent go on from where their clock has got to.
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        V& v = it->second;
+        double at = clock_ - v.start;
+        if (v.loop && v.length > 0) at = std::fmod(at, v.length);
+        if ((!v.loop && at >= v.length) || !startSource(v, float(at))) {
+            it = voices_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void OpenAlAudio::ready() const {
@@ -162,31 +186,37 @@ uint64_t OpenAlAudio::play(const Voice& v) {
     }
     uint64_t h = next_++;
     V voice;
+    voice.clip = v.clip;
+    voice.volume = v.volume;
     voice.loop = v.loop;
     voice.start = clock_;
     voice.length = v.clip->seconds();
-    if (ctx_) {
-        ALuint buf = bufferFor(v.clip);
-        if (!buf) return 0;
-        ALuint src = 0;
-        if (!freeSources_.empty()) {
-            src = freeSources_.back();
-            freeSources_.pop_back();
-        } else {
-            alGenSources(1, &src);
-            if (alGetError() != AL_NO_ERROR) return 0;
-        }
-        alSourcei(src, AL_BUFFER, ALint(buf));
-        alSourcei(src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
-        alSourcef(src, AL_GAIN, std::clamp(v.volume, 0.0f, 1.0f));
-        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(src, AL_POSITION, 0, 0, 0);
-        pauseMixer(false);
-        alSourcePlay(src);
-        voice.source = src;
-    }
+    if (ctx_ && !startSource(voice, 0)) return 0;
     voices_[h] = voice;
     return h;
+}
+
+bool OpenAlAudio::startSource(V& voice, float offset) {
+    ALuint buf = bufferFor(voice.clip);
+    if (!buf) return false;
+    ALuint src = 0;
+    if (!freeSources_.empty()) {
+        src = freeSources_.back();
+        freeSources_.pop_back();
+    } else {
+        alGenSources(1, &src);
+        if (alGetError() != AL_NO_ERROR) return false;
+    }
+    alSourcei(src, AL_BUFFER, ALint(buf));
+    alSourcei(src, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(src, AL_GAIN, std::clamp(voice.volume, 0.0f, 1.0f));
+    alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(src, AL_POSITION, 0, 0, 0);
+    if (offset > 0) alSourcef(src, AL_SEC_OFFSET, offset);
+    pauseMixer(false);
+    alSourcePlay(src);
+    voice.source = src;
+    return true;
 }
 
 void OpenAlAudio::release(uint64_t handle) {
@@ -208,7 +238,9 @@ void OpenAlAudio::stop(uint64_t handle) {
 void OpenAlAudio::setVolume(uint64_t handle, float volume) {
     ready();
     auto it = voices_.find(handle);
-    if (it == voices_.end() || !ctx_) return;
+    if (it == voices_.end()) return;
+    it->second.volume = volume;
+    if (!ctx_) return;
     alSourcef(it->second.source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 

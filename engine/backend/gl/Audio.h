@@ -2,7 +2,9 @@
 // OpenAL voices for the engine's audio sources. Without a sound device it
 // runs silent and keeps time, so that one-shot voices still end. While no
 // voice plays the device is paused, so an idle game costs no mixing. The
-// device opens on a thread of its own (desktop); the first call waits for it.
+// device opens on a thread of its own (desktop; the first call waits for
+// it), or with `later` only when openDevice() is called (the browser opens it
+// after the first frame); voices started before go on there.
 #include "engine/Services.h"
 
 #include <cstdint>
@@ -17,7 +19,9 @@ namespace engine::gl {
 
 class OpenAlAudio : public AudioDevice {
 public:
-    explicit OpenAlAudio(Log* log, bool tryDevice = true);
+    explicit OpenAlAudio(Log* log, bool tryDevice = true, bool later = false);
+    // Opens a device put off with `later` (no-op otherwise).
+    void openDevice();
     ~OpenAlAudio() override;
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
@@ -54,6 +58,7 @@ private:
     void ready() const;  // waits for the opening thread
     Log* log_;
     mutable std::thread opener_;
+    bool openLater_ = false;
     std::string note_;  // what the opening has to say
     void* dev_ = nullptr;
     void* ctx_ = nullptr;
@@ -67,11 +72,14 @@ private:
     };
     std::unordered_map<const AudioClip*, Buffer> buffers_;
     struct V {
+        AudioClipPtr clip;
+        float volume = 1;
         uint32_t source = 0;
         bool loop = false;
         double start = 0, length = 0;  // for the silent clock
     };
     std::map<uint64_t, V> voices_;
+    bool startSource(V& voice, float offset);
     std::vector<uint32_t> freeSources_;
     uint64_t next_ = 1;
     double clock_ = 0;
