@@ -24,6 +24,13 @@ struct Sprite {
     std::string name;
     Vec2 size{1, 1};
     Vec2 pivot{0.5f, 0.5f};
+    // Edges that keep their size when the sprite is drawn at another size
+    // (nine slices: fixed corners, edges stretched one way, the middle both),
+    // in sprite units. All zero: the whole picture stretches.
+    struct Border {
+        float left = 0, bottom = 0, right = 0, top = 0;
+        bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
+    } border;
     std::shared_ptr<const Pixels> pixels;
     // Renderer data (texture/atlas slot); the engine never reads it.
     mutable uint32_t gpu = 0;

@@ -45,6 +45,8 @@ SpritePtr make(std::string_view name) {
         s->pixels = paint(128, 128, [](float x, float y, int w, int h) {
             return cover(roundedBox(x, y, float(w), float(h), 30.72f));
         });
+        // The corners keep their radius however wide the square is drawn.
+        s->border = {24, 24, 24, 24};
     } else if (name == "circle") {
         s->pixels = paint(128, 128, [](float x, float y, int w, int) {
             float c = float(w) * 0.5f;

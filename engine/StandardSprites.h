@@ -2,7 +2,8 @@
 // Procedural sprites made at start-up, so scenes need no picture files for
 // basic shapes. Asked for through the asset loader as "builtin/NAME":
 //   square        100×100, sharp corners
-//   roundedSquare 100×100, corner radius 24
+//   roundedSquare 100×100, corner radius 24, drawn nine-sliced (the radius
+//                 stays 24 units at any size, less only when it must fit)
 //   circle        100×100 disc
 //   ring          100×100 ring, 8 units thick
 //   bar           132×32 capsule whose pivot is the centre of its left cap, so

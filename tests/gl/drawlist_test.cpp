@@ -149,3 +149,72 @@ TEST_F(DrawFixture, TextSharesTheBatchOfSprites) {
     GlyphCache tiny(32);
     EXPECT_FALSE(list.build(e, atlas, tiny, fonts, View::of(e, 1)));
 }
+
+// A 100×100 picture with uneven edges (left 10, bottom 20, right 30, top 40)
+// drawn at other sizes: corners keep their size, the middle stretches.
+TEST_F(DrawFixture, BorderedSpritesDrawInNineSlices) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->size = {100, 100};
+    auto px = std::make_shared<Pixels>();
+    px->width = px->height = 100;
+    px->rgba.assign(100 * 100 * 4, 255);
+    sprite->pixels = px;
+    sprite->border = {10, 20, 30, 40};
+    struct Case {
+        Vec2 size;
+        float xs[4], ys[4];  // cuts from the lower-left corner
+        size_t quads;
+    };
+    const Case cases[] = {
+        {{400, 300}, {0, 10, 370, 400}, {0, 20, 260, 300}, 9},
+        {{100, 100}, {0, 10, 70, 100}, {0, 20, 60, 100}, 9},
+        {{20, 300}, {0, 5, 5, 20}, {0, 20, 260, 300}, 6},       // too narrow: edges halved, no middle
+        {{400, 30}, {0, 10, 370, 400}, {0, 10, 10, 30}, 6},
+    };
+    for (const Case& c : cases) {
+        Object& o = e.create("framed");
+        auto& r = o.add<SpriteRenderer>();
+        r.sprite = sprite;
+        r.size = c.size;
+        build();
+        ASSERT_EQ(list.quadCount(), c.quads) << c.size.x << "x" << c.size.y;
+        Region reg = atlas.lookup(*sprite);
+        float left = 540 - c.size.x / 2, bottom = 960 - c.size.y / 2;
+        // Lower-left corner piece: its place and the picture's lower-left 10×20.
+        const Vertex* bl = &list.vertices[0];
+        EXPECT_NEAR(bl[0].x, left, 1e-3);
+        EXPECT_NEAR(bl[0].y, bottom, 1e-3);
+        EXPECT_NEAR(bl[2].x, left + c.xs[1], 1e-3);
+        EXPECT_NEAR(bl[2].y, bottom + c.ys[1], 1e-3);
+        EXPECT_NEAR(bl[0].u, reg.u0, 1e-6);
+        EXPECT_NEAR(bl[0].v, reg.v1, 1e-6);
+        EXPECT_NEAR(bl[2].u, reg.u0 + (reg.u1 - reg.u0) * 0.1f, 1e-6);
+        EXPECT_NEAR(bl[2].v, reg.v1 + (reg.v0 - reg.v1) * 0.2f, 1e-6);
+        // Upper-right corner piece: the picture's upper-right 30×40.
+        const Vertex* tr = &list.vertices[(c.quads - 1) * 4];
+        EXPECT_NEAR(tr[0].x, left + c.xs[2], 1e-3);
+        EXPECT_NEAR(tr[0].y, bottom + c.ys[2], 1e-3);
+        EXPECT_NEAR(tr[2].x, left + c.size.x, 1e-3);
+        EXPECT_NEAR(tr[2].y, bottom + c.size.y, 1e-3);
+        EXPECT_NEAR(tr[0].u, reg.u0 + (reg.u1 - reg.u0) * 0.7f, 1e-6);
+        EXPECT_NEAR(tr[0].v, reg.v1 + (reg.v0 - reg.v1) * 0.6f, 1e-6);
+        EXPECT_NEAR(tr[2].u, reg.u1, 1e-6);
+        EXPECT_NEAR(tr[2].v, reg.v0, 1e-6);
+        e.destroy(o);
+    }
+}
+
+TEST_F(DrawFixture, RoundedSquareKeepsItsCornersWhenWide) {
+    Object& o = e.create("button");
+    auto& r = o.add<SpriteRenderer>();
+    r.sprite = e.assets().sprite("builtin/roundedSquare");
+    r.size = {480, 132};
+    square("plain", {0, 400}, Color::white(), 1).get<SpriteRenderer>()->size = {480, 132};
+    build();
+    ASSERT_EQ(list.quadCount(), 10u);  // nine pieces, then the plain square whole
+    EXPECT_NEAR(extent(0).x, 24, 1e-3);
+    EXPECT_NEAR(extent(0).y, 24, 1e-3);
+    EXPECT_NEAR(extent(4).x, 480 - 48, 1e-3);
+    EXPECT_NEAR(extent(8).x, 24, 1e-3);
+    EXPECT_NEAR(extent(9).x, 480, 1e-3);
+}

@@ -62,6 +62,32 @@ void DrawList::quad(const Mat2D& m, float x0, float y0, float x1, float y1, cons
     ++batches.back().quadCount;
 }
 
+void sliceAxis(float from, float length, float lowEdge, float highEdge, float spriteLength, float t0, float t1,
+               float at[4], float tex[4]) {
+    float a = std::clamp(lowEdge, 0.0f, spriteLength), b = std::clamp(highEdge, 0.0f, spriteLength);
+    if (a + b > spriteLength) {
+        float k = spriteLength / (a + b);
+        a *= k;
+        b *= k;
+    }
+    tex[0] = t0;
+    tex[1] = t0 + (t1 - t0) * (a / spriteLength);
+    tex[2] = t0 + (t1 - t0) * ((spriteLength - b) / spriteLength);
+    tex[3] = t1;
+    // Drawn smaller than its two edges, the edges shrink alike to fit.
+    float len = std::fabs(length), da = a, db = b;
+    if (da + db > len) {
+        float k = da + db > 0 ? len / (da + db) : 0;
+        da *= k;
+        db *= k;
+    }
+    float dir = length < 0 ? -1.0f : 1.0f;
+    at[0] = from;
+    at[1] = from + dir * da;
+    at[2] = from + length - dir * db;
+    at[3] = from + length;
+}
+
 void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
@@ -81,7 +107,20 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     premultiplied(sr->color, it.brightness, col);
     if (col[3] == 0) return;
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
-    quad(it.m, x0, y0, x0 + size.x, y0 + size.y, r, col, false);
+    const Sprite* sp = sr->sprite.get();
+    if (!sp || !sp->border.any() || !(sp->size.x > 0) || !(sp->size.y > 0)) {
+        quad(it.m, x0, y0, x0 + size.x, y0 + size.y, r, col, false);
+        return;
+    }
+    float xs[4], us[4], ys[4], vs[4];
+    sliceAxis(x0, size.x, sp->border.left, sp->border.right, sp->size.x, r.u0, r.u1, xs, us);
+    sliceAxis(y0, size.y, sp->border.bottom, sp->border.top, sp->size.y, r.v1, r.v0, ys, vs);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
+            Region piece{r.page, us[i], vs[j + 1], us[i + 1], vs[j]};
+            quad(it.m, xs[i], ys[j], xs[i + 1], ys[j + 1], piece, col, false);
+        }
 }
 
 bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view) {

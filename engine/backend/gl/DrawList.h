@@ -1,7 +1,8 @@
 #pragma once
 // Turns the engine's active drawables into quads: sprites and images, text
 // and particles, ordered by sorting order then hierarchy order, in batches
-// that change texture page as rarely as the order allows. No GL here.
+// that change texture page as rarely as the order allows; sprites with a
+// border in nine slices. No GL here.
 #include "engine/Engine.h"
 #include "engine/backend/gl/Atlas.h"
 #include "engine/backend/gl/Font.h"
@@ -36,6 +37,14 @@ struct View {
 // Colour as drawn: components clamped to 0..1 (alpha above 1 is opaque),
 // premultiplied, with an extra brightness factor.
 void premultiplied(Color c, float brightness, uint8_t out[4]);
+
+// One axis of a nine-sliced sprite drawn over [from, from + length]: the
+// positions of its four cuts (`at`) and their texture coordinates (`tex`,
+// t0 at the low end of the picture, t1 at the high end). The low and high
+// edges keep their size in sprite units; they shrink alike when the length
+// cannot hold them. A negative length mirrors.
+void sliceAxis(float from, float length, float lowEdge, float highEdge, float spriteLength, float t0, float t1,
+               float at[4], float tex[4]);
 
 class DrawList {
 public:
