@@ -9,6 +9,8 @@ brellows_deps emscripten chromium pngquant optipng fonttools
 command -v node >/dev/null || brellows_deps nodejs
 command -v npm >/dev/null || brellows_deps npm
 
+bash tests/web/pack_assets_test.sh
+
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)" --target brellows brellows_webtest
