@@ -89,40 +89,48 @@ BENCH_SECTION("levels.shipped") {
     print("all shipped", all);
 }
 
-// Fresh boards from the generator (BENCH_FRESH_BOARDS sets how many; default 100).
+// Fresh boards: random full-coverage linkings of 15x15 and 20x20 into n-1..n+2
+// pairs (at most 22), not necessarily unique, each solved with the uniqueness
+// proof. BENCH_FRESH_BOARDS sets how many per size (default 100) and
+// BENCH_NODE_LIMIT the nodes a board may take (default 2000000; boards that hit
+// it count as unknown and are left out of the times).
 BENCH_SECTION("levels.fresh") {
     const int count = envInt("BENCH_FRESH_BOARDS", 100);
+    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 2000000));
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int size : {15, 20}) {
-        std::vector<std::optional<Generated>> boards(count);
+        std::vector<Level> boards(count);
+        std::vector<double> ms(count);
+        std::vector<SolveResult> results(count);
         std::atomic<int> next{0};
-        auto t0 = Clock::now();
         auto work = [&] {
             for (int i; (i = next.fetch_add(1)) < count;) {
-                LevelTarget target;
-                target.size = size;
-                target.minPairs = std::min(size - 1, kMaxPairs);
-                target.maxPairs = std::min(size + 2, kMaxPairs);
-                target.pairs = target.minPairs;
-                for (int tries = 0; !boards[i] && tries < 12; ++tries)
-                    boards[i] = generateLevel(target, mixSeed(uint64_t(size) * 7919u + uint64_t(i) * 31u + tries));
+                int pairs = std::min(size - 1 + i % 4, kMaxPairs);
+                boards[i] = randomPartition(size, pairs, mixSeed(uint64_t(size) * 7919u + uint64_t(i)));
+                SolveOptions o;
+                o.nodeLimit = limit;
+                auto t0 = Clock::now();
+                results[i] = solve(boards[i].puzzle(), o);
+                ms[i] = msSince(t0);
             }
         };
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t) pool.emplace_back(work);
         for (auto& t : pool) t.join();
-        double genMs = msSince(t0);
         Times times;
         std::map<size_t, int> pairs;
-        for (auto& b : boards) {
-            if (!b) continue;
-            ++pairs[b->level.paths.size()];
-            solveTimed(b->level.puzzle(), times);
+        int verdicts[4] = {0, 0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            ++pairs[boards[i].paths.size()];
+            ++verdicts[static_cast<int>(results[i].status)];
+            if (results[i].status == Status::Unknown) continue;
+            times.ms.push_back(ms[i]);
+            times.maxNodes = std::max(times.maxNodes, results[i].nodes);
         }
-        std::printf("  %dx%d: %zu of %d boards generated in %.1f s on %d threads; pairs:", size, size, times.ms.size(),
-                    count, genMs / 1000, threads);
+        std::printf("  %dx%d: %d boards on %d threads; pairs:", size, size, count, threads);
         for (auto [k, n] : pairs) std::printf(" %zu:%d", k, n);
-        std::printf("\n");
+        std::printf("; unique %d, several %d, none %d, unknown %d (node limit %llu)\n", verdicts[1], verdicts[2],
+                    verdicts[0], verdicts[3], static_cast<unsigned long long>(limit));
         print("fresh " + std::to_string(size) + "x" + std::to_string(size), times);
     }
 }

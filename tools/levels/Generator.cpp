@@ -223,6 +223,40 @@ void joinDown(int n, std::vector<Path>& paths, int target, Random& rng) {
 
 }  // namespace
 
+Level randomPartition(int n, int pairs, uint64_t seed) {
+    Random rng(seed);
+    Level best;
+    best.size = n;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto cover = randomCover(n, rng);
+        if (!cover) continue;
+        std::vector<Path>& paths = *cover;
+        int stuck = 0;
+        while (static_cast<int>(paths.size()) > pairs) {
+            std::vector<Join> all = joins(n, paths, rng);
+            // Any join that keeps the shipped-level rules, picked at random.
+            for (int i = static_cast<int>(all.size()) - 1; i > 0; --i) std::swap(all[i], all[rng.below(i + 1)]);
+            bool done = false;
+            for (const Join& j : all) {
+                Path p = joined(paths, j);
+                if (!acceptable(p)) continue;
+                paths[j.a] = std::move(p);
+                paths.erase(paths.begin() + j.b);
+                done = true;
+                break;
+            }
+            if (done) continue;
+            // No join fits: a few reshapes bring other ends together.
+            int reshaped = 0;
+            for (int tries = 0; tries < 20 * n && reshaped < n; ++tries) reshaped += rewire(n, paths, rng);
+            if (reshaped == 0 || ++stuck > 50) break;
+        }
+        if (best.paths.empty() || paths.size() < best.paths.size()) best.paths = paths;
+        if (static_cast<int>(best.paths.size()) <= pairs) break;
+    }
+    return best;
+}
+
 Measure measureLevel(const Level& level) {
     Measure m;
     Puzzle p = level.puzzle();

@@ -39,6 +39,11 @@ struct Generated {
 // One level to `target`, reproducible from `seed`. Nothing when every attempt failed.
 std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed);
 
+// A random full-coverage linking of an n x n board into `pairs` paths (fewer
+// when the cut leaves no more joins), not checked for uniqueness: puzzles of a
+// given size for timing the solver. Reproducible from `seed`.
+Level randomPartition(int n, int pairs, uint64_t seed);
+
 // The difficulty measure of a level with a unique full solution.
 Measure measureLevel(const Level& level);
 

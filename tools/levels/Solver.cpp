@@ -478,7 +478,8 @@ private:
 // cell takes exactly two links, every dot one. Deductions apply anywhere on the
 // board, not only at path ends: a cell with as many open links left as it
 // needs takes them all, a link that would close a loop or join two colours is
-// ruled out, and a pocket that no colour can still reach ends the branch.
+// ruled out, and the region rules (see regionsOk) bind colours to the free
+// regions they can fill and rule out the links that lead elsewhere.
 class LinkSearch {
 public:
     explicit LinkSearch(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
@@ -515,7 +516,6 @@ public:
             dots_.push_back({at(a.x, a.y), at(b.x, b.y)});
         }
         queue_.reserve(kCells * 8);
-        mark_.assign(kCells, 0);
         bfs_.resize(kCells);
     }
 
@@ -552,8 +552,6 @@ private:
     Node root_{};
     std::deque<Node> stack_;
     std::vector<int> queue_, bfs_;
-    std::vector<uint32_t> mark_;
-    uint32_t stamp_ = 0;
 
     int at(int x, int y) const { return (x + 1) + (y + 1) * W_; }
     Cell cellOf(int i) const { return {i % W_ - 1, i / W_ - 1}; }
@@ -638,56 +636,207 @@ private:
         return true;
     }
 
-    // Every colour still open must reach its other dot through cells it may
-    // take, and every uncoloured segment must be reachable by some colour.
-    bool reachOk(Node& s) {
-        ++stamp_;
-        const uint32_t seen = stamp_;
-        std::vector<uint32_t>& mark = mark_;
-        // mark_[cell] == seen: some colour reached this cell.
-        for (int c = 1; c <= k_; ++c) {
-            int ra = find(s, dots_[c - 1].first), rb = find(s, dots_[c - 1].second);
-            if (ra == rb) continue;
-            ++stamp_;
-            const uint32_t mine = stamp_;
-            int qh = 0, qt = 0;
-            bool met = false;
-            // Start at the open end of the first dot's segment.
-            int start = s.endA[ra] == dots_[c - 1].first ? s.endB[ra] : s.endA[ra];
-            bfs_[qt++] = start;
-            mark[start] = mine;
+    // Region reasoning over the uncoloured cells. A colour's path runs from one
+    // open end through a single free region to the other, so each region must
+    // be filled by colours whose two ends both touch it, and each colour fills
+    // one region: links from an end into a region its colour cannot fill are
+    // ruled out. On the chequered board a path whose ends have the same shade
+    // adds one cell of the other shade, which bounds the shades a region can
+    // hold. A pocket behind a one-cell neck with no open end touching it can
+    // never be filled. Sets `changed` when links were ruled out.
+    bool regionsOk(Node& s, bool& changed) {
+        changed = false;
+        for (int i : interior_) {
+            uncol_[i] = s.colour[find(s, i)] == 0;
+            label_[i] = -1;
+            touch_[i] = 0;
+        }
+        int regions = 0;
+        rsize_.clear();
+        rdiff_.clear();
+        for (int e : interior_) {
+            if (!uncol_[e] || label_[e] >= 0) continue;
+            int qh = 0, qt = 0, diff = 0;
+            bfs_[qt++] = e;
+            label_[e] = regions;
             while (qh < qt) {
                 int u = bfs_[qh++];
+                Cell c = cellOf(u);
+                diff += ((c.x + c.y) & 1) ? 1 : -1;
                 for (int d = 0; d < 4; ++d) {
-                    if (s.link[linkId(u, d)] != kUnknown) continue;
                     int v = u + dir_[d];
-                    int rv = find(s, v);
-                    uint8_t cv = s.colour[rv];
-                    if (cv && cv != c) continue;
-                    if (rv == rb) {
-                        met = true;
-                        continue;
-                    }
-                    if (cv == c) continue;  // our own segment
-                    // A path entering an uncoloured segment at v leaves it at its other end.
-                    int exit = s.need[v] == 2 ? v : (s.endA[rv] == v ? s.endB[rv] : s.endA[rv]);
-                    if (mark[exit] == mine) continue;
-                    mark[exit] = mine;
-                    bfs_[qt++] = exit;
+                    if (s.link[linkId(u, d)] == kOff || !uncol_[v] || label_[v] >= 0) continue;
+                    label_[v] = regions;
+                    bfs_[qt++] = v;
                 }
             }
-            if (!met) return false;
-            for (int i = 0; i < qt; ++i) reach_[bfs_[i]] = seen;
+            rsize_.push_back(qt);
+            rdiff_.push_back(diff);
+            ++regions;
         }
-        // Uncoloured cells no colour can reach can never be filled.
-        for (int i : interior_) {
-            if (s.need[i] == 0) continue;
-            int r = find(s, i);
-            if (s.colour[r]) continue;
-            if (reach_[i] != seen && reach_[s.endA[r]] != seen && reach_[s.endB[r]] != seen) return false;
+        count_.assign(regions, 0);
+        fixedSum_.assign(regions, 0);
+        plus_.assign(regions, 0);
+        minus_.assign(regions, 0);
+        // Candidate regions of each open colour: those both its ends touch.
+        for (int c = 1; c <= k_; ++c) {
+            Cand& cd = cand_[c];
+            cd.n = 0;
+            cd.direct = false;
+            cd.open = false;
+            int ra = find(s, dots_[c - 1].first), rb = find(s, dots_[c - 1].second);
+            if (ra == rb) continue;
+            cd.open = true;
+            int ha = s.endA[ra] == dots_[c - 1].first ? s.endB[ra] : s.endA[ra];
+            int hb = s.endA[rb] == dots_[c - 1].second ? s.endB[rb] : s.endA[rb];
+            cd.head[0] = ha;
+            cd.head[1] = hb;
+            std::array<int, 4> r1{}, r2{};
+            int n1 = 0, n2 = 0;
+            for (int d = 0; d < 4; ++d) {
+                if (s.link[linkId(ha, d)] != kUnknown) continue;
+                int v = ha + dir_[d];
+                if (v == hb) {
+                    cd.direct = true;
+                    continue;
+                }
+                if (!uncol_[v]) continue;
+                ++touch_[v];
+                if (std::find(r1.begin(), r1.begin() + n1, label_[v]) == r1.begin() + n1) r1[n1++] = label_[v];
+            }
+            for (int d = 0; d < 4; ++d) {
+                if (s.link[linkId(hb, d)] != kUnknown) continue;
+                int v = hb + dir_[d];
+                if (!uncol_[v]) continue;
+                ++touch_[v];
+                if (std::find(r2.begin(), r2.begin() + n2, label_[v]) == r2.begin() + n2) r2[n2++] = label_[v];
+            }
+            for (int i = 0; i < n1; ++i)
+                if (std::find(r2.begin(), r2.begin() + n2, r1[i]) != r2.begin() + n2) cd.r[cd.n++] = r1[i];
+            if (cd.n == 0 && !cd.direct) return false;
+            Cell a = cellOf(ha), b = cellOf(hb);
+            int pa = (a.x + a.y) & 1, pb = (b.x + b.y) & 1;
+            cd.sign = pa != pb ? 0 : pa == 0 ? 1 : -1;
+            for (int i = 0; i < cd.n; ++i) ++count_[cd.r[i]];
+        }
+        // A region only one colour can fill takes that colour.
+        for (bool again = true; again;) {
+            again = false;
+            for (int r = 0; r < regions; ++r) {
+                if (count_[r] == 0) return false;
+                if (count_[r] != 1) continue;
+                int c = 1;
+                while (c <= k_ && !(cand_[c].open && candHolds(c, r))) ++c;
+                if (c > k_) return false;
+                Cand& cd = cand_[c];
+                if (cd.n == 1 && !cd.direct) continue;
+                for (int i = 0; i < cd.n; ++i)
+                    if (cd.r[i] != r) {
+                        --count_[cd.r[i]];
+                        again = true;
+                    }
+                cd.n = 1;
+                cd.r[0] = r;
+                cd.direct = false;
+            }
+        }
+        // Shades: colours bound to a region add their share, the others may.
+        for (int c = 1; c <= k_; ++c) {
+            const Cand& cd = cand_[c];
+            if (!cd.open || cd.sign == 0) continue;
+            for (int i = 0; i < cd.n; ++i) {
+                int r = cd.r[i];
+                if (cd.n == 1 && !cd.direct)
+                    fixedSum_[r] += cd.sign;
+                else
+                    (cd.sign > 0 ? plus_[r] : minus_[r]) += 1;
+            }
+        }
+        for (int r = 0; r < regions; ++r) {
+            int need = rdiff_[r] - fixedSum_[r];
+            if (need > plus_[r] || -need > minus_[r]) return false;
+        }
+        if (!pocketsOk(s)) return false;
+        // Links from an end into a region its colour cannot fill.
+        for (int c = 1; c <= k_; ++c) {
+            const Cand& cd = cand_[c];
+            if (!cd.open) continue;
+            for (int j = 0; j < 2; ++j) {
+                int h = cd.head[j];
+                for (int d = 0; d < 4; ++d) {
+                    if (s.link[linkId(h, d)] != kUnknown) continue;
+                    int v = h + dir_[d];
+                    bool ok = v == cd.head[j ^ 1] ? cd.direct : uncol_[v] && candHolds(c, label_[v]);
+                    if (ok) continue;
+                    turnOff(s, h, d);
+                    changed = true;
+                }
+            }
         }
         return true;
     }
+
+    // A pocket of uncoloured cells behind a one-cell neck that no open end
+    // touches: a path would have to enter and leave it through the neck.
+    bool pocketsOk(Node& s) {
+        for (int e : interior_) disc_[e] = -1;
+        int time = 0;
+        for (int root : interior_) {
+            if (!uncol_[root] || disc_[root] >= 0) continue;
+            int top = 0;
+            bfs_[top++] = root;
+            disc_[root] = low_[root] = time++;
+            upc_[root] = -1;
+            next_[root] = 0;
+            sub_[root] = touch_[root];
+            while (top) {
+                int u = bfs_[top - 1];
+                if (next_[u] < 4) {
+                    int d = next_[u]++;
+                    int v = u + dir_[d];
+                    if (s.link[linkId(u, d)] == kOff || !uncol_[v]) continue;
+                    if (disc_[v] < 0) {
+                        disc_[v] = low_[v] = time++;
+                        upc_[v] = u;
+                        next_[v] = 0;
+                        sub_[v] = touch_[v];
+                        bfs_[top++] = v;
+                    } else if (v != upc_[u]) {
+                        low_[u] = std::min(low_[u], disc_[v]);
+                    }
+                    continue;
+                }
+                --top;
+                int p = upc_[u];
+                if (p < 0) continue;
+                low_[p] = std::min(low_[p], low_[u]);
+                sub_[p] += sub_[u];
+                if (low_[u] >= disc_[p] && sub_[u] == 0) return false;
+            }
+        }
+        return true;
+    }
+
+    bool candHolds(int c, int r) const {
+        for (int i = 0; i < cand_[c].n; ++i)
+            if (cand_[c].r[i] == r) return true;
+        return false;
+    }
+
+    struct Cand {
+        std::array<int, 4> r;
+        int n;
+        bool direct, open;
+        int sign;
+        int head[2];
+    };
+    std::vector<Cand> cand_ = std::vector<Cand>(kColours + 1);
+    std::vector<int> label_ = std::vector<int>(kCells), touch_ = std::vector<int>(kCells),
+                     disc_ = std::vector<int>(kCells), low_ = std::vector<int>(kCells),
+                     upc_ = std::vector<int>(kCells), next_ = std::vector<int>(kCells),
+                     sub_ = std::vector<int>(kCells);
+    std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells);
+    std::vector<int> rsize_, rdiff_, count_, fixedSum_, plus_, minus_;
 
     std::vector<Path> paths(Node& s) const {
         std::vector<Path> out;
@@ -728,7 +877,19 @@ private:
             found.push_back(paths(s));
             return;
         }
-        if (!reachOk(s)) return;
+        for (bool changed = true; changed;) {
+            if (!regionsOk(s, changed)) {
+                queue_.clear();
+                return;
+            }
+            if (changed && !propagate(s)) return;
+        }
+        open = 0;
+        for (int i : interior_) open += s.need[i] > 0;
+        if (open == 0) {
+            found.push_back(paths(s));
+            return;
+        }
         // Branch on an open end that needs one more link, with the fewest
         // choices; coloured ends first.
         int best = -1, bestKey = 1 << 30;
@@ -743,8 +904,18 @@ private:
             }
         }
         if (best < 0) return;
-        int d = 0;
-        while (s.link[linkId(best, d)] != kUnknown) ++d;
+        // Take the way into the most hemmed-in neighbour first: paths that
+        // hug walls and other paths leave fewer pockets behind.
+        int d = -1, dKey = 1 << 30;
+        for (int e = 0; e < 4; ++e) {
+            if (s.link[linkId(best, e)] != kUnknown) continue;
+            int v = best + dir_[e], ways = 0;
+            for (int f = 0; f < 4; ++f) ways += s.link[linkId(v, f)] == kUnknown;
+            if (ways < dKey) {
+                dKey = ways;
+                d = e;
+            }
+        }
         // Two branches: this link taken, or ruled out.
         Node& child = stack_[depth + 1];
         child = stack_[depth];
@@ -758,8 +929,6 @@ private:
         turnOff(other, best, d);
         search(depth + 1);
     }
-
-    std::vector<uint32_t> reach_ = std::vector<uint32_t>(kCells, 0);
 };
 
 }  // namespace

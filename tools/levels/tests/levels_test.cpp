@@ -136,6 +136,26 @@ TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
     EXPECT_GT(seen[2], 0);
 }
 
+// Boards cut from a full linking always have a solution; the region and pocket
+// rules must never lose it nor a second one.
+TEST(Solver, AgreesWithBruteForceOnRandomLinkings) {
+    int seen[3] = {0, 0, 0};
+    for (uint64_t seed = 0; seed < 150; ++seed) {
+        int n = 5 + static_cast<int>(seed % 2);
+        Level l = randomPartition(n, n - 1 + static_cast<int>(seed % 3), seed);
+        Puzzle p = l.puzzle();
+        int expected = bruteForce(p, 2);
+        ASSERT_GE(expected, 1);
+        Status want = expected == 1 ? Status::Unique : Status::Several;
+        SolveResult r = solve(p);
+        ASSERT_EQ(r.status, want) << formatLevel(l);
+        expectFullSolution(p, r.solution);
+        ++seen[expected];
+    }
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+}
+
 TEST(Solver, ProvesUniquenessOfTheLevelTextExample) {
     auto level = parseLevel(
         R"({"r":3,"c":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}]},{"v":[{"x":0,"y":1},{"x":0,"y":2},{"x":1,"y":2},{"x":2,"y":2},{"x":2,"y":1},{"x":1,"y":1}]}]})");
