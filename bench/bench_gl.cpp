@@ -280,6 +280,22 @@ void webFigures() {
                     (long long)e.file_size());
     }
     std::printf("  %-28s %8lld bytes (target <= 1.5 MB)\n", "total", total);
+    // What the data package holds, from the staged asset folder it is made of.
+    fs::path staged = site.parent_path() / "assets";
+    if (fs::exists(staged)) {
+        std::printf("  brellows.data by kind (gzip -9 of the staged files):");
+        for (const char* kind : {"png", "ogg", "wav", "ttf", "txt", "json"}) {
+            std::string cmd = "find '" + staged.string() + "' -type f -name '*." + kind +
+                              "' -print0 | sort -z | xargs -0 -r cat | gzip -9c | wc -c";
+            long long n = 0;
+            if (FILE* p = popen(cmd.c_str(), "r")) {
+                if (std::fscanf(p, "%lld", &n) != 1) n = 0;
+                pclose(p);
+            }
+            if (n > 20) std::printf(" %s %lld", kind, n);
+        }
+        std::printf("\n");
+    }
     fs::path e2e = sourceDir() / "tests" / "web" / "e2e.mjs";
     if (!fs::exists(sourceDir() / "tests" / "web" / "node_modules" / "playwright-core")) {
         std::printf("web load-to-first-frame: playwright-core not installed (scripts/test.d/web.sh installs it)\n");

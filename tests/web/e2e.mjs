@@ -55,16 +55,29 @@ async function bench(site) {
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
   const runs = [];
+  const stages = {};  // start-up stage -> ms from navigation, per run
   for (let i = 0; i < 5; i++) {
     const { context, page } = await openPage(browser, url, { serviceWorkers: 'block' });
     runs.push(await page.evaluate(() => Module.brellowsFirstFrame));
+    const marks = await page.evaluate(() => {
+      const out = [];
+      for (const r of performance.getEntriesByType('resource')) out.push([r.name.split('/').pop() + '-loaded', r.responseEnd]);
+      for (const m of performance.getEntriesByType('mark'))
+        if (m.name.startsWith('brellows-')) out.push([m.name.slice(9), m.startTime]);
+      return out;
+    });
+    for (const [k, t] of marks) (stages[k] = stages[k] || []).push(t);
     await context.close();
   }
   await browser.close();
   server.close();
+  const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
   runs.sort((a, b) => a - b);
   console.log(`web load-to-first-frame ms (median of 5, headless Chromium): ${runs[2].toFixed(0)}` +
               ` (min ${runs[0].toFixed(0)}, max ${runs[4].toFixed(0)})`);
+  const order = Object.keys(stages).sort((a, b) => median(stages[a]) - median(stages[b]));
+  console.log('  stages, ms from navigation (median): ' +
+              order.map((k) => `${k} ${median(stages[k]).toFixed(0)}`).join(' '));
 }
 
 async function main() {
