@@ -757,6 +757,7 @@ private:
             if (need > plus_[r] || -need > minus_[r]) return false;
         }
         if (!pocketsOk(s)) return false;
+        if (!necksOk(s, changed)) return false;
         // Links from an end into a region its colour cannot fill.
         for (int c = 1; c <= k_; ++c) {
             const Cand& cd = cand_[c];
@@ -779,6 +780,7 @@ private:
     // A pocket of uncoloured cells behind a one-cell neck that no open end
     // touches: a path would have to enter and leave it through the neck.
     bool pocketsOk(Node& s) {
+        cuts_.clear();
         for (int e : interior_) disc_[e] = -1;
         int time = 0;
         for (int root : interior_) {
@@ -807,11 +809,71 @@ private:
                     continue;
                 }
                 --top;
+                last_[u] = time - 1;
                 int p = upc_[u];
                 if (p < 0) continue;
                 low_[p] = std::min(low_[p], low_[u]);
                 sub_[p] += sub_[u];
-                if (low_[u] >= disc_[p] && sub_[u] == 0) return false;
+                if (low_[u] >= disc_[p]) {
+                    if (sub_[u] == 0) return false;
+                    cuts_.push_back({p, u});
+                }
+            }
+        }
+        return true;
+    }
+
+    // A colour bound to one region must pass every neck cell that cuts its
+    // two ends' ways in apart. Two colours cannot share such a cell, and no
+    // other colour's end may link into it.
+    bool necksOk(Node& s, bool& changed) {
+        if (cuts_.empty()) return true;
+        for (int e : interior_) mand_[e] = 0;
+        for (int c = 1; c <= k_; ++c) {
+            const Cand& cd = cand_[c];
+            if (!cd.open || cd.n != 1 || cd.direct) continue;
+            int r = cd.r[0];
+            std::array<int, 8> in{};
+            int side[2] = {0, 0}, count = 0;
+            for (int j = 0; j < 2; ++j) {
+                int h = cd.head[j];
+                for (int d = 0; d < 4; ++d) {
+                    int v = h + dir_[d];
+                    if (s.link[linkId(h, d)] != kUnknown || !uncol_[v] || label_[v] != r) continue;
+                    in[count++] = v;
+                    ++side[j];
+                }
+            }
+            for (auto [x, v] : cuts_) {
+                if (label_[x] != r) continue;
+                // Ways in of each end inside the subtree below the cut, and at the cut.
+                int below[2] = {0, 0}, at[2] = {0, 0};
+                for (int e = 0, j = 0; e < count; ++e) {
+                    if (e == side[0]) j = 1;
+                    int u = in[e];
+                    if (u == x)
+                        ++at[j];
+                    else if (disc_[u] >= disc_[v] && disc_[u] <= last_[v])
+                        ++below[j];
+                }
+                bool cut = (below[0] + at[0] == side[0] && below[1] == 0) ||
+                           (below[1] + at[1] == side[1] && below[0] == 0);
+                if (!cut) continue;
+                if (mand_[x] && mand_[x] != c) return false;
+                mand_[x] = static_cast<uint8_t>(c);
+            }
+        }
+        for (auto [x, v] : cuts_) {
+            uint8_t c = mand_[x];
+            if (!c) continue;
+            for (int d = 0; d < 4; ++d) {
+                if (s.link[linkId(x, d)] != kUnknown) continue;
+                int y = x + dir_[d];
+                uint8_t cy = s.colour[find(s, y)];
+                if ((cy && cy != c) || (mand_[y] && mand_[y] != c)) {
+                    turnOff(s, x, d);
+                    changed = true;
+                }
             }
         }
         return true;
@@ -835,7 +897,9 @@ private:
                      disc_ = std::vector<int>(kCells), low_ = std::vector<int>(kCells),
                      upc_ = std::vector<int>(kCells), next_ = std::vector<int>(kCells),
                      sub_ = std::vector<int>(kCells);
-    std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells);
+    std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells), mand_ = std::vector<uint8_t>(kCells);
+    std::vector<int> last_ = std::vector<int>(kCells);
+    std::vector<std::pair<int, int>> cuts_;
     std::vector<int> rsize_, rdiff_, count_, fixedSum_, plus_, minus_;
 
     std::vector<Path> paths(Node& s) const {

@@ -141,8 +141,8 @@ TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
 TEST(Solver, AgreesWithBruteForceOnRandomLinkings) {
     int seen[3] = {0, 0, 0};
     for (uint64_t seed = 0; seed < 150; ++seed) {
-        int n = 5 + static_cast<int>(seed % 2);
-        Level l = randomPartition(n, n - 1 + static_cast<int>(seed % 3), seed);
+        int n = 5 + static_cast<int>(seed % 3);
+        Level l = randomPartition(n, n + static_cast<int>(seed % 2), seed);
         Puzzle p = l.puzzle();
         int expected = bruteForce(p, 2);
         ASSERT_GE(expected, 1);
