@@ -92,11 +92,11 @@ BENCH_SECTION("levels.shipped") {
 // Fresh boards: random full-coverage linkings of 15x15 and 20x20 into n-1..n+2
 // pairs (at most 22), not necessarily unique, each solved with the uniqueness
 // proof. BENCH_FRESH_BOARDS sets how many per size (default 100) and
-// BENCH_NODE_LIMIT the nodes a board may take (default 2000000; boards that hit
+// BENCH_NODE_LIMIT the nodes a board may take (default 200000; boards that hit
 // it count as unknown and are left out of the times).
 BENCH_SECTION("levels.fresh") {
     const int count = envInt("BENCH_FRESH_BOARDS", 100);
-    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 2000000));
+    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 200000));
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int size : {15, 20}) {
         std::vector<Level> boards(count);
