@@ -12,7 +12,7 @@
 #include <sstream>
 
 #ifdef BRELLOWS_HAVE_GL
-#include "engine/backend/gl/App.h"
+#include "app/brellows/WindowRun.h"
 
 namespace {
 
@@ -39,13 +39,7 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
     static std::unique_ptr<ScriptRunner> runner;
     static std::string script;
     script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    engine::gl::AppConfig cfg;
-    cfg.assets = o.assets;
-    cfg.prefs = o.prefs;
-    cfg.seed = o.seed;
-    cfg.width = o.width;
-    cfg.height = o.height;
-    cfg.screenshot = o.screenshot;
+    engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = kScriptScene;
     // Check the script and count its frames on a scratch engine first.
     int planned = 0;

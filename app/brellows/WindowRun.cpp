@@ -1,11 +1,11 @@
 // Window runs: the game on the GL backend (desktop window or browser canvas).
 #include "app/brellows/Options.h"
-#include "engine/backend/gl/App.h"
+#include "app/brellows/WindowRun.h"
 #include "scenes/Scenes.h"
 
 #include <cstdio>
 
-int runWindow(const Options& o) {
+engine::gl::AppConfig appConfig(const Options& o) {
     engine::gl::AppConfig cfg;
     cfg.assets = o.assets;
     cfg.prefs = o.prefs;
@@ -14,6 +14,11 @@ int runWindow(const Options& o) {
     cfg.height = o.height;
     cfg.screenshot = o.screenshot;
     cfg.frames = o.frames;
+    return cfg;
+}
+
+int runWindow(const Options& o) {
+    engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = o.scene;
     cfg.registerScenes = registerScenes;
     cfg.firstScene = firstScene;

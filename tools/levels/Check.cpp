@@ -2,6 +2,7 @@
 
 #include "tools/levels/Generator.h"
 #include "tools/levels/Level.h"
+#include "tools/levels/Parallel.h"
 #include "tools/levels/Solver.h"
 
 #include <atomic>
@@ -49,15 +50,7 @@ std::vector<std::string> checkAssets(const std::string& dir, int threads) {
         auto work = [&] {
             for (size_t i; (i = next.fetch_add(1)) < lines.size();) faults[i] = checkLine(lines[i]);
         };
-#ifdef __EMSCRIPTEN__
-        (void)threads;
-        work();
-#else
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
-#endif
+        runOnThreads(threads, work);
         for (size_t i = 0; i < lines.size(); ++i)
             for (const std::string& f : faults[i]) out.push_back(asset + ":" + std::to_string(i + 1) + ": " + f);
     }

@@ -1,5 +1,6 @@
 #include "tools/levels/Generator.h"
 
+#include "tools/levels/Parallel.h"
 #include "tools/levels/Random.h"
 #include "tools/levels/Solver.h"
 
@@ -337,15 +338,7 @@ std::vector<Generated> generateDifficulty(int difficulty, int count, uint64_t se
             if (progress) progress(finished, count);
         }
     };
-#ifdef __EMSCRIPTEN__
-    (void)threads;
-    work();
-#else
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-#endif
+    runOnThreads(threads, work);
     std::vector<Generated> levels;
     for (int i = 0; i < count; ++i) {
         if (!out[i]) throw std::runtime_error("no level found for slot " + std::to_string(i + 1));
