@@ -191,11 +191,12 @@ bool rewire(int n, std::vector<Path>& paths, Random& rng) {
 
 // Joins pieces while the solution stays unique, down to `target` paths. When
 // no join keeps it unique, a few reshapes (also kept only while unique) give
-// the joins a new chance.
+// the joins a new chance; many more while there are still more than kMaxPairs
+// paths, since such a level is of no use at all.
 void joinDown(int n, std::vector<Path>& paths, int target, Random& rng) {
     int reshapes = 0;
-    const int maxReshapes = 3 * n;
     while (static_cast<int>(paths.size()) > target) {
+        const int maxReshapes = static_cast<int>(paths.size()) > kMaxPairs ? 3 * n * n : 3 * n;
         bool done = false;
         for (const Join& j : joins(n, paths, rng)) {
             Path p = joined(paths, j);
