@@ -5,6 +5,7 @@
 #include "tools/levels/Generator.h"
 #include "tools/levels/Level.h"
 #include "tools/levels/Random.h"
+#include "tools/levels/SatSolver.h"
 #include "tools/levels/Solver.h"
 
 #include <algorithm>
@@ -31,9 +32,11 @@ struct Times {
     int notUnique = 0;
 };
 
-double solveTimed(const Puzzle& p, Times& t) {
+SolveResult solveWith(const std::string& solver, const Puzzle& p, const SolveOptions& o = {});
+
+double solveTimed(const std::string& solver, const Puzzle& p, Times& t) {
     auto t0 = Clock::now();
-    SolveResult r = solve(p);
+    SolveResult r = solveWith(solver, p);
     double ms = msSince(t0);
     t.ms.push_back(ms);
     t.maxNodes = std::max(t.maxNodes, r.nodes);
@@ -60,6 +63,18 @@ int envInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
+// BENCH_SOLVER=search|sat picks the back end (default: both, one after the other).
+std::vector<std::string> solvers() {
+    const char* v = std::getenv("BENCH_SOLVER");
+    if (v && *v) return {v};
+    if (!haveSat()) return {"search"};
+    return {"search", "sat"};
+}
+
+SolveResult solveWith(const std::string& solver, const Puzzle& p, const SolveOptions& o) {
+    return solver == "sat" ? solveSat(p, o) : solve(p, o);
+}
+
 }  // namespace
 
 BENCH_SECTION("levels.shipped") {
@@ -68,25 +83,28 @@ BENCH_SECTION("levels.shipped") {
         std::printf("  no level assets found (run from the repository)\n");
         return;
     }
-    std::map<int, Times> bySize;
-    Times all;
+    std::vector<Level> levels;
     for (int d = 0; d < kDifficulties; ++d) {
         std::ifstream in(dir + "/" + std::to_string(d) + ".txt");
-        for (std::string line; std::getline(in, line);) {
-            auto level = parseLevel(line);
-            if (!level) continue;
-            Times& t = bySize[level->size];
-            solveTimed(level->puzzle(), t);
+        for (std::string line; std::getline(in, line);)
+            if (auto level = parseLevel(line)) levels.push_back(std::move(*level));
+    }
+    for (const std::string& solver : solvers()) {
+        std::map<int, Times> bySize;
+        Times all;
+        for (const Level& level : levels) {
+            Times& t = bySize[level.size];
+            solveTimed(solver, level.puzzle(), t);
             all.ms.push_back(t.ms.back());
             all.maxNodes = std::max(all.maxNodes, t.maxNodes);
         }
+        std::printf("  %s: solve + uniqueness proof of the shipped levels, by board size:\n", solver.c_str());
+        for (auto& [size, t] : bySize) {
+            all.notUnique += t.notUnique;
+            print(std::to_string(size) + "x" + std::to_string(size), t);
+        }
+        print("all shipped", all);
     }
-    std::printf("  solve + uniqueness proof of the shipped levels, by board size:\n");
-    for (auto& [size, t] : bySize) {
-        all.notUnique += t.notUnique;
-        print(std::to_string(size) + "x" + std::to_string(size), t);
-    }
-    print("all shipped", all);
 }
 
 // Fresh boards: random full-coverage linkings of 15x15 and 20x20 into n-1..n+2
@@ -98,6 +116,7 @@ BENCH_SECTION("levels.fresh") {
     const int count = envInt("BENCH_FRESH_BOARDS", 100);
     const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 200000));
     const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::string& solver : solvers())
     for (int size : {15, 20}) {
         std::vector<Level> boards(count);
         std::vector<double> ms(count);
@@ -110,7 +129,7 @@ BENCH_SECTION("levels.fresh") {
                 SolveOptions o;
                 o.nodeLimit = limit;
                 auto t0 = Clock::now();
-                results[i] = solve(boards[i].puzzle(), o);
+                results[i] = solveWith(solver, boards[i].puzzle(), o);
                 ms[i] = msSince(t0);
             }
         };
@@ -127,7 +146,7 @@ BENCH_SECTION("levels.fresh") {
             times.ms.push_back(ms[i]);
             times.maxNodes = std::max(times.maxNodes, results[i].nodes);
         }
-        std::printf("  %dx%d: %d boards on %d threads; pairs:", size, size, count, threads);
+        std::printf("  %s, %dx%d: %d boards on %d threads; pairs:", solver.c_str(), size, size, count, threads);
         for (auto [k, n] : pairs) std::printf(" %zu:%d", k, n);
         std::printf("; unique %d, several %d, none %d, unknown %d (node limit %llu)\n", verdicts[1], verdicts[2],
                     verdicts[0], verdicts[3], static_cast<unsigned long long>(limit));

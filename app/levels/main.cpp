@@ -2,6 +2,7 @@
 #include "tools/levels/Check.h"
 #include "tools/levels/Generator.h"
 #include "tools/levels/Level.h"
+#include "tools/levels/SatSolver.h"
 #include "tools/levels/Solver.h"
 
 #include <CLI/CLI.hpp>
@@ -73,7 +74,7 @@ std::vector<Input> readPuzzles(const std::string& file) {
     return out;
 }
 
-int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimit) {
+int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimit, const std::string& solver) {
     int failures = 0;
     for (const std::string& file : files) {
         for (const Input& in : readPuzzles(file)) {
@@ -93,7 +94,7 @@ int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimi
             SolveOptions o;
             o.nodeLimit = nodeLimit;
             auto t0 = std::chrono::steady_clock::now();
-            SolveResult r = solve(p, o);
+            SolveResult r = solver == "search" ? solve(p, o) : solver == "sat" ? solveSat(p, o) : prove(p, o);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             EmptyWin empty = winsWithEmptyCells(p, r.solution.empty() ? nullptr : &r.solution);
             const char* emptyName = empty == EmptyWin::Yes ? "yes" : empty == EmptyWin::No ? "no" : "unknown";
@@ -187,7 +188,10 @@ int main(int argc, char** argv) {
     uint64_t nodeLimit = 0;
     solveCmd->add_option("files", files, "Files to read")->required();
     solveCmd->add_flag("--json", json, "One JSON object per puzzle and line");
-    solveCmd->add_option("--node-limit", nodeLimit, "Give up after this many search nodes (0: never)");
+    solveCmd->add_option("--node-limit", nodeLimit, "Give up after this many search nodes or SAT conflicts (0: never)");
+    std::string solver = "auto";
+    solveCmd->add_option("--solver", solver, "search, sat, or auto (the SAT back end where this build has it)")
+        ->check(CLI::IsMember({"auto", "search", "sat"}));
 
     auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty");
     int difficulty = 0, count = 0, jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -206,7 +210,7 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*solveCmd) return runSolve(files, json, nodeLimit);
+    if (*solveCmd) return runSolve(files, json, nodeLimit, solver);
     if (*genCmd) return runGenerate(difficulty, count, seed, jobs, outFile);
     if (*checkCmd) {
         auto faults = checkAssets(dir, jobs);

@@ -3,6 +3,7 @@
 #include "tools/levels/Generator.h"
 #include "tools/levels/Level.h"
 #include "tools/levels/Parallel.h"
+#include "tools/levels/SatSolver.h"
 #include "tools/levels/Solver.h"
 
 #include <atomic>
@@ -23,6 +24,12 @@ std::vector<std::string> checkLine(const std::string& line) {
     SolveResult r = solve(level->puzzle());
     if (r.status != Status::Unique)
         faults.push_back(std::string("solution is not unique (") + statusName(r.status) + ")");
+    // Where the build has it, the SAT back end proves it a second, independent way.
+    if (r.status == Status::Unique && haveSat()) {
+        SolveResult s = solveSat(level->puzzle());
+        if (s.status != Status::Unique)
+            faults.push_back(std::string("the SAT back end finds it not unique (") + statusName(s.status) + ")");
+    }
     return faults;
 }
 

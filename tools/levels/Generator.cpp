@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #ifndef __EMSCRIPTEN__
 #include <thread>
@@ -17,8 +18,12 @@ namespace brellows::levels {
 
 namespace {
 
-constexpr uint64_t kProofNodeLimit = 3000;  // a proof that needs more counts as a failure
+// A proof that needs more search nodes counts as a failure: such levels take
+// guessing rather than reasoning, and failing fast keeps generation quick.
+constexpr uint64_t kProofNodeLimit = 400;
 constexpr int kAttempts = 6;
+constexpr int kTrustedReshapes = 10;  // reshapes taken before the board is proved again
+constexpr int kReshapeFactor = 100;   // reshapes per board side allowed for one level
 
 bool isUnique(int size, const std::vector<Path>& paths, uint64_t* nodes = nullptr) {
     Puzzle p;
@@ -190,36 +195,84 @@ bool rewire(int n, std::vector<Path>& paths, Random& rng) {
 }
 
 // Joins pieces while the solution stays unique, down to `target` paths. When
-// no join keeps it unique, a few reshapes (also kept only while unique) give
-// the joins a new chance; many more while there are still more than kMaxPairs
-// paths, since such a level is of no use at all.
-void joinDown(int n, std::vector<Path>& paths, int target, Random& rng) {
+// no join keeps it unique, reshapes give the joins a new chance; many more
+// while there are still more than kMaxPairs paths, since such a level is of no
+// use at all.
+//
+// A join that breaks uniqueness stays broken after any other join (the second
+// solution, with the other join's link added, is still a second solution), so
+// each join is proved at most once until a reshape changes one of its paths.
+// By the same argument a unique join proves the board under it unique, so a
+// few reshapes are taken on trust: a join after them proves them too, and
+// when none comes the board is proved, or put back to the last proved one.
+void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget) {
+    auto key = [n](Cell a, Cell b) {
+        int i = a.x + a.y * n, j = b.x + b.y * n;
+        return std::minmax(i, j);
+    };
+    using Failed = std::set<std::pair<int, int>>;
+    Failed failed;  // the two end cells of joins proved to break uniqueness
+    std::vector<Path> proved = paths;
+    Failed provedFailed;
+    int unproved = 0;  // reshapes since the last proved board
+    auto setProved = [&] {
+        proved = paths;
+        provedFailed = failed;
+        unproved = 0;
+    };
+    auto putBack = [&] {
+        paths = proved;
+        failed = provedFailed;
+        unproved = 0;
+    };
     int reshapes = 0;
     while (static_cast<int>(paths.size()) > target) {
-        const int maxReshapes = static_cast<int>(paths.size()) > kMaxPairs ? 3 * n * n : 3 * n;
+        const int maxReshapes = static_cast<int>(paths.size()) > kMaxPairs ? 3 * n * n : reshapeBudget;
         bool done = false;
         for (const Join& j : joins(n, paths, rng)) {
+            Cell ea = j.aFront ? paths[j.a].front() : paths[j.a].back();
+            Cell eb = j.bFront ? paths[j.b].front() : paths[j.b].back();
+            if (failed.count(key(ea, eb))) continue;
             Path p = joined(paths, j);
             if (!acceptable(p)) continue;
             std::vector<Path> next = paths;
             next[j.a] = std::move(p);
             next.erase(next.begin() + j.b);
-            if (!isUnique(n, next)) continue;
+            if (!isUnique(n, next)) {
+                failed.insert(key(ea, eb));
+                continue;
+            }
             paths = std::move(next);
+            setProved();
             done = true;
             break;
         }
         if (done) continue;
-        bool reshaped = false;
-        for (int tries = 0; tries < 40 && !reshaped && reshapes < maxReshapes; ++tries) {
+        if (reshapes >= maxReshapes) break;
+        if (unproved >= kTrustedReshapes) {
+            if (isUnique(n, paths))
+                setProved();
+            else
+                putBack();
+        }
+        for (int tries = 0; tries < 40; ++tries) {
             std::vector<Path> next = paths;
             if (!rewire(n, next, rng)) continue;
             ++reshapes;
-            if (!isUnique(n, next)) continue;
+            ++unproved;
+            // Joins at the reshaped paths get a new chance.
+            std::vector<char> changed(n * n, 0);
+            for (size_t i = 0; i < next.size(); ++i)
+                if (next[i] != paths[i])
+                    for (Cell c : next[i]) changed[c.x + c.y * n] = 1;
+            std::erase_if(failed, [&](const std::pair<int, int>& f) { return changed[f.first] || changed[f.second]; });
             paths = std::move(next);
-            reshaped = true;
+            break;
         }
-        if (!reshaped) return;
+    }
+    if (unproved > 0) {
+        if (static_cast<int>(paths.size()) <= target && isUnique(n, paths)) return;
+        putBack();
     }
 }
 
@@ -277,7 +330,7 @@ std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed)
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         auto cover = randomCover(n, rng);
         if (!cover || !isUnique(n, *cover)) continue;
-        joinDown(n, *cover, target.pairs, rng);
+        joinDown(n, *cover, target.pairs, rng, kReshapeFactor * n);
         int k = static_cast<int>(cover->size());
         if (k > kMaxPairs) continue;
         if (best && static_cast<int>(best->level.paths.size()) <= k) continue;

@@ -1,0 +1,276 @@
+#include "tools/levels/SatSolver.h"
+
+#ifdef BRELLOWS_HAVE_SAT
+#include <cadical.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#endif
+
+namespace brellows::levels {
+
+#ifndef BRELLOWS_HAVE_SAT
+
+bool haveSat() { return false; }
+SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) { return solve(puzzle, options); }
+
+#else
+
+bool haveSat() { return true; }
+
+namespace {
+
+// Counts learnt clauses (one per conflict) without taking them.
+struct ConflictCounter : CaDiCaL::Learner {
+    uint64_t count = 0;
+    bool learning(int) override {
+        ++count;
+        return false;
+    }
+    void learn(int) override {}
+};
+
+class SatBoard {
+public:
+    explicit SatBoard(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
+        if (n_ < 1 || n_ > kMaxSize || k_ < 1) return;
+        const int cells = n_ * n_;
+        colourAt_.assign(cells, -1);
+        for (int c = 0; c < k_; ++c) {
+            for (Cell e : {p.ends[c].first, p.ends[c].second}) {
+                if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_) return;
+                int i = e.x + e.y * n_;
+                if (colourAt_[i] != -1) return;
+                colourAt_[i] = c;
+            }
+            start_.push_back(p.ends[c].first.x + p.ends[c].first.y * n_);
+        }
+        valid_ = true;
+        // Variables: links first (right of each cell, then above), then colours.
+        right_.assign(cells, 0);
+        up_.assign(cells, 0);
+        int next = 1;
+        for (int i = 0; i < cells; ++i) {
+            if (i % n_ + 1 < n_) right_[i] = next++, links_.push_back({i, i + 1});
+            if (i / n_ + 1 < n_) up_[i] = next++, links_.push_back({i, i + n_});
+        }
+        firstColour_ = next;
+        sat_.set("quiet", 1);
+        sat_.reserve(firstColour_ + cells * k_ - 1);
+        sat_.connect_learner(&conflicts_);
+        encode();
+    }
+
+    bool valid() const { return valid_; }
+
+    SolveResult run(const SolveOptions& options) {
+        SolveResult result;
+        if (!valid_) return result;
+        const int wanted = std::max(2, options.maxSolutions);
+        std::vector<std::vector<Path>> found;
+        for (;;) {
+            if (options.nodeLimit) {
+                if (conflicts_.count >= options.nodeLimit) return finish(result, found, true);
+                sat_.limit("conflicts", static_cast<int>(std::min<uint64_t>(options.nodeLimit - conflicts_.count, INT32_MAX)));
+            }
+            int r = sat_.solve();
+            if (r == 20) return finish(result, found, false);
+            if (r != 10) return finish(result, found, true);
+            std::vector<int> on;
+            std::vector<Path> paths;
+            if (!readModel(on, paths)) continue;  // loops were ruled out; ask again
+            found.push_back(std::move(paths));
+            if (static_cast<int>(found.size()) >= wanted) return finish(result, found, false);
+            // The next model must differ in at least one link.
+            for (int v : on) sat_.add(-v);
+            sat_.add(0);
+        }
+    }
+
+private:
+    int colour(int cell, int c) const { return firstColour_ + cell * k_ + c; }
+
+    std::vector<int> linksOf(int i) const {
+        std::vector<int> out;
+        int x = i % n_, y = i / n_;
+        if (x + 1 < n_) out.push_back(right_[i]);
+        if (x > 0) out.push_back(right_[i - 1]);
+        if (y + 1 < n_) out.push_back(up_[i]);
+        if (y > 0) out.push_back(up_[i - n_]);
+        return out;
+    }
+
+    void clause(std::initializer_list<int> lits) {
+        for (int l : lits) sat_.add(l);
+        sat_.add(0);
+    }
+
+    void encode() {
+        const int cells = n_ * n_;
+        for (int i = 0; i < cells; ++i) {
+            std::vector<int> ls = linksOf(i);
+            const int m = static_cast<int>(ls.size());
+            if (colourAt_[i] >= 0) {
+                // A dot: its colour, and exactly one link.
+                clause({colour(i, colourAt_[i])});
+                for (int l : ls) sat_.add(l);
+                sat_.add(0);
+                for (int a = 0; a < m; ++a)
+                    for (int b = a + 1; b < m; ++b) clause({-ls[a], -ls[b]});
+            } else {
+                // Any other cell: exactly two links (no three of them; any m-1 hold one).
+                for (int a = 0; a < m; ++a)
+                    for (int b = a + 1; b < m; ++b)
+                        for (int c = b + 1; c < m; ++c) clause({-ls[a], -ls[b], -ls[c]});
+                for (int skip = 0; skip < m; ++skip) {
+                    for (int a = 0; a < m; ++a)
+                        if (a != skip) sat_.add(ls[a]);
+                    sat_.add(0);
+                }
+            }
+            // Exactly one colour.
+            for (int c = 0; c < k_; ++c) sat_.add(colour(i, c));
+            sat_.add(0);
+            for (int c = 0; c < k_; ++c)
+                for (int d = c + 1; d < k_; ++d) clause({-colour(i, c), -colour(i, d)});
+        }
+        // Linked cells share their colour; two dots of different colours never link.
+        for (auto [a, b] : links_) {
+            int v = a + 1 == b ? right_[a] : up_[a];
+            for (int c = 0; c < k_; ++c) {
+                clause({-v, -colour(a, c), colour(b, c)});
+                clause({-v, colour(a, c), -colour(b, c)});
+            }
+        }
+        // The smallest loop, ruled out from the start.
+        for (int y = 0; y + 1 < n_; ++y)
+            for (int x = 0; x + 1 < n_; ++x) {
+                int i = x + y * n_;
+                clause({-right_[i], -up_[i], -up_[i + 1], -right_[i + n_]});
+            }
+    }
+
+    // Reads the links of the model. Returns false after ruling out each loop
+    // it holds; otherwise fills the links that are on and the paths.
+    bool readModel(std::vector<int>& on, std::vector<Path>& paths) {
+        const int cells = n_ * n_;
+        std::vector<std::vector<int>> adj(cells);
+        std::vector<std::vector<int>> adjVar(cells);
+        for (auto [a, b] : links_) {
+            int v = a + 1 == b ? right_[a] : up_[a];
+            if (sat_.val(v) > 0) {
+                on.push_back(v);
+                adj[a].push_back(b), adjVar[a].push_back(v);
+                adj[b].push_back(a), adjVar[b].push_back(v);
+            }
+        }
+        std::vector<char> seen(cells, 0);
+        paths.assign(k_, {});
+        for (int c = 0; c < k_; ++c) {
+            int prev = -1, at = start_[c];
+            Path& path = paths[c];
+            for (;;) {
+                seen[at] = 1;
+                path.push_back({at % n_, at / n_});
+                int step = -1;
+                for (int t : adj[at])
+                    if (t != prev) step = t;
+                if (step < 0 || seen[step]) break;
+                prev = at, at = step;
+            }
+        }
+        // Cells no path reached form loops. For each loop, any real solution
+        // takes a link out of its cells (a path runs through them from a dot
+        // outside), and out of the loop with what it encloses when that holds
+        // no dot.
+        bool loops = false;
+        std::vector<int> member(cells, -1);
+        int loopCount = 0;
+        for (int i = 0; i < cells; ++i) {
+            if (seen[i]) continue;
+            loops = true;
+            std::vector<int> stack{i};
+            seen[i] = 1;
+            while (!stack.empty()) {
+                int at = stack.back();
+                stack.pop_back();
+                member[at] = loopCount;
+                for (int t : adj[at])
+                    if (!seen[t]) seen[t] = 1, stack.push_back(t);
+            }
+            cut(member, loopCount);
+            // The enclosed cells: those the board's rim cannot reach around the loop.
+            std::vector<char> outside(cells, 0);
+            std::vector<int> flood;
+            for (int c = 0; c < cells; ++c) {
+                int x = c % n_, y = c / n_;
+                bool rim = x == 0 || y == 0 || x == n_ - 1 || y == n_ - 1;
+                if (rim && member[c] != loopCount) outside[c] = 1, flood.push_back(c);
+            }
+            while (!flood.empty()) {
+                int at = flood.back();
+                flood.pop_back();
+                int x = at % n_, y = at / n_;
+                for (int t : {x + 1 < n_ ? at + 1 : -1, x > 0 ? at - 1 : -1, y + 1 < n_ ? at + n_ : -1, y > 0 ? at - n_ : -1})
+                    if (t >= 0 && !outside[t] && member[t] != loopCount) outside[t] = 1, flood.push_back(t);
+            }
+            bool enclosesMore = false, enclosesDot = false;
+            std::vector<int> area(cells, -1);
+            for (int c = 0; c < cells; ++c)
+                if (!outside[c]) {
+                    area[c] = 0;
+                    if (member[c] != loopCount) enclosesMore = true;
+                    if (colourAt_[c] >= 0) enclosesDot = true;
+                }
+            if (enclosesMore && !enclosesDot) cut(area, 0);
+            ++loopCount;
+        }
+        return !loops;
+    }
+
+    // A real solution takes at least one link out of the cells marked `tag`.
+    void cut(const std::vector<int>& mark, int tag) {
+        for (auto [a, b] : links_)
+            if ((mark[a] == tag) != (mark[b] == tag)) sat_.add(a + 1 == b ? right_[a] : up_[a]);
+        sat_.add(0);
+    }
+
+    SolveResult& finish(SolveResult& result, std::vector<std::vector<Path>>& found, bool aborted) {
+        result.nodes = conflicts_.count;
+        if (!found.empty()) result.solution = found[0];
+        if (found.size() > 1) {
+            result.second = found[1];
+            result.status = Status::Several;
+        } else if (aborted) {
+            result.status = Status::Unknown;
+        } else {
+            result.status = found.empty() ? Status::None : Status::Unique;
+        }
+        return result;
+    }
+
+    int n_, k_;
+    bool valid_ = false;
+    std::vector<int> colourAt_;
+    std::vector<int> start_;  // the first dot of each pair
+    std::vector<int> right_, up_;
+    std::vector<std::pair<int, int>> links_;
+    int firstColour_ = 1;
+    CaDiCaL::Solver sat_;
+    ConflictCounter conflicts_;
+};
+
+}  // namespace
+
+SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) {
+    SatBoard board(puzzle);
+    return board.run(options);
+}
+
+#endif
+
+SolveResult prove(const Puzzle& puzzle, const SolveOptions& options) {
+    return haveSat() ? solveSat(puzzle, options) : solve(puzzle, options);
+}
+
+}  // namespace brellows::levels

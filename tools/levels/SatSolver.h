@@ -1,0 +1,25 @@
+#pragma once
+// A SAT back end for the full-coverage question, for the native tool (CaDiCaL).
+//
+// The board becomes clauses over link variables (one per pair of neighbouring
+// cells) and colour variables (one per cell and pair): every dot takes one link,
+// every other cell two, linked cells share their colour. Loops that touch no dot
+// satisfy those clauses too, so each loop a model shows is ruled out by a clause
+// and the solver goes on; a found solution is ruled out the same way to look for
+// a second. The answers match `solve`; `nodes` counts the solver's conflicts.
+#include "tools/levels/Solver.h"
+
+namespace brellows::levels {
+
+// Whether this build carries the SAT back end (not in the web build).
+bool haveSat();
+
+// Same contract as `solve`; options.nodeLimit bounds the conflicts. Without the
+// back end it is `solve`.
+SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options = {});
+
+// The fastest complete answer this build has: the SAT back end when present,
+// else the search.
+SolveResult prove(const Puzzle& puzzle, const SolveOptions& options = {});
+
+}  // namespace brellows::levels
