@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <unordered_set>
 
 namespace brellows::levels {
 
@@ -38,7 +38,9 @@ struct State {
     int free = 0;
 };
 
-enum Mode { kFull, kRelaxed, kLocal };
+// Grows paths from their dots: the search for wins that leave cells empty
+// (kRelaxed) and the share of cells the local rules fix (kLocal).
+enum Mode { kRelaxed, kLocal };
 
 class Search {
 public:
@@ -73,7 +75,7 @@ public:
         }
         s.openCount = k_;
         freeAtStart_ = s.free;
-        for (auto* v : {&label_, &queue_, &disc_, &low_, &up_, &next_, &sub_, &touch_}) v->resize(kCells);
+        for (auto* v : {&label_, &queue_}) v->resize(kCells);
     }
 
     bool valid() const { return valid_; }
@@ -112,14 +114,7 @@ private:
     int freeAtStart_ = 0;
     std::deque<State> stack_;  // one state per depth; grows without moving
     std::vector<int> label_, queue_;
-    struct Regions {
-        std::array<int, 4> r;  // free regions both ends touch
-        int n;
-        int sign;  // +1 / -1: the path adds one cell of that shade to its region
-    };
-    std::array<Regions, kColours + 1> regs_{};
-    std::vector<int> parity_, count_, plus_, minus_, size_;
-    std::vector<int> disc_, low_, up_, next_, sub_, touch_;
+    std::vector<int> size_;
 
     int headColour(const State& s, int cell) const {
         uint8_t c = s.col[cell];
@@ -208,20 +203,17 @@ private:
     }
 
     // Labels the free regions; returns their count.
-    int labelRegions(const State& s, std::vector<int>& parity) {
+    int labelRegions(const State& s) {
         for (int e : interior_) label_[e] = -1;
         int regions = 0;
-        parity.clear();
         size_.clear();
         for (int e : interior_) {
             if (s.col[e] != 0 || label_[e] >= 0) continue;
-            int qh = 0, qt = 0, diff = 0;
+            int qh = 0, qt = 0;
             queue_[qt++] = e;
             label_[e] = regions;
             while (qh < qt) {
                 int u = queue_[qh++];
-                Cell c = cellOf(u);
-                diff += ((c.x + c.y) & 1) ? 1 : -1;
                 for (int d : dir_) {
                     int t = u + d;
                     if (s.col[t] == 0 && label_[t] < 0) {
@@ -230,135 +222,41 @@ private:
                     }
                 }
             }
-            parity.push_back(diff);
             size_.push_back(qt);
             ++regions;
         }
         return regions;
     }
 
-    // The free regions each path end touches (up to four).
-    int touching(const State& s, int h, std::array<int, 4>& out) const {
-        int count = 0;
+    // The free regions an end touches (up to four).
+    void touching(const State& s, int h, std::array<int, 4>& out, int& count) const {
+        count = 0;
         for (int d : dir_) {
             int t = h + d;
             if (s.col[t] != 0) continue;
             int r = label_[t];
             if (std::find(out.begin(), out.begin() + count, r) == out.begin() + count) out[count++] = r;
         }
-        return count;
     }
 
-    // Region reasoning; false when no completion can exist.
+    // Every open colour needs its two ends next to each other or on one free
+    // region; false when one is cut off.
     bool regionsOk(const State& s) {
-        std::vector<int>& parity = parity_;
-        int regions = labelRegions(s, parity);
-        count_.assign(regions, 0);
-        plus_.assign(regions, 0);
-        minus_.assign(regions, 0);
+        labelRegions(s);
         for (int c = 1; c <= k_; ++c) {
-            regs_[c].n = 0;
             if (!s.open[c]) continue;
             int h1 = s.head[2 * (c - 1)], h2 = s.head[2 * (c - 1) + 1];
-            bool direct = false;
-            for (int d : dir_) direct = direct || h1 + d == h2;
+            bool linked = false;
+            for (int d : dir_) linked = linked || h1 + d == h2;
             std::array<int, 4> r1{}, r2{};
-            int n1 = touching(s, h1, r1), n2 = touching(s, h2, r2);
-            Cell a = cellOf(h1), b = cellOf(h2);
-            int pa = (a.x + a.y) & 1, pb = (b.x + b.y) & 1;
-            regs_[c].sign = pa != pb ? 0 : pa == 0 ? 1 : -1;
-            for (int i = 0; i < n1; ++i)
-                for (int j = 0; j < n2; ++j)
-                    if (r1[i] == r2[j]) regs_[c].r[regs_[c].n++] = r1[i];
-            if (regs_[c].n == 0 && !direct) return false;
-            for (int i = 0; i < regs_[c].n; ++i) add(c, regs_[c].r[i], 1);
-        }
-        if (mode_ != kFull) return true;
-        if (!pocketsOk(s)) return false;
-        // Every region needs a path; a path fills one region only.
-        bool changed = true;
-        while (changed) {
-            changed = false;
-            for (int r = 0; r < regions; ++r) {
-                if (count_[r] == 0) return false;
-                int d = parity[r];
-                if (d > plus_[r] || -d > minus_[r]) return false;
-                if (count_[r] != 1) continue;
-                int c = 1;
-                while (c <= k_ && !(s.open[c] && holds(c, r))) ++c;
-                if (c > k_ || regs_[c].n == 1) continue;
-                for (int i = 0; i < regs_[c].n; ++i)
-                    if (regs_[c].r[i] != r) add(c, regs_[c].r[i], -1);
-                regs_[c].n = 1;
-                regs_[c].r[0] = r;
-                changed = true;
-            }
+            int n1 = 0, n2 = 0;
+            touching(s, h1, r1, n1);
+            touching(s, h2, r2, n2);
+            for (int i = 0; i < n1 && !linked; ++i)
+                linked = std::find(r2.begin(), r2.begin() + n2, r1[i]) != r2.begin() + n2;
+            if (!linked) return false;
         }
         return true;
-    }
-
-    // A pocket of free cells behind a one-cell neck can only be filled from a
-    // path end that touches it: at most one path gets through the neck, and it
-    // cannot come back out.
-    bool pocketsOk(const State& s) {
-        for (int e : interior_) {
-            disc_[e] = -1;
-            touch_[e] = 0;
-        }
-        for (int c = 1; c <= k_; ++c) {
-            if (!s.open[c]) continue;
-            for (int j = 0; j < 2; ++j) {
-                int h = s.head[2 * (c - 1) + j];
-                for (int d : dir_)
-                    if (s.col[h + d] == 0) ++touch_[h + d];
-            }
-        }
-        int time = 0;
-        for (int root : interior_) {
-            if (s.col[root] != 0 || disc_[root] >= 0) continue;
-            int top = 0;
-            queue_[top++] = root;
-            disc_[root] = low_[root] = time++;
-            up_[root] = -1;
-            next_[root] = 0;
-            sub_[root] = touch_[root];
-            while (top) {
-                int u = queue_[top - 1];
-                if (next_[u] < 4) {
-                    int v = u + dir_[next_[u]++];
-                    if (s.col[v] != 0) continue;
-                    if (disc_[v] < 0) {
-                        disc_[v] = low_[v] = time++;
-                        up_[v] = u;
-                        next_[v] = 0;
-                        sub_[v] = touch_[v];
-                        queue_[top++] = v;
-                    } else if (v != up_[u]) {
-                        low_[u] = std::min(low_[u], disc_[v]);
-                    }
-                    continue;
-                }
-                --top;
-                int p = up_[u];
-                if (p < 0) continue;
-                low_[p] = std::min(low_[p], low_[u]);
-                sub_[p] += sub_[u];
-                if (low_[u] >= disc_[p] && sub_[u] == 0) return false;
-            }
-        }
-        return true;
-    }
-
-    bool holds(int c, int r) const {
-        for (int i = 0; i < regs_[c].n; ++i)
-            if (regs_[c].r[i] == r) return true;
-        return false;
-    }
-
-    void add(int c, int r, int by) {
-        count_[r] += by;
-        if (regs_[c].sign > 0) plus_[r] += by;
-        if (regs_[c].sign < 0) minus_[r] += by;
     }
 
     std::vector<Path> paths(const State& s) const {
@@ -396,10 +294,10 @@ private:
         if (!propagate(s)) return;
         if (depth == 0) rootFilled = freeAtStart_ ? double(freeAtStart_ - s.free) / freeAtStart_ : 1.0;
         if (s.openCount == 0) {
-            if (mode_ == kFull ? s.free == 0 : s.free > 0) found.push_back(paths(s));
+            if (s.free > 0) found.push_back(paths(s));
             return;
         }
-        if (mode_ == kRelaxed && s.free == 0) return;  // only full solutions remain
+        if (s.free == 0) return;  // only full solutions remain
         if (!regionsOk(s)) return;
 
         // Branch on the path end with the fewest ways on, in the smallest region:
@@ -444,26 +342,13 @@ private:
         }
     }
 
-    // Full search tries cells along walls and paths first; the relaxed search
-    // heads for the other end.
+    // Heads for the other end: a short link leaves cells empty soonest.
     void order(const State& s, int end, std::array<int, 4>& opts, int count) const {
-        int other = s.head[end ^ 1];
-        Cell o = cellOf(other);
+        Cell o = cellOf(s.head[end ^ 1]);
         std::array<int, 4> key{};
         for (int i = 0; i < count; ++i) {
-            int t = opts[i];
-            if (t == kJoin) {
-                key[i] = mode_ == kRelaxed ? -1 : 100;
-                continue;
-            }
-            if (mode_ == kRelaxed) {
-                Cell c = cellOf(t);
-                key[i] = std::abs(c.x - o.x) + std::abs(c.y - o.y);
-            } else {
-                int freeNext = 0;
-                for (int d : dir_) freeNext += s.col[t + d] == 0;
-                key[i] = freeNext;
-            }
+            Cell c = cellOf(opts[i]);
+            key[i] = opts[i] == kJoin ? -1 : std::abs(c.x - o.x) + std::abs(c.y - o.y);
         }
         for (int i = 1; i < count; ++i)
             for (int j = i; j > 0 && key[j] < key[j - 1]; --j) {
@@ -512,6 +397,7 @@ public:
                 int i = at(e.x, e.y);
                 s.need[i] = 1;
                 s.colour[i] = static_cast<uint8_t>(c);
+                dotColour_[i] = static_cast<uint8_t>(c);
             }
             dots_.push_back({at(a.x, a.y), at(b.x, b.y)});
         }
@@ -526,12 +412,36 @@ public:
     double rootFilled = 0;
     std::vector<std::vector<Path>> found;
 
+    // Searches in rounds under a node budget that grows from round to round.
+    // The rounds take turns between branching on the most hemmed-in path end
+    // and sweeping the board in one of its eight scan orders; what a round
+    // learnt (solutions, states without a completion) carries over, and the
+    // last, unbudgeted round finishes the proof. Short rounds in many orders
+    // find the solutions of open boards far sooner than one long run.
     void run() {
         if (!valid_) return;
-        stack_.clear();
-        stack_.push_back(root_);
-        for (int i : interior_) queue_.push_back(i);
-        search(0);
+        for (int o = 0; o < 8; ++o) setUpScan(o);
+        // The outer rim in scan coordinates, in order round the board: up the
+        // last column, back along the last row, down the first column.
+        rim_.clear();
+        for (int y = 0; y < n_; ++y) rim_.push_back(y * n_ + n_ - 1);
+        for (int x = n_ - 2; x >= 0; --x) rim_.push_back((n_ - 1) * n_ + x);
+        for (int y = n_ - 2; y >= 1; --y) rim_.push_back(y * n_);
+        uint64_t budget = kFirstBudget;
+        for (int round = 0; !done(); ++round) {
+            int way = round % kWays;
+            scan_ = way == 0 ? nullptr : &scans_[way - 1];
+            roundEnd_ = nodes + budget;
+            if ((nodeLimit && roundEnd_ >= nodeLimit) || round >= kWays * kRounds) roundEnd_ = 0;
+            stopped_ = false;
+            stack_.clear();
+            stack_.push_back(root_);
+            queue_.clear();
+            for (int i : interior_) queue_.push_back(i);
+            search(0, 0);
+            if (!stopped_) break;
+            if (way == kWays - 1) budget *= 2;
+        }
     }
 
 private:
@@ -552,6 +462,7 @@ private:
     Node root_{};
     std::deque<Node> stack_;
     std::vector<int> queue_, bfs_;
+    std::vector<uint8_t> dotColour_ = std::vector<uint8_t>(kCells);
 
     int at(int x, int y) const { return (x + 1) + (y + 1) * W_; }
     Cell cellOf(int i) const { return {i % W_ - 1, i / W_ - 1}; }
@@ -924,38 +835,90 @@ private:
 
     bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
 
-    void search(int depth) {
+    void search(int depth, int from) {
         ++nodes;
-        if (nodeLimit && nodes > nodeLimit) {
-            aborted = true;
+        if ((nodeLimit && nodes > nodeLimit) || (roundEnd_ && nodes > roundEnd_)) {
+            (nodeLimit && nodes > nodeLimit ? aborted : stopped_) = true;
             queue_.clear();
             return;
         }
         if (stack_.size() < static_cast<size_t>(depth + 2)) stack_.emplace_back();
         Node& s = stack_[depth];
         if (!propagate(s)) return;
-        int open = 0;
-        for (int i : interior_) open += s.need[i] > 0;
-        if (depth == 0) rootFilled = 1.0 - double(open) / std::max<size_t>(1, interior_.size());
-        if (open == 0) {
-            found.push_back(paths(s));
+        if (depth == 0) rootFilled = 1.0 - double(openCells(s)) / std::max<size_t>(1, interior_.size());
+        if (openCells(s) == 0) {
+            reached(s);
             return;
         }
+        if (!scan_) {
+            if (!regionsSettled(s)) return;
+            if (openCells(s) == 0) {
+                reached(s);
+                return;
+            }
+            branchOnEnd(depth);
+            return;
+        }
+        // Branch on the first cell in scan order with an undecided link. All
+        // cells before it are settled, so the links crossing into the rest of
+        // the board tell all that matters for a completion: a state whose
+        // subtree held no solution is remembered and cut off when reached again.
+        Scan& sc = *scan_;
+        int q = firstOpen(s, from);
+        Key first = signature(s, q);
+        if (!crossingsOk(s, first, q) || sc.dead.count(first)) return;
+        if (!regionsSettled(s)) return;
+        if (openCells(s) == 0) {
+            reached(s);
+            return;
+        }
+        q = firstOpen(s, q);
+        Key key = signature(s, q);
+        if (key != first && (!crossingsOk(s, key, q) || sc.dead.count(key))) return;
+        int cell = sc.order[q];
+        int d = s.link[linkId(cell, sc.along)] == kUnknown ? sc.along : sc.across;
+        uint64_t before = reached_;
+        bool onFirst = firstChoice();
+        for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
+            Node& child = stack_[depth + 1];
+            child = stack_[depth];
+            if ((pass == 0) != onFirst)
+                turnOff(child, cell, d);
+            else if (!turnOn(child, cell, d)) {
+                queue_.clear();
+                continue;
+            }
+            search(depth + 1, q);
+        }
+        if (!aborted && !stopped_ && !done() && reached_ == before && remembered_ < kDeadLimit) {
+            remembered_ += sc.dead.insert(key).second;
+            remembered_ += sc.dead.insert(first).second;
+        }
+    }
+
+    int openCells(const Node& s) const {
+        int open = 0;
+        for (int i : interior_) open += s.need[i] > 0;
+        return open;
+    }
+
+    // Region rules and forced links until neither finds more; false on a
+    // contradiction.
+    bool regionsSettled(Node& s) {
         for (bool changed = true; changed;) {
             if (!regionsOk(s, changed)) {
                 queue_.clear();
-                return;
+                return false;
             }
-            if (changed && !propagate(s)) return;
+            if (changed && !propagate(s)) return false;
         }
-        open = 0;
-        for (int i : interior_) open += s.need[i] > 0;
-        if (open == 0) {
-            found.push_back(paths(s));
-            return;
-        }
-        // Branch on an open end that needs one more link, with the fewest
-        // choices; coloured ends first.
+        return true;
+    }
+
+    // Branches on an open end that needs one more link, with the fewest
+    // choices; coloured ends first.
+    void branchOnEnd(int depth) {
+        Node& s = stack_[depth];
         int best = -1, bestKey = 1 << 30;
         for (int i : interior_) {
             if (s.need[i] != 1) continue;
@@ -967,7 +930,7 @@ private:
                 best = i;
             }
         }
-        if (best < 0) return;
+        if (best < 0) return;  // only free cells are left open: they cannot be covered
         // Take the way into the most hemmed-in neighbour first: paths that
         // hug walls and other paths leave fewer pockets behind.
         int d = -1, dKey = 1 << 30;
@@ -984,15 +947,187 @@ private:
         Node& child = stack_[depth + 1];
         child = stack_[depth];
         if (turnOn(child, best, d))
-            search(depth + 1);
+            search(depth + 1, 0);
         else
             queue_.clear();
-        if (done()) return;
+        if (done() || stopped_) return;
         Node& other = stack_[depth + 1];
         other = stack_[depth];
         turnOff(other, best, d);
-        search(depth + 1);
+        search(depth + 1, 0);
     }
+
+    // A full solution; one seen in an earlier round is not counted again.
+    void reached(Node& s) {
+        ++reached_;
+        std::vector<Path> p = paths(s);
+        if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(std::move(p));
+    }
+
+    // Which value of the branching link to try first: in the first sweep the
+    // link taken, later a fixed pseudo-random mix, so each round explores
+    // another part of the tree.
+    bool firstChoice() {
+        if (scan_ == &scans_[0] && nodes < 2 * kFirstBudget) return true;
+        rng_ ^= rng_ << 13;
+        rng_ ^= rng_ >> 7;
+        rng_ ^= rng_ << 17;
+        return rng_ & 1;
+    }
+
+    // Scan index of the first cell with an undecided link, from `from` on
+    // (the cells before `from` are settled).
+    int firstOpen(const Node& s, int from) const {
+        const Scan& sc = *scan_;
+        int total = static_cast<int>(interior_.size());
+        for (int q = from; q < total; ++q) {
+            int i = sc.order[q];
+            if (s.link[linkId(i, sc.along)] == kUnknown || s.link[linkId(i, sc.across)] == kUnknown) return q;
+        }
+        return total;
+    }
+
+    // The settled cells before scan index q meet the rest of the board across
+    // n + 1 links: the links to the next row of the last n settled cells and
+    // the link along the row of the one just before q. Each crossing link is
+    // off, on a path from a dot (its colour), or on a piece that comes back
+    // across another crossing link (numbered in order). Only links inside the
+    // settled part are followed.
+    using Key = std::array<uint8_t, 24>;
+    static constexpr uint8_t kPiece = 243;
+    Key signature(const Node& s, int q) const {
+        const Scan& sc = *scan_;
+        Key key{};
+        key[0] = static_cast<uint8_t>(q & 255);
+        key[1] = static_cast<uint8_t>(q >> 8);
+        uint8_t* slot = key.data() + 2;
+        uint8_t pieces = 0;
+        for (int j = 0; j <= n_; ++j) {
+            int from = j < n_ ? q - n_ + j : q - 1;
+            int d = j < n_ ? sc.across : sc.along;
+            if (slot[j] || from < 0 || (j == n_ && q % n_ == 0)) continue;
+            int cur = sc.order[from];
+            if (s.link[linkId(cur, d)] != kOn) continue;
+            // Walk back through the settled cells to a dot or another crossing.
+            int came = d;
+            for (;;) {
+                if (dotColour_[cur]) {
+                    slot[j] = dotColour_[cur];
+                    break;
+                }
+                int e = 0;
+                while (e < 4 && (e == came || s.link[linkId(cur, e)] != kOn)) ++e;
+                if (e == 4) break;
+                int next = cur + dir_[e];
+                if (sc.pos[next] >= q) {
+                    int other = e == sc.along ? n_ : sc.pos[cur] - (q - n_);
+                    slot[j] = slot[other] = static_cast<uint8_t>(kPiece + pieces++);
+                    break;
+                }
+                cur = next;
+                came = e ^ 1;
+            }
+        }
+        return key;
+    }
+
+    // The open part is a disc. A colour with both ends on its border (crossing
+    // links from the settled part, or dots on the outer rim away from the
+    // settled part) cuts it in two, so two such colours in the order a b a b
+    // along the border must cross, unless a piece of path in the settled part
+    // leads from between one colour's ends to the other side.
+    bool crossingsOk(Node& s, const Key& key, int q) {
+        const Scan& sc = *scan_;
+        const uint8_t* slot = key.data() + 2;
+        const int x = q % n_;
+        std::array<uint8_t, 5 * kMaxSize> ord;
+        int len = 0;
+        for (int j = n_ - x; j < n_; ++j) ord[len++] = slot[j];
+        ord[len++] = slot[n_];
+        for (int j = 0; j < n_ - x; ++j) ord[len++] = slot[j];
+        for (int r : rim_) {
+            bool open = r >= q && !(r == q && x > 0) && !(r / n_ > 0 && r - n_ < q);
+            uint8_t c = open ? dotColour_[sc.order[r]] : 0;
+            if (c) {
+                auto [da, db] = dots_[c - 1];
+                if (find(s, da) == find(s, db)) c = 0;
+            }
+            ord[len++] = c;
+        }
+        std::array<int, 256> at;
+        std::array<std::pair<int, int>, 3 * kMaxSize> spans, pieces;
+        int colours = 0, pieceCount = 0;
+        for (int i = 0; i < len; ++i) at[ord[i]] = -1;
+        for (int i = 0; i < len; ++i) {
+            uint8_t v = ord[i];
+            if (!v) continue;
+            if (at[v] < 0) {
+                at[v] = i;
+                continue;
+            }
+            if (v >= kPiece)
+                pieces[pieceCount++] = {at[v], i};
+            else
+                spans[colours++] = {at[v], i};
+        }
+        if (colours < 2 || pieceCount > 0) return true;
+        std::array<bool, 3 * kMaxSize> shut;
+        shut.fill(true);
+        for (int a = 0; a < colours; ++a)
+            for (int b = 0; b < colours; ++b) {
+                if (!shut[a] && !shut[b]) continue;
+                auto [a1, a2] = spans[a];
+                auto [b1, b2] = spans[b];
+                if (a1 < b1 && b1 < a2 && a2 < b2) return false;
+            }
+        return true;
+    }
+
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0xcbf29ce484222325ull;
+            for (uint8_t b : k) h = (h ^ b) * 0x100000001b3ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    // One of the eight sweeps: rows along `along`, each next row towards `across`.
+    struct Scan {
+        std::vector<int> order;  // scan index -> cell
+        std::vector<int> pos;    // cell -> scan index (kCells outside the board)
+        int along = 0, across = 2;
+        std::unordered_set<Key, KeyHash> dead;
+    };
+
+    void setUpScan(int o) {
+        Scan& sc = scans_[o];
+        // Directions: 0 right, 1 left, 2 up, 3 down.
+        static constexpr int kAlong[8] = {0, 1, 0, 1, 2, 2, 3, 3};
+        static constexpr int kAcross[8] = {2, 2, 3, 3, 0, 1, 0, 1};
+        sc.along = kAlong[o];
+        sc.across = kAcross[o];
+        sc.order.clear();
+        sc.pos.assign(kCells, kCells);
+        sc.dead.clear();
+        auto coord = [&](int d, int t) { return d == 0 || d == 2 ? t : n_ - 1 - t; };
+        for (int r = 0; r < n_; ++r)
+            for (int t = 0; t < n_; ++t) {
+                int a = coord(sc.along, t), b = coord(sc.across, r);
+                int x = sc.along < 2 ? a : b, y = sc.along < 2 ? b : a;
+                sc.pos[at(x, y)] = static_cast<int>(sc.order.size());
+                sc.order.push_back(at(x, y));
+            }
+    }
+
+    static constexpr size_t kDeadLimit = 1u << 20;  // states remembered over all sweeps
+    static constexpr uint64_t kFirstBudget = 2000;
+    static constexpr int kWays = 9;     // the end-first search and the eight sweeps
+    static constexpr int kRounds = 12;  // budget doublings before the unbudgeted round
+    std::array<Scan, 8> scans_;
+    Scan* scan_ = nullptr;
+    uint64_t roundEnd_ = 0, reached_ = 0, rng_ = 0x9e3779b97f4a7c15ull;
+    size_t remembered_ = 0;
+    bool stopped_ = false;
+    std::vector<int> rim_;
 };
 
 }  // namespace

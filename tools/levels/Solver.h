@@ -2,12 +2,17 @@
 // Exhaustive search for the linkings of a puzzle.
 //
 // A full solution links every pair and covers every cell. `solve` finds one and
-// proves whether a second exists. The search grows paths from their dots and
-// prunes with forced moves (a path end with one way on, a free cell with only
-// two ways in), dead-end cells, stranded regions and colours (each free region
-// must be filled by paths whose two ends touch it, and each path fills at most
-// one region) and a colouring count per region (on the chequered board a path
-// with ends of equal shade adds one cell of the other shade).
+// proves whether a second exists. The search decides the links between cells
+// (every free cell takes two, every dot one) and prunes with forced links (a
+// cell with as many open links as it needs, no loops, no two colours joined),
+// stranded regions and colours (each free region must be filled by paths whose
+// two ends touch it, and each path fills at most one region), a colouring count
+// per region (on the chequered board a path with ends of equal shade adds one
+// cell of the other shade), pockets and necks, and colours whose ends alternate
+// round the border of the open part. It sweeps the board row by row and
+// remembers the states whose rest has no completion; short rounds in turn in
+// the eight sweep orders and from the most hemmed-in path end find solutions
+// of open boards quickly, and the last round finishes the proof.
 #include "tools/levels/Level.h"
 
 #include <cstdint>

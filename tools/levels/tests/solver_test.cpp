@@ -1,0 +1,147 @@
+// The search against the SAT back end on boards too large to count by hand:
+// the same verdict every time, and every solution it returns is a real one.
+#include "tools/levels/Generator.h"
+#include "tools/levels/Level.h"
+#include "tools/levels/Random.h"
+#include "tools/levels/SatSolver.h"
+#include "tools/levels/Solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+using namespace brellows::levels;
+
+namespace {
+
+void expectRealSolution(const Puzzle& p, const std::vector<Path>& paths) {
+    ASSERT_EQ(paths.size(), p.ends.size());
+    std::vector<int> cover(p.size * p.size, 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_GE(paths[i].size(), 2u);
+        EXPECT_EQ(paths[i].front(), p.ends[i].first);
+        EXPECT_EQ(paths[i].back(), p.ends[i].second);
+        for (size_t j = 0; j < paths[i].size(); ++j) {
+            if (j) {
+                EXPECT_TRUE(adjacent(paths[i][j - 1], paths[i][j]));
+            }
+            ++cover[paths[i][j].x + paths[i][j].y * p.size];
+        }
+    }
+    EXPECT_TRUE(std::all_of(cover.begin(), cover.end(), [](int c) { return c == 1; }));
+}
+
+// Checks one board against the SAT answer; returns the verdict.
+Status crossCheck(const Puzzle& p, const std::string& what) {
+    SolveResult sat = solveSat(p);
+    SolveResult r = solve(p);
+    EXPECT_EQ(r.status, sat.status) << what;
+    if (r.status == Status::Unique || r.status == Status::Several) expectRealSolution(p, r.solution);
+    if (r.status == Status::Several) {
+        expectRealSolution(p, r.second);
+        EXPECT_NE(r.solution, r.second) << what;
+    }
+    return r.status;
+}
+
+std::string describe(const Puzzle& p) {
+    std::vector<Path> dots;
+    for (auto& e : p.ends) dots.push_back({e.first, e.second});
+    return drawGrid(p.size, dots);
+}
+
+}  // namespace
+
+// Random linkings of 8x8 to 12x12 with few to many pairs: open boards with long
+// winding paths (mostly several solutions) and crowded ones (mostly unique).
+// Every sweep order, the end-first search and the rounds between them take part.
+TEST(Search, AgreesWithSatOnRandomLinkings) {
+    int seen[4] = {0, 0, 0, 0};
+    for (uint64_t seed = 0; seed < 90; ++seed) {
+        int n = 8 + static_cast<int>(seed % 5);
+        int pairs = n - 1 + static_cast<int>(seed / 5 % 5);
+        Level l = randomPartition(n, pairs, mixSeed(seed * 31 + 5));
+        ++seen[static_cast<int>(crossCheck(l.puzzle(), formatLevel(l)))];
+    }
+    EXPECT_GT(seen[static_cast<int>(Status::Unique)], 0);
+    EXPECT_GT(seen[static_cast<int>(Status::Several)], 0);
+    EXPECT_EQ(seen[static_cast<int>(Status::Unknown)], 0);
+}
+
+// The same boards with two dots of different pairs swapped: many have no full
+// solution left, which the search must prove rather than miss one.
+TEST(Search, AgreesWithSatWhenDotsAreSwapped) {
+    int seen[4] = {0, 0, 0, 0};
+    for (uint64_t seed = 0; seed < 60; ++seed) {
+        int n = 7 + static_cast<int>(seed % 4);
+        Level l = randomPartition(n, n + static_cast<int>(seed % 3), mixSeed(seed * 17 + 3));
+        Puzzle p = l.puzzle();
+        Random rng(seed);
+        size_t a = rng.below(static_cast<int>(p.ends.size()));
+        size_t b = (a + 1 + rng.below(static_cast<int>(p.ends.size()) - 1)) % p.ends.size();
+        std::swap(p.ends[a].second, p.ends[b].first);
+        ++seen[static_cast<int>(crossCheck(p, describe(p)))];
+    }
+    EXPECT_GT(seen[static_cast<int>(Status::None)], 0);
+    EXPECT_GT(seen[static_cast<int>(Status::Several)] + seen[static_cast<int>(Status::Unique)], 0);
+}
+
+// Colours whose ends alternate round the rim cannot all be linked; with one
+// end of a pair inside the board they can.
+TEST(Search, AlternatingEndsOnTheRim) {
+    struct Case {
+        std::vector<std::string> rows;
+        Status status;
+    };
+    const std::vector<Case> cases = {
+        {{"A...B.", "......", "......", "......", "......", ".B...A"}, Status::None},
+        {{"A.....", "......", "......", "......", ".B....", "B....A"}, Status::Several},
+        {{"A..C..B", ".......", ".......", "C......", ".......", ".......", "...B..A"}, Status::None},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto p = parseGrid(c.rows, nullptr, &error);
+        ASSERT_TRUE(p) << error;
+        EXPECT_EQ(crossCheck(*p, c.rows[0]), c.status) << c.rows[0];
+    }
+}
+
+// Under a node limit the answer is a proven verdict or unknown, never a guess:
+// a board that needs a long proof reports unknown, and a "several" found
+// within the limit comes with two real solutions.
+TEST(Search, NodeLimitNeverTurnsIntoAVerdict) {
+    for (uint64_t seed = 0; seed < 12; ++seed) {
+        Level l = randomPartition(12, 11 + static_cast<int>(seed % 3), mixSeed(seed + 900));
+        Puzzle p = l.puzzle();
+        Status truth = solveSat(p).status;
+        SolveOptions o;
+        o.nodeLimit = 50;
+        SolveResult r = solve(p, o);
+        EXPECT_LE(r.nodes, 51u);
+        if (r.status == Status::Unknown) continue;
+        EXPECT_EQ(r.status, truth) << formatLevel(l);
+        if (r.status == Status::Several) expectRealSolution(p, r.second);
+    }
+}
+
+// Open 15x15 boards (each line holds one full solution; each has others too)
+// where a colour's way round another colour's ends leads through a piece of
+// path already laid in the settled part of a sweep; a rule that treats such
+// colours as cut off calls these boards unsolvable.
+TEST(Search, PiecesOfPathLetColoursPassEachOther) {
+    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
+    int boards = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto level = parseLevel(line);
+        ASSERT_TRUE(level);
+        Puzzle p = level->puzzle();
+        SolveResult r = solve(p);
+        ASSERT_EQ(r.status, Status::Several) << boards;
+        expectRealSolution(p, r.solution);
+        expectRealSolution(p, r.second);
+        ++boards;
+    }
+    EXPECT_EQ(boards, 3);
+}
