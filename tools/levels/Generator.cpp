@@ -208,7 +208,7 @@ bool rewire(int n, std::vector<Path>& paths, Random& rng) {
 void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget) {
     auto key = [n](Cell a, Cell b) {
         int i = a.x + a.y * n, j = b.x + b.y * n;
-        return std::minmax(i, j);
+        return std::pair<int, int>(std::min(i, j), std::max(i, j));
     };
     using Failed = std::set<std::pair<int, int>>;
     Failed failed;  // the two end cells of joins proved to break uniqueness
