@@ -20,10 +20,10 @@ namespace {
 
 // A proof that needs more search nodes counts as a failure: such levels take
 // guessing rather than reasoning, and failing fast keeps generation quick.
-constexpr uint64_t kProofNodeLimit = 400;
+constexpr uint64_t kProofNodeLimit = 250;
 constexpr int kAttempts = 6;
 constexpr int kTrustedReshapes = 10;  // reshapes taken before the board is proved again
-constexpr int kReshapeFactor = 100;   // reshapes per board side allowed for one level
+constexpr int kReshapeFactor = 150;   // reshapes per board side allowed for one level
 
 bool isUnique(int size, const std::vector<Path>& paths, uint64_t* nodes = nullptr) {
     Puzzle p;
