@@ -1034,8 +1034,8 @@ private:
     // The open part is a disc. A colour with both ends on its border (crossing
     // links from the settled part, or dots on the outer rim away from the
     // settled part) cuts it in two, so two such colours in the order a b a b
-    // along the border must cross, unless a piece of path in the settled part
-    // leads from between one colour's ends to the other side.
+    // along the border must cross. Pieces of path in the settled part act as
+    // bridges between their two crossings and can lead round such a cut.
     bool crossingsOk(Node& s, const Key& key, int q) {
         const Scan& sc = *scan_;
         const uint8_t* slot = key.data() + 2;
@@ -1070,12 +1070,28 @@ private:
             else
                 spans[colours++] = {at[v], i};
         }
-        if (colours < 2 || pieceCount > 0) return true;
-        std::array<bool, 3 * kMaxSize> shut;
-        shut.fill(true);
+        if (colours < 2) return true;
+        // A piece joins its two crossings outside the open part, so the border
+        // falls into loops: the crossings strictly inside a piece's span (and
+        // not inside a smaller piece) form one, the rest another. Only ends on
+        // one loop can cut each other off.
+        auto loop = [&](int p) {
+            int best = -1, span = 1 << 20;
+            for (int i = 0; i < pieceCount; ++i)
+                if (pieces[i].first < p && p < pieces[i].second && pieces[i].second - pieces[i].first < span) {
+                    span = pieces[i].second - pieces[i].first;
+                    best = i;
+                }
+            return best;
+        };
+        std::array<int, 3 * kMaxSize> on;
+        for (int a = 0; a < colours; ++a) {
+            int l = loop(spans[a].first);
+            on[a] = l == loop(spans[a].second) ? l : -2;
+        }
         for (int a = 0; a < colours; ++a)
             for (int b = 0; b < colours; ++b) {
-                if (!shut[a] && !shut[b]) continue;
+                if (on[a] == -2 || on[a] != on[b]) continue;
                 auto [a1, a2] = spans[a];
                 auto [b1, b2] = spans[b];
                 if (a1 < b1 && b1 < a2 && a2 < b2) return false;
