@@ -380,6 +380,7 @@ public:
                 int i = at(x, y);
                 interior_.push_back(i);
                 s.need[i] = 2;
+                ++s.open;
                 s.colour[i] = 0;
                 s.up[i] = static_cast<int16_t>(i);
                 s.endA[i] = s.endB[i] = static_cast<int16_t>(i);
@@ -452,6 +453,7 @@ private:
         // Per segment (valid at its root): colour, the two open ends.
         std::array<uint8_t, kCells> colour;
         std::array<int16_t, kCells> up, endA, endB;
+        int open = 0;  // cells that still need a link
     };
 
     int n_, k_, W_;
@@ -495,8 +497,7 @@ private:
         if (ca && cb && ca != cb) return false;
         if (s.need[a] == 0 || s.need[b] == 0) return false;
         s.link[linkId(a, d)] = kOn;
-        --s.need[a];
-        --s.need[b];
+        s.open -= (--s.need[a] == 0) + (--s.need[b] == 0);
         // The joined segment's ends are the far ends of the two parts.
         int fa = s.endA[ra] == a ? s.endB[ra] : s.endA[ra];
         int fb = s.endA[rb] == b ? s.endB[rb] : s.endA[rb];
@@ -692,10 +693,14 @@ private:
     // touches: a path would have to enter and leave it through the neck.
     bool pocketsOk(Node& s) {
         cuts_.clear();
+        cutsOf_.assign(rsize_.size(), {0, 0});
         for (int e : interior_) disc_[e] = -1;
         int time = 0;
         for (int root : interior_) {
             if (!uncol_[root] || disc_[root] >= 0) continue;
+            // One walk per region; its cuts are listed together.
+            auto& span = cutsOf_[label_[root]];
+            span.first = static_cast<int>(cuts_.size());
             int top = 0;
             bfs_[top++] = root;
             disc_[root] = low_[root] = time++;
@@ -730,6 +735,7 @@ private:
                     cuts_.push_back({p, u});
                 }
             }
+            span.second = static_cast<int>(cuts_.size());
         }
         return true;
     }
@@ -755,8 +761,8 @@ private:
                     ++side[j];
                 }
             }
-            for (auto [x, v] : cuts_) {
-                if (label_[x] != r) continue;
+            for (int k = cutsOf_[r].first; k < cutsOf_[r].second; ++k) {
+                auto [x, v] = cuts_[k];
                 // Ways in of each end inside the subtree below the cut, and at the cut.
                 int below[2] = {0, 0}, at[2] = {0, 0};
                 for (int e = 0, j = 0; e < count; ++e) {
@@ -810,7 +816,7 @@ private:
                      sub_ = std::vector<int>(kCells);
     std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells), mand_ = std::vector<uint8_t>(kCells);
     std::vector<int> last_ = std::vector<int>(kCells);
-    std::vector<std::pair<int, int>> cuts_;
+    std::vector<std::pair<int, int>> cuts_, cutsOf_;
     std::vector<int> rsize_, rdiff_, count_, fixedSum_, plus_, minus_;
 
     std::vector<Path> paths(Node& s) const {
@@ -896,11 +902,7 @@ private:
         }
     }
 
-    int openCells(const Node& s) const {
-        int open = 0;
-        for (int i : interior_) open += s.need[i] > 0;
-        return open;
-    }
+    static int openCells(const Node& s) { return s.open; }
 
     // Region rules and forced links until neither finds more; false on a
     // contradiction.
