@@ -1044,17 +1044,25 @@ private:
         const int x = q % n_;
         std::array<uint8_t, 5 * kMaxSize> ord;
         int len = 0;
-        for (int j = n_ - x; j < n_; ++j) ord[len++] = slot[j];
-        ord[len++] = slot[n_];
-        for (int j = 0; j < n_ - x; ++j) ord[len++] = slot[j];
+        // A dot next to the settled part sits on the border where its link
+        // from there is off; it is taken there and not again on the rim.
+        ++stamp_;
+        auto open = [&](int scanCell) -> uint8_t {
+            if (scanCell >= n_ * n_) return 0;  // past the last row: the wall
+            int cell = sc.order[scanCell];
+            uint8_t c = dotColour_[cell];
+            if (!c || mark_[cell] == stamp_) return 0;
+            mark_[cell] = stamp_;
+            auto [da, db] = dots_[c - 1];
+            return find(s, da) == find(s, db) ? 0 : c;
+        };
+        auto crossing = [&](int j, int into) -> uint8_t { return slot[j] ? slot[j] : open(into); };
+        for (int j = n_ - x; j < n_; ++j) ord[len++] = crossing(j, q + j);
+        ord[len++] = slot[n_] || slot[0] ? slot[n_] : open(q);
+        for (int j = 0; j < n_ - x; ++j) ord[len++] = slot[j] || j > 0 ? crossing(j, q + j) : 0;
         for (int r : rim_) {
-            bool open = r >= q && !(r == q && x > 0) && !(r / n_ > 0 && r - n_ < q);
-            uint8_t c = open ? dotColour_[sc.order[r]] : 0;
-            if (c) {
-                auto [da, db] = dots_[c - 1];
-                if (find(s, da) == find(s, db)) c = 0;
-            }
-            ord[len++] = c;
+            bool away = r >= q && !(r == q && x > 0) && !(r / n_ > 0 && r - n_ < q);
+            ord[len++] = away ? open(r) : 0;
         }
         std::array<int, 256> at;
         std::array<std::pair<int, int>, 3 * kMaxSize> spans, pieces;
@@ -1146,6 +1154,8 @@ private:
     size_t remembered_ = 0;
     bool stopped_ = false;
     std::vector<int> rim_;
+    std::vector<uint32_t> mark_ = std::vector<uint32_t>(kCells);
+    uint32_t stamp_ = 0;
 };
 
 }  // namespace
