@@ -884,7 +884,14 @@ private:
         int cell = sc.order[q];
         int d = s.link[linkId(cell, sc.along)] == kUnknown ? sc.along : sc.across;
         uint64_t before = reached_;
-        bool onFirst = firstChoice();
+        // The furthest state any sweep reached so far guides the value order:
+        // a round rebuilds it quickly and searches on around it.
+        if (s.open <= bestOpen_) {
+            bestOpen_ = s.open;
+            bestLink_ = s.link;
+        }
+        uint8_t best = bestLink_[linkId(cell, d)];
+        bool onFirst = best == kUnknown ? firstChoice() : best == kOn;
         for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
             Node& child = stack_[depth + 1];
             child = stack_[depth];
@@ -966,9 +973,8 @@ private:
         if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(std::move(p));
     }
 
-    // Which value of the branching link to try first: in the first sweep the
-    // link taken, later a fixed pseudo-random mix, so each round explores
-    // another part of the tree.
+    // Which value of a link the furthest state leaves open to try first: in
+    // the first sweep the link taken, later a fixed pseudo-random mix.
     bool firstChoice() {
         if (scan_ == &scans_[0] && nodes < 2 * kFirstBudget) return true;
         rng_ ^= rng_ << 13;
@@ -1154,6 +1160,8 @@ private:
     size_t remembered_ = 0;
     bool stopped_ = false;
     std::vector<int> rim_;
+    int bestOpen_ = 1 << 20;                 // fewest open cells a sweep has reached
+    std::array<uint8_t, 2 * kCells> bestLink_{};  // the links of that state
     std::vector<uint32_t> mark_ = std::vector<uint32_t>(kCells);
     uint32_t stamp_ = 0;
 };
