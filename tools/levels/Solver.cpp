@@ -441,7 +441,7 @@ public:
             for (int i : interior_) queue_.push_back(i);
             search(0, 0);
             if (!stopped_) break;
-            if (way == kWays - 1) budget *= 2;
+            if (way == kWays - 1) budget += budget / 2;
         }
     }
 
@@ -1151,9 +1151,9 @@ private:
     }
 
     static constexpr size_t kDeadLimit = 1u << 20;  // states remembered over all sweeps
-    static constexpr uint64_t kFirstBudget = 2000;
+    static constexpr uint64_t kFirstBudget = 1000;
     static constexpr int kWays = 9;     // the end-first search and the eight sweeps
-    static constexpr int kRounds = 12;  // budget doublings before the unbudgeted round
+    static constexpr int kRounds = 16;  // budget steps before the unbudgeted round
     std::array<Scan, 8> scans_;
     Scan* scan_ = nullptr;
     uint64_t roundEnd_ = 0, reached_ = 0, rng_ = 0x9e3779b97f4a7c15ull;
