@@ -384,7 +384,9 @@ std::vector<Generated> generateDifficulty(int difficulty, int count, uint64_t se
     std::mutex reportLock;
     int finished = 0;
     auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;) {
+        // Largest boards first, so no long slot is left for one thread at the end.
+        for (int taken; (taken = next.fetch_add(1)) < count;) {
+            const int i = count - 1 - taken;
             uint64_t slotSeed = mixSeed(seed ^ mixSeed(uint64_t(difficulty) * 1000003u + uint64_t(i)));
             for (int tries = 0; !out[i] && tries < 40; ++tries) out[i] = generateLevel(targets[i], mixSeed(slotSeed + tries));
             std::lock_guard<std::mutex> lock(reportLock);
