@@ -421,7 +421,6 @@ public:
     // find the solutions of open boards far sooner than one long run.
     void run() {
         if (!valid_) return;
-        for (int o = 0; o < 8; ++o) setUpScan(o);
         // The outer rim in scan coordinates, in order round the board: up the
         // last column, back along the last row, down the first column.
         rim_.clear();
@@ -432,6 +431,7 @@ public:
         for (int round = 0; !done(); ++round) {
             int way = round % kWays;
             scan_ = way == 0 ? nullptr : &scans_[way - 1];
+            if (round > 0 && round < kWays) setUpScan(way - 1);  // most boards never get this far
             roundEnd_ = nodes + budget;
             if ((nodeLimit && roundEnd_ >= nodeLimit) || round >= kWays * kRounds) roundEnd_ = 0;
             stopped_ = false;
