@@ -1150,7 +1150,11 @@ private:
             }
     }
 
+#ifdef __EMSCRIPTEN__
+    static constexpr size_t kDeadLimit = 1u << 17;  // states remembered over all sweeps (phone memory)
+#else
     static constexpr size_t kDeadLimit = 1u << 20;  // states remembered over all sweeps
+#endif
     static constexpr uint64_t kFirstBudget = 1000;
     static constexpr int kWays = 9;     // the end-first search and the eight sweeps
     static constexpr int kRounds = 16;  // budget steps before the unbudgeted round
