@@ -4,17 +4,18 @@
 #include "tools/levels/Solver.h"
 
 #include "tools/levels/Random.h"
+#include "tools/levels/tests/Answers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
 using namespace brellows::levels;
+using brellows::levels::testing::countByHand;
 
 namespace {
 
@@ -69,45 +70,6 @@ TEST(Solver, KnownAnswers) {
     }
 }
 
-namespace {
-
-// Counts full solutions (up to `cap`) by trying every simple path of every pair.
-int bruteForce(const Puzzle& p, int cap) {
-    const int n = p.size;
-    std::vector<int> used(n * n, 0);
-    for (size_t i = 0; i < p.ends.size(); ++i)
-        for (Cell c : {p.ends[i].first, p.ends[i].second}) used[c.x + c.y * n] = static_cast<int>(i) + 1;
-    int count = 0;
-    std::function<void(size_t)> pair;
-    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
-        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (Cell d : step) {
-            Cell q{at.x + d.x, at.y + d.y};
-            if (q.x < 0 || q.y < 0 || q.x >= n || q.y >= n || count >= cap) continue;
-            if (q == p.ends[i].second) {
-                pair(i + 1);
-                continue;
-            }
-            int& u = used[q.x + q.y * n];
-            if (u) continue;
-            u = -1;
-            walk(i, q);
-            u = 0;
-        }
-    };
-    pair = [&](size_t i) {
-        if (i == p.ends.size()) {
-            count += std::count(used.begin(), used.end(), 0) == 0;
-            return;
-        }
-        walk(i, p.ends[i].first);
-    };
-    pair(0);
-    return count;
-}
-
-}  // namespace
-
 TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
     Random rng(11);
     int seen[3] = {0, 0, 0};
@@ -120,7 +82,7 @@ TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
         for (int i = static_cast<int>(cells.size()) - 1; i > 0; --i) std::swap(cells[i], cells[rng.below(i + 1)]);
         Puzzle p{n, {}};
         for (int i = 0; i < pairs; ++i) p.ends.push_back({cells[2 * i], cells[2 * i + 1]});
-        int expected = bruteForce(p, 2);
+        int expected = countByHand(p, 2);
         Status want = expected == 0 ? Status::None : expected == 1 ? Status::Unique : Status::Several;
         SolveResult r = solve(p);
         ASSERT_EQ(r.status, want) << drawGrid(n, [&] {
@@ -144,7 +106,7 @@ TEST(Solver, AgreesWithBruteForceOnRandomLinkings) {
         int n = 5 + static_cast<int>(seed % 3);
         Level l = randomPartition(n, n + static_cast<int>(seed % 2), seed);
         Puzzle p = l.puzzle();
-        int expected = bruteForce(p, 2);
+        int expected = countByHand(p, 2);
         ASSERT_GE(expected, 1);
         Status want = expected == 1 ? Status::Unique : Status::Several;
         SolveResult r = solve(p);

@@ -5,66 +5,15 @@
 #include "tools/levels/Random.h"
 #include "tools/levels/SatSolver.h"
 #include "tools/levels/Solver.h"
+#include "tools/levels/tests/Answers.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-
 using namespace brellows::levels;
+using brellows::levels::testing::countByHand;
+using brellows::levels::testing::expectRealSolution;
 
 namespace {
-
-// Full solutions of a puzzle, up to `cap`, by trying every simple path of every pair.
-int countByHand(const Puzzle& p, int cap) {
-    const int n = p.size;
-    std::vector<char> used(n * n, 0);
-    for (auto& e : p.ends) used[e.first.x + e.first.y * n] = used[e.second.x + e.second.y * n] = 1;
-    int count = 0;
-    std::function<void(size_t)> pair;
-    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
-        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (Cell d : step) {
-            Cell q{at.x + d.x, at.y + d.y};
-            if (q.x < 0 || q.y < 0 || q.x >= n || q.y >= n || count >= cap) continue;
-            if (q == p.ends[i].second) {
-                pair(i + 1);
-                continue;
-            }
-            char& u = used[q.x + q.y * n];
-            if (u) continue;
-            u = 1;
-            walk(i, q);
-            u = 0;
-        }
-    };
-    pair = [&](size_t i) {
-        if (i == p.ends.size()) {
-            count += std::count(used.begin(), used.end(), 0) == 0;
-            return;
-        }
-        walk(i, p.ends[i].first);
-    };
-    pair(0);
-    return count;
-}
-
-void expectRealSolution(const Puzzle& p, const std::vector<Path>& paths) {
-    ASSERT_EQ(paths.size(), p.ends.size());
-    std::vector<int> cover(p.size * p.size, 0);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        ASSERT_GE(paths[i].size(), 2u);
-        EXPECT_EQ(paths[i].front(), p.ends[i].first);
-        EXPECT_EQ(paths[i].back(), p.ends[i].second);
-        for (size_t j = 0; j < paths[i].size(); ++j) {
-            if (j) {
-                EXPECT_TRUE(adjacent(paths[i][j - 1], paths[i][j]));
-            }
-            ++cover[paths[i][j].x + paths[i][j].y * p.size];
-        }
-    }
-    EXPECT_TRUE(std::all_of(cover.begin(), cover.end(), [](int c) { return c == 1; }));
-}
 
 Status verdict(int count) { return count == 0 ? Status::None : count == 1 ? Status::Unique : Status::Several; }
 

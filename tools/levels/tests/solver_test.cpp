@@ -5,6 +5,7 @@
 #include "tools/levels/Random.h"
 #include "tools/levels/SatSolver.h"
 #include "tools/levels/Solver.h"
+#include "tools/levels/tests/Answers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,9 @@
 #include <string>
 
 using namespace brellows::levels;
+using brellows::levels::testing::expectRealSolution;
 
 namespace {
-
-void expectRealSolution(const Puzzle& p, const std::vector<Path>& paths) {
-    ASSERT_EQ(paths.size(), p.ends.size());
-    std::vector<int> cover(p.size * p.size, 0);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        ASSERT_GE(paths[i].size(), 2u);
-        EXPECT_EQ(paths[i].front(), p.ends[i].first);
-        EXPECT_EQ(paths[i].back(), p.ends[i].second);
-        for (size_t j = 0; j < paths[i].size(); ++j) {
-            if (j) {
-                EXPECT_TRUE(adjacent(paths[i][j - 1], paths[i][j]));
-            }
-            ++cover[paths[i][j].x + paths[i][j].y * p.size];
-        }
-    }
-    EXPECT_TRUE(std::all_of(cover.begin(), cover.end(), [](int c) { return c == 1; }));
-}
 
 // Checks one board against the SAT answer; returns the verdict.
 Status crossCheck(const Puzzle& p, const std::string& what) {
