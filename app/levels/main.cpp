@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     solveCmd->add_flag("--json", json, "One JSON object per puzzle and line");
     solveCmd->add_option("--node-limit", nodeLimit, "Give up after this many search nodes or SAT conflicts (0: never)");
     std::string solver = "auto";
-    solveCmd->add_option("--solver", solver, "search, sat, or auto (the SAT back end where this build has it)")
+    solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, then SAT for what it cannot settle soon)")
         ->check(CLI::IsMember({"auto", "search", "sat"}));
 
     auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty");

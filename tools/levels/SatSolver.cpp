@@ -1,9 +1,10 @@
 #include "tools/levels/SatSolver.h"
 
+#include <algorithm>
+
 #ifdef BRELLOWS_HAVE_SAT
 #include <cadical.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #endif
 
@@ -270,7 +271,16 @@ SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) {
 #endif
 
 SolveResult prove(const Puzzle& puzzle, const SolveOptions& options) {
-    return haveSat() ? solveSat(puzzle, options) : solve(puzzle, options);
+    if (!haveSat()) return solve(puzzle, options);
+    // The search settles levels fastest; what it cannot settle soon goes to SAT.
+    constexpr uint64_t kSearchFirst = 20000;
+    SolveOptions first = options;
+    first.nodeLimit = options.nodeLimit ? std::min(options.nodeLimit, kSearchFirst) : kSearchFirst;
+    SolveResult r = solve(puzzle, first);
+    if (r.status != Status::Unknown) return r;
+    SolveResult s = solveSat(puzzle, options);
+    s.nodes += r.nodes;
+    return s;
 }
 
 }  // namespace brellows::levels

@@ -18,8 +18,9 @@ bool haveSat();
 // back end it is `solve`.
 SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options = {});
 
-// The fastest complete answer this build has: the SAT back end when present,
-// else the search.
+// The fastest complete answer this build has: the search for up to 20000
+// nodes, then, when that did not settle it and the build has it, the SAT back
+// end (options.nodeLimit then bounds its conflicts; `nodes` adds both up).
 SolveResult prove(const Puzzle& puzzle, const SolveOptions& options = {});
 
 }  // namespace brellows::levels

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
 using brellows::levels::testing::expectRealSolution;
@@ -77,4 +80,23 @@ TEST(SatSolver, RejectsBadDotsAndHonoursTheConflictLimit) {
     o.nodeLimit = 1;
     Status s = solveSat(open, o).status;
     EXPECT_TRUE(s == Status::Unknown || s == Status::Several) << statusName(s);
+}
+
+// The default answer: the search settles a level at once; an open board it
+// cannot settle within its share goes on to SAT with the same verdict.
+TEST(SatSolver, ProveHandsOpenBoardsOn) {
+    Level level = randomPartition(9, 10, mixSeed(3));
+    SolveResult quick = prove(level.puzzle());
+    EXPECT_EQ(quick.status, solve(level.puzzle()).status);
+    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
+    std::string line;
+    // The second board: the search needs about 40000 nodes on its own.
+    ASSERT_TRUE(std::getline(in, line) && std::getline(in, line));
+    auto open = parseLevel(line);
+    ASSERT_TRUE(open);
+    SolveResult r = prove(open->puzzle());
+    EXPECT_EQ(r.status, Status::Several);
+    EXPECT_GT(r.nodes, 20000u);  // the search's share was spent before SAT answered
+    expectRealSolution(open->puzzle(), r.solution);
+    expectRealSolution(open->puzzle(), r.second);
 }
