@@ -90,6 +90,8 @@ public:
 
 private:
     int colour(int cell, int c) const { return firstColour_ + cell * k_ + c; }
+    // The link variable of neighbouring cells a < b.
+    int linkVar(int a, int b) const { return a + 1 == b ? right_[a] : up_[a]; }
 
     std::vector<int> linksOf(int i) const {
         std::vector<int> out;
@@ -137,7 +139,7 @@ private:
         }
         // Linked cells share their colour; two dots of different colours never link.
         for (auto [a, b] : links_) {
-            int v = a + 1 == b ? right_[a] : up_[a];
+            int v = linkVar(a, b);
             for (int c = 0; c < k_; ++c) {
                 clause({-v, -colour(a, c), colour(b, c)});
                 clause({-v, colour(a, c), -colour(b, c)});
@@ -158,7 +160,7 @@ private:
         std::vector<std::vector<int>> adj(cells);
         std::vector<std::vector<int>> adjVar(cells);
         for (auto [a, b] : links_) {
-            int v = a + 1 == b ? right_[a] : up_[a];
+            int v = linkVar(a, b);
             if (sat_.val(v) > 0) {
                 on.push_back(v);
                 adj[a].push_back(b), adjVar[a].push_back(v);
@@ -232,7 +234,7 @@ private:
     // A real solution takes at least one link out of the cells marked `tag`.
     void cut(const std::vector<int>& mark, int tag) {
         for (auto [a, b] : links_)
-            if ((mark[a] == tag) != (mark[b] == tag)) sat_.add(a + 1 == b ? right_[a] : up_[a]);
+            if ((mark[a] == tag) != (mark[b] == tag)) sat_.add(linkVar(a, b));
         sat_.add(0);
     }
 

@@ -2,6 +2,8 @@
 // Reference answers shared by the solver tests: a brute-force count of full
 // solutions and a check that returned paths really are one.
 #include "tools/levels/Level.h"
+#include "tools/levels/Random.h"
+#include "tools/levels/Solver.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,20 @@ inline int countByHand(const Puzzle& p, int cap) {
     pair(0);
     return count;
 }
+
+// `pairs` pairs of dots on distinct random cells of an n x n board.
+inline Puzzle randomDots(int n, int pairs, Random& rng) {
+    std::vector<Cell> cells;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) cells.push_back({x, y});
+    for (int i = static_cast<int>(cells.size()) - 1; i > 0; --i) std::swap(cells[i], cells[rng.below(i + 1)]);
+    Puzzle p{n, {}};
+    for (int i = 0; i < pairs; ++i) p.ends.push_back({cells[2 * i], cells[2 * i + 1]});
+    return p;
+}
+
+// The verdict for a count of full solutions (counted up to 2).
+inline Status verdict(int count) { return count == 0 ? Status::None : count == 1 ? Status::Unique : Status::Several; }
 
 // One path per pair, dot to dot in the pair's order, steps between neighbours,
 // every cell covered once.

@@ -16,6 +16,8 @@
 
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
+using brellows::levels::testing::randomDots;
+using brellows::levels::testing::verdict;
 
 namespace {
 
@@ -76,16 +78,10 @@ TEST(Solver, AgreesWithBruteForceOnRandomSmallBoards) {
     for (int round = 0; round < 400; ++round) {
         int n = 4 + rng.below(2);
         int pairs = 2 + rng.below(3);
-        std::vector<Cell> cells;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) cells.push_back({x, y});
-        for (int i = static_cast<int>(cells.size()) - 1; i > 0; --i) std::swap(cells[i], cells[rng.below(i + 1)]);
-        Puzzle p{n, {}};
-        for (int i = 0; i < pairs; ++i) p.ends.push_back({cells[2 * i], cells[2 * i + 1]});
+        Puzzle p = randomDots(n, pairs, rng);
         int expected = countByHand(p, 2);
-        Status want = expected == 0 ? Status::None : expected == 1 ? Status::Unique : Status::Several;
         SolveResult r = solve(p);
-        ASSERT_EQ(r.status, want) << drawGrid(n, [&] {
+        ASSERT_EQ(r.status, verdict(expected)) << drawGrid(n, [&] {
             std::vector<Path> dots;
             for (auto& e : p.ends) dots.push_back({e.first, e.second});
             return dots;

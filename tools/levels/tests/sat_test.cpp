@@ -15,12 +15,8 @@
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
 using brellows::levels::testing::expectRealSolution;
-
-namespace {
-
-Status verdict(int count) { return count == 0 ? Status::None : count == 1 ? Status::Unique : Status::Several; }
-
-}  // namespace
+using brellows::levels::testing::randomDots;
+using brellows::levels::testing::verdict;
 
 TEST(SatSolver, IsPresentInTheNativeBuild) { EXPECT_TRUE(haveSat()); }
 
@@ -32,12 +28,7 @@ TEST(SatSolver, AgreesWithBruteForceOnRandomSmallBoards) {
     for (int round = 0; round < 300; ++round) {
         int n = 3 + rng.below(3);
         int pairs = 1 + rng.below(3);
-        std::vector<Cell> cells;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) cells.push_back({x, y});
-        for (int i = static_cast<int>(cells.size()) - 1; i > 0; --i) std::swap(cells[i], cells[rng.below(i + 1)]);
-        Puzzle p{n, {}};
-        for (int i = 0; i < pairs; ++i) p.ends.push_back({cells[2 * i], cells[2 * i + 1]});
+        Puzzle p = randomDots(n, pairs, rng);
         int expected = countByHand(p, 2);
         SolveResult r = solveSat(p);
         ASSERT_EQ(r.status, verdict(expected)) << "round " << round;
