@@ -1,6 +1,7 @@
 #include "tools/levels/Solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstdlib>
 #include <deque>
@@ -370,6 +371,7 @@ public:
     explicit LinkSearch(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
         W_ = n_ + 2;
         dir_ = {1, -1, W_, -W_};
+        linkStep_ = {0, -2, 1, 1 - 2 * W_};
         valid_ = n_ >= 1 && n_ <= kMaxSize && k_ <= kColours;
         if (!valid_) return;
         Node& s = root_;
@@ -379,6 +381,7 @@ public:
             for (int x = 0; x < n_; ++x) {
                 int i = at(x, y);
                 interior_.push_back(i);
+                shade_[i] = ((x + y) & 1) ? 1 : -1;
                 s.need[i] = 2;
                 ++s.open;
                 s.colour[i] = 0;
@@ -458,8 +461,9 @@ private:
 
     int n_, k_, W_;
     bool valid_ = false;
-    std::array<int, 4> dir_{};
+    std::array<int, 4> dir_{}, linkStep_{};
     std::vector<int> interior_;
+    std::vector<int> shade_ = std::vector<int>(kCells);  // +1 or -1 by chequer square
     std::vector<std::pair<int, int>> dots_;
     Node root_{};
     std::deque<Node> stack_;
@@ -472,14 +476,9 @@ private:
         Cell c = cellOf(i);
         return c.x >= 0 && c.y >= 0 && c.x < n_ && c.y < n_;
     }
-    int linkId(int i, int d) const {
-        switch (d) {
-            case 0: return 2 * i;
-            case 1: return 2 * (i - 1);
-            case 2: return 2 * i + 1;
-            default: return 2 * (i - W_) + 1;
-        }
-    }
+    // Right, left, up, down: the right link of the cell, of the one to the
+    // left, the up link of the cell, of the one below.
+    int linkId(int i, int d) const { return 2 * i + linkStep_[d]; }
     static int find(Node& s, int i) {
         while (s.up[i] != i) {
             s.up[i] = s.up[s.up[i]];
@@ -560,32 +559,10 @@ private:
         changed = false;
         for (int i : interior_) {
             uncol_[i] = s.colour[find(s, i)] == 0;
-            label_[i] = -1;
+            disc_[i] = -1;
             touch_[i] = 0;
         }
-        int regions = 0;
-        rsize_.clear();
-        rdiff_.clear();
-        for (int e : interior_) {
-            if (!uncol_[e] || label_[e] >= 0) continue;
-            int qh = 0, qt = 0, diff = 0;
-            bfs_[qt++] = e;
-            label_[e] = regions;
-            while (qh < qt) {
-                int u = bfs_[qh++];
-                Cell c = cellOf(u);
-                diff += ((c.x + c.y) & 1) ? 1 : -1;
-                for (int d = 0; d < 4; ++d) {
-                    int v = u + dir_[d];
-                    if (s.link[linkId(u, d)] == kOff || !uncol_[v] || label_[v] >= 0) continue;
-                    label_[v] = regions;
-                    bfs_[qt++] = v;
-                }
-            }
-            rsize_.push_back(qt);
-            rdiff_.push_back(diff);
-            ++regions;
-        }
+        int regions = walkRegions(s);
         count_.assign(regions, 0);
         fixedSum_.assign(regions, 0);
         plus_.assign(regions, 0);
@@ -626,8 +603,7 @@ private:
             for (int i = 0; i < n1; ++i)
                 if (std::find(r2.begin(), r2.begin() + n2, r1[i]) != r2.begin() + n2) cd.r[cd.n++] = r1[i];
             if (cd.n == 0 && !cd.direct) return false;
-            Cell a = cellOf(ha), b = cellOf(hb);
-            int pa = (a.x + a.y) & 1, pb = (b.x + b.y) & 1;
+            int pa = shade_[ha] > 0, pb = shade_[hb] > 0;
             cd.sign = pa != pb ? 0 : pa == 0 ? 1 : -1;
             for (int i = 0; i < cd.n; ++i) ++count_[cd.r[i]];
         }
@@ -668,7 +644,7 @@ private:
             int need = rdiff_[r] - fixedSum_[r];
             if (need > plus_[r] || -need > minus_[r]) return false;
         }
-        if (!pocketsOk(s)) return false;
+        if (!pocketsOk()) return false;
         if (!necksOk(s, changed)) return false;
         // Links from an end into a region its colour cannot fill.
         for (int c = 1; c <= k_; ++c) {
@@ -689,35 +665,38 @@ private:
         return true;
     }
 
-    // A pocket of uncoloured cells behind a one-cell neck that no open end
-    // touches: a path would have to enter and leave it through the neck.
-    bool pocketsOk(Node& s) {
+    // One depth-first walk per region of uncoloured cells (cells joined by
+    // links not ruled out) labels the regions, counts their cells and shades,
+    // and lists the cut pairs (p, u): taking cell p out parts the subtree
+    // below u from the rest of the region. A subtree is one span of discovery
+    // times. Returns the number of regions.
+    int walkRegions(const Node& s) {
+        // The ways on from each uncoloured cell, one bit per direction.
+        for (int i : interior_) {
+            int m = 0;
+            for (int d = 0; d < 4; ++d) m |= (s.link[linkId(i, d)] != kOff && uncol_[i + dir_[d]]) << d;
+            ways_[i] = m;
+        }
+        int regions = 0, time = 0;
+        rsize_.clear();
+        rdiff_.clear();
         cuts_.clear();
-        cutsOf_.assign(rsize_.size(), {0, 0});
-        for (int e : interior_) disc_[e] = -1;
-        int time = 0;
+        cutsOf_.clear();
         for (int root : interior_) {
             if (!uncol_[root] || disc_[root] >= 0) continue;
-            // One walk per region; its cuts are listed together.
-            auto& span = cutsOf_[label_[root]];
-            span.first = static_cast<int>(cuts_.size());
-            int top = 0;
+            int first = static_cast<int>(cuts_.size()), start = time, diff = 0, top = 0;
             bfs_[top++] = root;
-            disc_[root] = low_[root] = time++;
-            upc_[root] = -1;
-            next_[root] = 0;
-            sub_[root] = touch_[root];
+            discover(root, -1, regions, time);
+            diff += shade_[root];
             while (top) {
                 int u = bfs_[top - 1];
-                if (next_[u] < 4) {
-                    int d = next_[u]++;
+                if (next_[u]) {
+                    int d = std::countr_zero(static_cast<unsigned>(next_[u]));
+                    next_[u] &= next_[u] - 1;
                     int v = u + dir_[d];
-                    if (s.link[linkId(u, d)] == kOff || !uncol_[v]) continue;
                     if (disc_[v] < 0) {
-                        disc_[v] = low_[v] = time++;
-                        upc_[v] = u;
-                        next_[v] = 0;
-                        sub_[v] = touch_[v];
+                        discover(v, u, regions, time);
+                        diff += shade_[v];
                         bfs_[top++] = v;
                     } else if (v != upc_[u]) {
                         low_[u] = std::min(low_[u], disc_[v]);
@@ -729,14 +708,40 @@ private:
                 int p = upc_[u];
                 if (p < 0) continue;
                 low_[p] = std::min(low_[p], low_[u]);
-                sub_[p] += sub_[u];
                 if (low_[u] >= disc_[p]) {
-                    if (sub_[u] == 0) return false;
+                    cutChild_[u] = 1;
+                    cutParent_[p] = 1;
                     cuts_.push_back({p, u});
                 }
             }
-            span.second = static_cast<int>(cuts_.size());
+            cutsOf_.push_back({first, static_cast<int>(cuts_.size())});
+            rsize_.push_back(time - start);
+            rdiff_.push_back(diff);
+            ++regions;
         }
+        cells_ = time;
+        return regions;
+    }
+
+    void discover(int v, int parent, int region, int& time) {
+        ord_[time] = v;
+        disc_[v] = low_[v] = time++;
+        upc_[v] = parent;
+        next_[v] = ways_[v];
+        label_[v] = region;
+        cutChild_[v] = cutParent_[v] = 0;
+    }
+
+    // A pocket of uncoloured cells behind a one-cell neck that no open end
+    // touches: a path would have to enter and leave it through the neck.
+    bool pocketsOk() {
+        if (cuts_.empty()) return true;
+        // Open-end touches summed over discovery order: a subtree's total is
+        // the difference at the ends of its span.
+        before_[0] = 0;
+        for (int t = 0; t < cells_; ++t) before_[t + 1] = before_[t] + touch_[ord_[t]];
+        for (auto [p, u] : cuts_)
+            if (before_[last_[u] + 1] == before_[disc_[u]]) return false;
         return true;
     }
 
@@ -746,6 +751,12 @@ private:
     bool necksOk(Node& s, bool& changed) {
         if (cuts_.empty()) return true;
         for (int e : interior_) mand_[e] = 0;
+        // The nearest cut child at or above each cell of the walk: the cuts
+        // whose subtree holds a cell are the chain of these from it upwards.
+        for (int t = 0; t < cells_; ++t) {
+            int u = ord_[t], p = upc_[u];
+            cutUp_[u] = cutChild_[u] ? u : p >= 0 ? cutUp_[p] : -1;
+        }
         for (int c = 1; c <= k_; ++c) {
             const Cand& cd = cand_[c];
             if (!cd.open || cd.n != 1 || cd.direct) continue;
@@ -761,9 +772,9 @@ private:
                     ++side[j];
                 }
             }
-            for (int k = cutsOf_[r].first; k < cutsOf_[r].second; ++k) {
-                auto [x, v] = cuts_[k];
-                // Ways in of each end inside the subtree below the cut, and at the cut.
+            // Whether taking out x (the parent of v) parts one end's ways in,
+            // bar those at x, into v's subtree and the other's outside it.
+            auto apart = [&](int x, int v) {
                 int below[2] = {0, 0}, at[2] = {0, 0};
                 for (int e = 0, j = 0; e < count; ++e) {
                     if (e == side[0]) j = 1;
@@ -773,11 +784,28 @@ private:
                     else if (disc_[u] >= disc_[v] && disc_[u] <= last_[v])
                         ++below[j];
                 }
-                bool cut = (below[0] + at[0] == side[0] && below[1] == 0) ||
-                           (below[1] + at[1] == side[1] && below[0] == 0);
-                if (!cut) continue;
+                return (below[0] + at[0] == side[0] && below[1] == 0) ||
+                       (below[1] + at[1] == side[1] && below[0] == 0);
+            };
+            auto claim = [&](int x) {
                 if (mand_[x] && mand_[x] != c) return false;
                 mand_[x] = static_cast<uint8_t>(c);
+                return true;
+            };
+            // Such a cut either has a way in below it (v on the cut chain
+            // above a way in) or has all of one end's ways in at x.
+            ++stamp_;
+            for (int e = 0; e < count; ++e) {
+                int u = in[e];
+                for (int v = cutUp_[u]; v >= 0 && mark_[v] != stamp_; v = cutUp_[upc_[v]]) {
+                    mark_[v] = stamp_;
+                    if (apart(upc_[v], v) && !claim(upc_[v])) return false;
+                }
+                for (int d = 0; d < 4 && cutParent_[u]; ++d) {
+                    int v = u + dir_[d];
+                    if (!uncol_[v] || upc_[v] != u || !cutChild_[v]) continue;
+                    if (apart(u, v) && !claim(u)) return false;
+                }
             }
         }
         for (auto [x, v] : cuts_) {
@@ -813,9 +841,12 @@ private:
     std::vector<int> label_ = std::vector<int>(kCells), touch_ = std::vector<int>(kCells),
                      disc_ = std::vector<int>(kCells), low_ = std::vector<int>(kCells),
                      upc_ = std::vector<int>(kCells), next_ = std::vector<int>(kCells),
-                     sub_ = std::vector<int>(kCells);
-    std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells), mand_ = std::vector<uint8_t>(kCells);
+                     ord_ = std::vector<int>(kCells), ways_ = std::vector<int>(kCells), cutUp_ = std::vector<int>(kCells),
+                     before_ = std::vector<int>(kCells + 1);
+    std::vector<uint8_t> uncol_ = std::vector<uint8_t>(kCells), mand_ = std::vector<uint8_t>(kCells),
+                         cutChild_ = std::vector<uint8_t>(kCells), cutParent_ = std::vector<uint8_t>(kCells);
     std::vector<int> last_ = std::vector<int>(kCells);
+    int cells_ = 0;  // cells the last region walk reached
     std::vector<std::pair<int, int>> cuts_, cutsOf_;
     std::vector<int> rsize_, rdiff_, count_, fixedSum_, plus_, minus_;
 
