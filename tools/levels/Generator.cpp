@@ -31,6 +31,7 @@ bool isUnique(int size, const std::vector<Path>& paths, uint64_t* nodes = nullpt
     for (const Path& path : paths) p.ends.push_back({path.front(), path.back()});
     SolveOptions o;
     o.nodeLimit = kProofNodeLimit;
+    o.known = &paths;
     SolveResult r = solve(p, o);
     if (nodes) *nodes = r.nodes;
     return r.status == Status::Unique;

@@ -983,25 +983,72 @@ private:
                 d = e;
             }
         }
-        // Two branches: this link taken, or ruled out.
-        Node& child = stack_[depth + 1];
-        child = stack_[depth];
-        if (turnOn(child, best, d))
+        // Two branches: this link taken, or ruled out. A known solution's
+        // branch goes first: the search reaches it at once and then backtracks
+        // through its near variants, where a second solution usually lies.
+        bool onFirst = !hasKnown_ || knownLink_[linkId(best, d)] == kOn;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && (done() || stopped_)) return;
+            Node& child = stack_[depth + 1];
+            child = stack_[depth];
+            if ((pass == 0) != onFirst)
+                turnOff(child, best, d);
+            else if (!turnOn(child, best, d)) {
+                queue_.clear();
+                continue;
+            }
             search(depth + 1, 0);
-        else
-            queue_.clear();
-        if (done() || stopped_) return;
-        Node& other = stack_[depth + 1];
-        other = stack_[depth];
-        turnOff(other, best, d);
-        search(depth + 1, 0);
+        }
     }
+
+public:
+    // Takes a full solution known beforehand; false (and ignored) unless it
+    // links every pair dot to dot, without gaps, covering every cell once.
+    bool setKnown(const std::vector<Path>& known) {
+        if (!valid_ || static_cast<int>(known.size()) != k_) return false;
+        std::vector<uint8_t> seen(kCells, 0);
+        std::array<uint8_t, 2 * kCells> links;
+        links.fill(kOff);
+        std::vector<Path> paths = known;
+        int covered = 0;
+        for (int c = 0; c < k_; ++c) {
+            Path& p = paths[c];
+            if (p.empty()) return false;
+            if (at(p.front().x, p.front().y) != dots_[c].first) std::reverse(p.begin(), p.end());
+            for (size_t i = 0; i < p.size(); ++i) {
+                Cell e = p[i];
+                if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_) return false;
+                int cell = at(e.x, e.y);
+                if (seen[cell]++) return false;
+                ++covered;
+                if (i == 0) continue;
+                int prev = at(p[i - 1].x, p[i - 1].y), d = 0;
+                while (d < 4 && prev + dir_[d] != cell) ++d;
+                if (d == 4) return false;
+                links[linkId(prev, d)] = kOn;
+            }
+            if (at(p.front().x, p.front().y) != dots_[c].first || at(p.back().x, p.back().y) != dots_[c].second)
+                return false;
+        }
+        if (covered != n_ * n_) return false;
+        known_ = std::move(paths);
+        knownLink_ = links;
+        hasKnown_ = true;
+        return true;
+    }
+
+private:
+    bool hasKnown_ = false;
+    std::vector<Path> known_;
+    std::array<uint8_t, 2 * kCells> knownLink_{};
 
     // A full solution; one seen in an earlier round is not counted again.
     void reached(Node& s) {
         ++reached_;
         std::vector<Path> p = paths(s);
         if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(std::move(p));
+        // A first solution other than the known one makes two.
+        if (hasKnown_ && found.size() == 1 && found[0] != known_) found.push_back(known_);
     }
 
     // Which value of a link the furthest state leaves open to try first: in
@@ -1226,6 +1273,7 @@ static SolveResult runSolve(S& search, const SolveOptions& options) {
 
 SolveResult solve(const Puzzle& puzzle, const SolveOptions& options) {
     LinkSearch search(puzzle);
+    if (options.known) search.setKnown(*options.known);
     return runSolve(search, options);
 }
 

@@ -32,6 +32,11 @@ const char* statusName(Status s);  // "none", "unique", "several", "unknown"
 struct SolveOptions {
     int maxSolutions = 2;     // stop after this many (at least 2, to tell unique from several)
     uint64_t nodeLimit = 0;   // 0: no limit
+    // A full solution known beforehand (such as the linking a level was made
+    // from). The search then follows it first at each choice and stops at the
+    // first different solution, so a board with several is told sooner.
+    // Ignored unless it is a full solution of the puzzle.
+    const std::vector<Path>* known = nullptr;
 };
 
 struct SolveResult {

@@ -130,3 +130,60 @@ TEST(Search, PiecesOfPathLetColoursPassEachOther) {
     }
     EXPECT_EQ(boards, 3);
 }
+
+// A known solution only speeds the search up: the verdict stays the same, and
+// a "several" still comes with two real, different solutions. One that is not
+// a full solution of the board must be ignored, not trusted.
+TEST(Search, KnownSolutionKeepsTheVerdict) {
+    int several = 0, unique = 0;
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+        int n = 6 + static_cast<int>(seed % 5);
+        Level l = randomPartition(n, n + 1 + static_cast<int>(seed % 3), mixSeed(seed * 13 + 77));
+        Puzzle p = l.puzzle();
+        Status plain = solve(p).status;
+        std::vector<Path> reversed = l.paths;
+        std::reverse(reversed[0].begin(), reversed[0].end());
+        for (const std::vector<Path>* known : {&l.paths, &reversed}) {
+            SolveOptions o;
+            o.known = known;
+            SolveResult r = solve(p, o);
+            ASSERT_EQ(r.status, plain) << formatLevel(l);
+            if (r.status != Status::Several) continue;
+            expectRealSolution(p, r.solution);
+            expectRealSolution(p, r.second);
+            EXPECT_NE(r.solution, r.second);
+        }
+        several += plain == Status::Several;
+        unique += plain == Status::Unique;
+    }
+    EXPECT_GT(several, 0);
+    EXPECT_GT(unique, 0);
+
+    // Not solutions: a path that jumps and leaves a cell out, two pairs'
+    // paths swapped, one path too few, a cell taken twice. Each, passed as known on a unique board, must
+    // not make it "several".
+    Level l;
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        l = randomPartition(7, 9, mixSeed(seed + 100));
+        if (solve(l.puzzle()).status == Status::Unique) break;
+    }
+    Puzzle p = l.puzzle();
+    ASSERT_EQ(solve(p).status, Status::Unique);
+    auto shortened = l.paths;
+    for (auto& path : shortened)
+        if (path.size() > 3) {
+            path.erase(path.begin() + 1);  // a gap, and a cell left out
+            break;
+        }
+    auto swapped = l.paths;
+    std::swap(swapped[0], swapped[1]);
+    auto fewer = l.paths;
+    fewer.pop_back();
+    auto twice = l.paths;
+    twice[0].insert(twice[0].begin() + 1, twice[0][0]);  // a cell twice
+    for (const auto* bad : {&shortened, &swapped, &fewer, &twice}) {
+        SolveOptions o;
+        o.known = bad;
+        EXPECT_EQ(solve(p, o).status, Status::Unique);
+    }
+}
