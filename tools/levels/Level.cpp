@@ -4,7 +4,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <set>
+#include <algorithm>
 
 namespace brellows::levels {
 
@@ -178,11 +178,13 @@ std::string drawGrid(int size, const std::vector<Path>& paths, const std::string
 }
 
 bool hasSquareBlock(const Path& path) {
-    std::set<std::pair<int, int>> cells;
-    for (Cell c : path) cells.insert({c.x, c.y});
-    for (Cell c : path) {
-        if (cells.count({c.x + 1, c.y}) && cells.count({c.x, c.y + 1}) && cells.count({c.x + 1, c.y + 1})) return true;
-    }
+    std::vector<std::pair<int, int>> cells;
+    cells.reserve(path.size());
+    for (Cell c : path) cells.push_back({c.x, c.y});
+    std::sort(cells.begin(), cells.end());
+    auto has = [&](int x, int y) { return std::binary_search(cells.begin(), cells.end(), std::pair{x, y}); };
+    for (Cell c : path)
+        if (has(c.x + 1, c.y) && has(c.x, c.y + 1) && has(c.x + 1, c.y + 1)) return true;
     return false;
 }
 

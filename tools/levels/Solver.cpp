@@ -774,15 +774,16 @@ private:
             }
             // Whether taking out x (the parent of v) parts one end's ways in,
             // bar those at x, into v's subtree and the other's outside it.
+            std::array<int, 8> when{};
+            for (int e = 0; e < count; ++e) when[e] = disc_[in[e]];
             auto apart = [&](int x, int v) {
                 int below[2] = {0, 0}, at[2] = {0, 0};
-                for (int e = 0, j = 0; e < count; ++e) {
-                    if (e == side[0]) j = 1;
-                    int u = in[e];
-                    if (u == x)
-                        ++at[j];
-                    else if (disc_[u] >= disc_[v] && disc_[u] <= last_[v])
-                        ++below[j];
+                const int tx = disc_[x], lo = disc_[v];
+                const unsigned span = static_cast<unsigned>(last_[v] - lo);
+                for (int e = 0; e < count; ++e) {
+                    int j = e >= side[0], t = when[e];
+                    at[j] += t == tx;
+                    below[j] += t != tx && static_cast<unsigned>(t - lo) <= span;
                 }
                 return (below[0] + at[0] == side[0] && below[1] == 0) ||
                        (below[1] + at[1] == side[1] && below[0] == 0);
