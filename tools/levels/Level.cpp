@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace brellows::levels {
 
@@ -178,6 +180,17 @@ std::string drawGrid(int size, const std::vector<Path>& paths, const std::string
 }
 
 bool hasSquareBlock(const Path& path) {
+    // Cells on a board of up to 63 x 63 go in a bitmap, row by row.
+    constexpr int kSide = 63;
+    if (std::all_of(path.begin(), path.end(), [](Cell c) { return c.x >= 0 && c.y >= 0 && c.x < kSide && c.y < kSide; })) {
+        std::array<uint64_t, kSide + 1> rows{};
+        for (Cell c : path) rows[c.y] |= uint64_t{1} << c.x;
+        for (Cell c : path) {
+            uint64_t pair = uint64_t{3} << c.x;
+            if ((rows[c.y] & pair) == pair && (rows[c.y + 1] & pair) == pair) return true;
+        }
+        return false;
+    }
     std::vector<std::pair<int, int>> cells;
     cells.reserve(path.size());
     for (Cell c : path) cells.push_back({c.x, c.y});

@@ -674,7 +674,7 @@ private:
         // The ways on from each uncoloured cell, one bit per direction.
         for (int i : interior_) {
             int m = 0;
-            for (int d = 0; d < 4; ++d) m |= (s.link[linkId(i, d)] != kOff && uncol_[i + dir_[d]]) << d;
+            for (int d = 0; d < 4; ++d) m |= ((s.link[linkId(i, d)] != kOff) & (uncol_[i + dir_[d]] != 0)) << d;
             ways_[i] = m;
         }
         int regions = 0, time = 0;

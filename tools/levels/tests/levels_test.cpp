@@ -275,3 +275,23 @@ TEST(Languages, BothFilesHaveTheSameKeysAndEveryKeyTheGameUses) {
           "checkSeveral", "checkNone"})
         EXPECT_TRUE(en.count(k)) << k;
 }
+
+// A path fills a 2x2 block when all four cells are on it, wherever it lies;
+// three of the four, or four in a row, are not a block.
+TEST(Rules, SquareBlock) {
+    struct Case {
+        Path path;
+        bool block;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
+        {{{0, 0}, {1, 0}, {1, 1}, {2, 1}}, false},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        {{{5, 3}, {5, 4}, {5, 5}, {6, 5}, {6, 4}, {7, 4}}, true},
+        {{{61, 20}, {62, 20}, {62, 21}, {61, 21}}, true},   // at the edge of the bitmap
+        {{{62, 20}, {63, 20}, {63, 21}, {62, 21}}, true},   // past it
+        {{{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, true},
+        {{{-1, -1}, {0, -1}, {0, 0}, {1, 0}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasSquareBlock(c.path), c.block) << c.path[0].x << "," << c.path[0].y;
+}
