@@ -413,7 +413,7 @@ public:
     bool valid() const { return valid_; }
     uint64_t nodes = 0, nodeLimit = 0;
     int maxSolutions = 2;
-    bool aborted = false;
+    bool aborted = false, repairs = true;  // repairs: see SolveOptions::repair
     double rootFilled = 0;
     std::vector<std::vector<Path>> found;
 
@@ -445,7 +445,8 @@ public:
             for (int i : interior_) queue_.push_back(i);
             search(0, 0);
             if (!stopped_) break;
-            if (round == 0 && (repair(), done())) break;
+            // After the first round and after every full turn of them.
+            if (repairs && (round == 0 || way == kWays - 1) && (repair(), done())) break;
             if (way == kWays - 1) budget += budget / 2;
         }
     }
@@ -986,9 +987,10 @@ private:
     // completion that covers all its cells. Once the board is covered, windows
     // across it look for a second solution next to the first.
     void repair() {
-        Random rng(0x5eedull + static_cast<uint64_t>(n_) * 131 + static_cast<uint64_t>(k_));
+        Random rng(0x5eedull + static_cast<uint64_t>(n_) * 131 + static_cast<uint64_t>(k_) * 7 + repairs_++);
         std::vector<Path> first;
         if (!found.empty()) {
+            if (nearTried_) return;
             first = found[0];
         } else {
             // Fresh linkings until one fills up.
@@ -999,6 +1001,7 @@ private:
             }
             found.push_back(first);
         }
+        nearTried_ = true;
         Layout full = layoutOf(first);
         // The sweeps rebuild this solution first and search on around it.
         bestOpen_ = 0;
@@ -1024,13 +1027,14 @@ private:
 
     // Each pair by a cheapest way that avoids the other dots; pairs may share
     // cells at a price that rises on every pass and on every cell shared
-    // before, until no two share one.
+    // before. Each pass lays anew the pairs that share a cell, until none do.
     bool route(Random& rng, std::vector<Path>& out) {
         std::vector<int> order(k_);
         for (int c = 0; c < k_; ++c) order[c] = c;
         std::vector<double> history(kCells, 0.0), dist(kCells), base(kCells);
         for (int i : interior_) base[i] = 1.0 + 0.5 * (rng.below(1024) / 1024.0);
         std::vector<int> use(kCells, 0), prev(kCells);
+        std::vector<uint8_t> again(k_, 1);
         out.assign(k_, {});
         using Item = std::pair<double, int>;
         std::vector<Item> heap;
@@ -1038,25 +1042,32 @@ private:
         for (int pass = 0; pass < kRoutePasses; ++pass, pressure *= 1.3) {
             for (int i = k_ - 1; i > 0; --i) std::swap(order[i], order[rng.below(i + 1)]);
             for (int c : order) {
+                if (!again[c]) continue;
                 auto [from, to] = dots_[c];
+                Cell goal = cellOf(to);
+                // A*: every cell on the way costs at least 1.
+                auto guess = [&](int v) {
+                    Cell q = cellOf(v);
+                    return std::max(0, std::abs(q.x - goal.x) + std::abs(q.y - goal.y) - 1);
+                };
                 for (Cell q : out[c]) --use[at(q.x, q.y)];
                 std::fill(dist.begin(), dist.end(), 1e300);
                 dist[from] = 0;
-                heap.assign(1, {0.0, from});
+                heap.assign(1, {guess(from), from});
                 while (!heap.empty()) {
                     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-                    auto [du, u] = heap.back();
+                    auto [fu, u] = heap.back();
                     heap.pop_back();
-                    if (du > dist[u]) continue;
                     if (u == to) break;
+                    if (fu > dist[u] + guess(u)) continue;
                     for (int d : dir_) {
                         int v = u + d;
                         if (!inside(v) || (dotColour_[v] && v != to)) continue;
-                        double dv = du + (v == to ? 0.0 : (base[v] + history[v]) * (1.0 + pressure * use[v]));
+                        double dv = dist[u] + (v == to ? 0.0 : (base[v] + history[v]) * (1.0 + pressure * use[v]));
                         if (dv >= dist[v]) continue;
                         dist[v] = dv;
                         prev[v] = u;
-                        heap.push_back({dv, v});
+                        heap.push_back({dv + guess(v), v});
                         std::push_heap(heap.begin(), heap.end(), std::greater<>());
                     }
                 }
@@ -1070,13 +1081,17 @@ private:
                 }
                 std::reverse(p.begin(), p.end());
             }
-            bool shared = false;
+            int shared = 0;
             for (int i : interior_)
                 if (use[i] > 1) {
-                    shared = true;
+                    ++shared;
                     history[i] += 1.0;
                 }
-            if (!shared) return true;
+            if (shared == 0) return true;
+            for (int c = 0; c < k_; ++c) {
+                again[c] = 0;
+                for (Cell q : out[c]) again[c] |= use[at(q.x, q.y)] > 1;
+            }
         }
         return false;
     }
@@ -1270,9 +1285,11 @@ private:
 
     static constexpr double kNoise = 0.5;
     static constexpr uint8_t kLeftOut = 255;  // colour of an empty cell outside the window
-    static constexpr int kRoutePasses = 80, kAttempts = 12, kFillFails = 40, kFillWindow = 5, kSecondWindow = 6;
+    static constexpr int kRoutePasses = 600, kAttempts = 20, kFillFails = 40, kFillWindow = 5, kSecondWindow = 6;
     static constexpr uint64_t kFillStep = 400, kFillBudget = 60000, kSecondBudget = 300;
     std::unique_ptr<LinkSearch> helper_;
+    uint64_t repairs_ = 0;
+    bool nearTried_ = false;  // windows round the first solution searched
     Node scratch_{};
 
     // Which value of a link the furthest state leaves open to try first: in
@@ -1480,6 +1497,7 @@ static SolveResult runSolve(S& search, const SolveOptions& options) {
     if (!search.valid()) return result;
     search.maxSolutions = std::max(2, options.maxSolutions);
     search.nodeLimit = options.nodeLimit;
+    search.repairs = options.repair;
     search.run();
     result.nodes = search.nodes;
     result.rootFilled = search.rootFilled;

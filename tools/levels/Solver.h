@@ -12,7 +12,9 @@
 // round the border of the open part. It sweeps the board row by row and
 // remembers the states whose rest has no completion; short rounds in turn in
 // the eight sweep orders and from the most hemmed-in path end find solutions
-// of open boards quickly, and the last round finishes the proof.
+// of open boards quickly, and the last round finishes the proof. Open boards
+// with many solutions get theirs sooner from a rough linking mended window by
+// window, and the second from windows round the first.
 #include "tools/levels/Level.h"
 
 #include <cstdint>
@@ -32,6 +34,10 @@ const char* statusName(Status s);  // "none", "unique", "several", "unknown"
 struct SolveOptions {
     int maxSolutions = 2;     // stop after this many (at least 2, to tell unique from several)
     uint64_t nodeLimit = 0;   // 0: no limit
+    // When the first round leaves the board open: lay rough linkings, cover
+    // their empty cells window by window, and look round a solution for a
+    // second one. Off: the rounds alone.
+    bool repair = true;
 };
 
 struct SolveResult {
