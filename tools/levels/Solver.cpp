@@ -445,8 +445,10 @@ public:
             for (int i : interior_) queue_.push_back(i);
             search(0, 0);
             if (!stopped_) break;
-            // After the first round and after every full turn of them.
-            if (repairs && (round == 0 || way == kWays - 1) && (repair(), done())) break;
+            // After the first round, and after every full turn of them with
+            // as many nodes as the turn had.
+            if (repairs && (round == 0 || way == kWays - 1) && (repair(round == 0 ? kRepairBudget : kWays * budget), done()))
+                break;
             if (way == kWays - 1) budget += budget / 2;
         }
     }
@@ -986,7 +988,8 @@ private:
     // outside the window keep their value, and the window is searched for a
     // completion that covers all its cells. Once the board is covered, windows
     // across it look for a second solution next to the first.
-    void repair() {
+    void repair(uint64_t budget) {
+        repairEnd_ = nodes + budget;
         Random rng(0x5eedull + static_cast<uint64_t>(n_) * 131 + static_cast<uint64_t>(k_) * 7 + repairs_++);
         std::vector<Path> first;
         if (!found.empty()) {
@@ -994,9 +997,8 @@ private:
             first = found[0];
         } else {
             // Fresh linkings until one fills up.
-            const uint64_t start = nodes;
             for (int attempt = 0;; ++attempt) {
-                if (attempt == kAttempts || nodes - start > kFillBudget || (nodeLimit && nodes >= nodeLimit)) return;
+                if (attempt == kAttempts || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit)) return;
                 if (route(rng, first) && fill(rng, first) && layoutOf(first).empty == 0) break;
             }
             found.push_back(first);
@@ -1101,10 +1103,9 @@ private:
     bool fill(Random& rng, std::vector<Path>& paths) {
         Layout cur = layoutOf(paths);
         LinkSearch& h = helper();
-        const uint64_t start = nodes;
         int fails = 0, moves = 0;
         while (cur.empty > 0) {
-            if (fails > kFillFails || moves > 4 * n_ || nodes - start > kFillBudget || (nodeLimit && nodes >= nodeLimit))
+            if (fails > kFillFails || moves > 4 * n_ || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit))
                 return false;
             // An empty cell at random and the nearest one of the other shade:
             // a window can only be covered when its empty cells have as
@@ -1286,9 +1287,9 @@ private:
     static constexpr double kNoise = 0.5;
     static constexpr uint8_t kLeftOut = 255;  // colour of an empty cell outside the window
     static constexpr int kRoutePasses = 600, kAttempts = 20, kFillFails = 40, kFillWindow = 5, kSecondWindow = 6;
-    static constexpr uint64_t kFillStep = 400, kFillBudget = 60000, kSecondBudget = 300;
+    static constexpr uint64_t kFillStep = 150, kRepairBudget = 60000, kSecondBudget = 300;
     std::unique_ptr<LinkSearch> helper_;
-    uint64_t repairs_ = 0;
+    uint64_t repairs_ = 0, repairEnd_ = 0;
     bool nearTried_ = false;  // windows round the first solution searched
     Node scratch_{};
 
