@@ -1010,9 +1010,9 @@ private:
         for (size_t id = 0; id < bestLink_.size(); ++id) bestLink_[id] = full.on[id] ? kOn : kOff;
         if (done()) return;
         std::vector<std::pair<int, int>> corners;
-        const int k = std::min(n_, kSecondWindow);
-        for (int y = 0; y + k <= n_ + k - 2; y += k - 2)
-            for (int x = 0; x + k <= n_ + k - 2; x += k - 2)
+        const int k = std::min(n_, kSecondWindow), step = std::max(1, k - 2);
+        for (int y = 0; y + k <= n_ + k - 2; y += step)
+            for (int x = 0; x + k <= n_ + k - 2; x += step)
                 corners.push_back({std::min(x, n_ - k), std::min(y, n_ - k)});
         for (size_t i = corners.size(); i > 1; --i) std::swap(corners[i - 1], corners[rng.below(static_cast<int>(i))]);
         LinkSearch& h = helper();
@@ -1129,7 +1129,7 @@ private:
             }
             int hole = -1;
             std::vector<uint8_t> window;
-            if (fails % 3 == 2 && near > 1) {
+            if (fails % 3 == 2 && near > 1 && n_ >= kFillWindow) {
                 // Move the empty cell towards the other: a window round it,
                 // reaching towards the other, is covered but for one cell of
                 // the same shade inside it, nearer the other.
@@ -1245,13 +1245,17 @@ private:
                       uint64_t budget) {
         uint64_t before = h.nodes;
         if (nodeLimit) budget = std::min(budget, nodeLimit - std::min(nodeLimit, nodes));
+        if (budget == 0) {
+            h.found.clear();
+            return;
+        }
         h.searchWindow(cur, window, hole, want, budget);
         nodes += h.nodes - before;
     }
 
-    // Completions of `cur` that change only the window [x0, x1] x [y0, y1] and
-    // cover all its cells, up to `want` of them in `found`. Empty cells outside
-    // the window stay empty.
+    // Completions of `cur` that change only the cells marked in `window` and
+    // cover all of them but `hole` (-1: none), up to `want` of them in
+    // `found`. Empty cells outside the window, and the hole, stay empty.
     void searchWindow(const Layout& cur, const std::vector<uint8_t>& window, int hole, int want, uint64_t budget) {
         found.clear();
         maxSolutions = want;
