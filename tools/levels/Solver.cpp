@@ -1036,7 +1036,13 @@ private:
         std::vector<double> history(kCells, 0.0), dist(kCells), base(kCells);
         for (int i : interior_) base[i] = 1.0 + 0.5 * (rng.below(1024) / 1024.0);
         std::vector<int> use(kCells, 0), prev(kCells);
-        std::vector<uint8_t> again(k_, 1);
+        std::vector<uint8_t> again(k_, 1), closed(kCells);
+        std::vector<int> cx(kCells), cy(kCells);
+        for (int i = 0; i < kCells; ++i) {
+            closed[i] = !inside(i) || dotColour_[i];
+            cx[i] = i % W_;
+            cy[i] = i / W_;
+        }
         out.assign(k_, {});
         using Item = std::pair<double, int>;
         std::vector<Item> heap;
@@ -1046,12 +1052,8 @@ private:
             for (int c : order) {
                 if (!again[c]) continue;
                 auto [from, to] = dots_[c];
-                Cell goal = cellOf(to);
                 // A*: every cell on the way costs at least 1.
-                auto guess = [&](int v) {
-                    Cell q = cellOf(v);
-                    return std::max(0, std::abs(q.x - goal.x) + std::abs(q.y - goal.y) - 1);
-                };
+                auto guess = [&](int v) { return std::max(0, std::abs(cx[v] - cx[to]) + std::abs(cy[v] - cy[to]) - 1); };
                 for (Cell q : out[c]) --use[at(q.x, q.y)];
                 std::fill(dist.begin(), dist.end(), 1e300);
                 dist[from] = 0;
@@ -1064,7 +1066,7 @@ private:
                     if (fu > dist[u] + guess(u)) continue;
                     for (int d : dir_) {
                         int v = u + d;
-                        if (!inside(v) || (dotColour_[v] && v != to)) continue;
+                        if (closed[v] && v != to) continue;
                         double dv = dist[u] + (v == to ? 0.0 : (base[v] + history[v]) * (1.0 + pressure * use[v]));
                         if (dv >= dist[v]) continue;
                         dist[v] = dv;
