@@ -1,10 +1,14 @@
 #include "tools/levels/Solver.h"
 
+#include "tools/levels/Random.h"
+
 #include <algorithm>
 #include <bit>
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <unordered_set>
 
 namespace brellows::levels {
@@ -368,7 +372,7 @@ private:
 // regions they can fill and rule out the links that lead elsewhere.
 class LinkSearch {
 public:
-    explicit LinkSearch(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
+    explicit LinkSearch(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())), puzzle_(p) {
         W_ = n_ + 2;
         dir_ = {1, -1, W_, -W_};
         linkStep_ = {0, -2, 1, 1 - 2 * W_};
@@ -412,7 +416,7 @@ public:
     bool valid() const { return valid_; }
     uint64_t nodes = 0, nodeLimit = 0;
     int maxSolutions = 2;
-    bool aborted = false;
+    bool aborted = false, repairs = true;  // repairs: see SolveOptions::repair
     double rootFilled = 0;
     std::vector<std::vector<Path>> found;
 
@@ -444,6 +448,10 @@ public:
             for (int i : interior_) queue_.push_back(i);
             search(0, 0);
             if (!stopped_) break;
+            // After the first round, and after every full turn of them with
+            // as many nodes as the turn had.
+            if (repairs && (round == 0 || way == kWays - 1) && (repair(round == 0 ? kRepairBudget : kWays * budget), done()))
+                break;
             if (way == kWays - 1) budget += budget / 2;
         }
     }
@@ -460,6 +468,7 @@ private:
     };
 
     int n_, k_, W_;
+    Puzzle puzzle_;
     bool valid_ = false;
     std::array<int, 4> dir_{}, linkStep_{};
     std::vector<int> interior_;
@@ -1052,6 +1061,324 @@ private:
         if (hasKnown_ && found.size() == 1 && found[0] != known_) found.push_back(known_);
     }
 
+    // A rough linking of every pair is quick to find on an open board, where
+    // the search can take long over its first full solution. The linking's
+    // empty cells are then taken a small window at a time: the links reaching
+    // outside the window keep their value, and the window is searched for a
+    // completion that covers all its cells. Once the board is covered, windows
+    // across it look for a second solution next to the first.
+    void repair(uint64_t budget) {
+        repairEnd_ = nodes + budget;
+        Random rng(0x5eedull + static_cast<uint64_t>(n_) * 131 + static_cast<uint64_t>(k_) * 7 + repairs_++);
+        std::vector<Path> first;
+        if (!found.empty()) {
+            if (nearTried_) return;
+            first = found[0];
+        } else {
+            // Fresh linkings until one fills up.
+            for (int attempt = 0;; ++attempt) {
+                if (attempt == kAttempts || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit)) return;
+                if (route(rng, first) && fill(rng, first) && layoutOf(first).empty == 0) break;
+            }
+            found.push_back(first);
+            if (hasKnown_ && first != known_) found.push_back(known_);
+        }
+        nearTried_ = true;
+        Layout full = layoutOf(first);
+        // The sweeps rebuild this solution first and search on around it.
+        bestOpen_ = 0;
+        for (size_t id = 0; id < bestLink_.size(); ++id) bestLink_[id] = full.on[id] ? kOn : kOff;
+        if (done()) return;
+        std::vector<std::pair<int, int>> corners;
+        const int k = std::min(n_, kSecondWindow), step = std::max(1, k - 2);
+        for (int y = 0; y + k <= n_ + k - 2; y += step)
+            for (int x = 0; x + k <= n_ + k - 2; x += step)
+                corners.push_back({std::min(x, n_ - k), std::min(y, n_ - k)});
+        for (size_t i = corners.size(); i > 1; --i) std::swap(corners[i - 1], corners[rng.below(static_cast<int>(i))]);
+        LinkSearch& h = helper();
+        for (auto [x, y] : corners) {
+            if (nodeLimit && nodes >= nodeLimit) return;
+            windowSearch(h, full, box(x, y, x + k - 1, y + k - 1), -1, 2, kSecondBudget);
+            for (std::vector<Path>& p : h.found)
+                if (std::find(found.begin(), found.end(), p) == found.end()) {
+                    found.push_back(std::move(p));
+                    return;
+                }
+        }
+    }
+
+    // Each pair by a cheapest way that avoids the other dots; pairs may share
+    // cells at a price that rises on every pass and on every cell shared
+    // before. Each pass lays anew the pairs that share a cell, until none do.
+    bool route(Random& rng, std::vector<Path>& out) {
+        std::vector<int> order(k_);
+        for (int c = 0; c < k_; ++c) order[c] = c;
+        std::vector<double> history(kCells, 0.0), dist(kCells), base(kCells);
+        for (int i : interior_) base[i] = 1.0 + 0.5 * (rng.below(1024) / 1024.0);
+        std::vector<int> use(kCells, 0), prev(kCells);
+        std::vector<uint8_t> again(k_, 1), closed(kCells);
+        std::vector<int> cx(kCells), cy(kCells);
+        for (int i = 0; i < kCells; ++i) {
+            closed[i] = !inside(i) || dotColour_[i];
+            cx[i] = i % W_;
+            cy[i] = i / W_;
+        }
+        out.assign(k_, {});
+        using Item = std::pair<double, int>;
+        std::vector<Item> heap;
+        double pressure = 0.5;
+        for (int pass = 0; pass < kRoutePasses; ++pass, pressure *= 1.3) {
+            for (int i = k_ - 1; i > 0; --i) std::swap(order[i], order[rng.below(i + 1)]);
+            for (int c : order) {
+                if (!again[c]) continue;
+                auto [from, to] = dots_[c];
+                // A*: every cell on the way costs at least 1.
+                auto guess = [&](int v) { return std::max(0, std::abs(cx[v] - cx[to]) + std::abs(cy[v] - cy[to]) - 1); };
+                for (Cell q : out[c]) --use[at(q.x, q.y)];
+                std::fill(dist.begin(), dist.end(), 1e300);
+                dist[from] = 0;
+                heap.assign(1, {guess(from), from});
+                while (!heap.empty()) {
+                    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+                    auto [fu, u] = heap.back();
+                    heap.pop_back();
+                    if (u == to) break;
+                    if (fu > dist[u] + guess(u)) continue;
+                    for (int d : dir_) {
+                        int v = u + d;
+                        if (closed[v] && v != to) continue;
+                        double dv = dist[u] + (v == to ? 0.0 : (base[v] + history[v]) * (1.0 + pressure * use[v]));
+                        if (dv >= dist[v]) continue;
+                        dist[v] = dv;
+                        prev[v] = u;
+                        heap.push_back({dv + guess(v), v});
+                        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+                    }
+                }
+                if (dist[to] >= 1e300) return false;
+                Path& p = out[c];
+                p.clear();
+                for (int v = to;; v = prev[v]) {
+                    p.push_back(cellOf(v));
+                    ++use[v];
+                    if (v == from) break;
+                }
+                std::reverse(p.begin(), p.end());
+            }
+            int shared = 0;
+            for (int i : interior_)
+                if (use[i] > 1) {
+                    ++shared;
+                    history[i] += 1.0;
+                }
+            if (shared == 0) return true;
+            for (int c = 0; c < k_; ++c) {
+                again[c] = 0;
+                for (Cell q : out[c]) again[c] |= use[at(q.x, q.y)] > 1;
+            }
+        }
+        return false;
+    }
+
+    // Covers the empty cells of a linking window by window; false when the
+    // budget runs out first.
+    bool fill(Random& rng, std::vector<Path>& paths) {
+        Layout cur = layoutOf(paths);
+        LinkSearch& h = helper();
+        int fails = 0, moves = 0;
+        while (cur.empty > 0) {
+            if (fails > kFillFails || moves > 4 * n_ || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit))
+                return false;
+            // An empty cell at random and the nearest one of the other shade:
+            // a window can only be covered when its empty cells have as
+            // many of one shade as of the other.
+            int pick = rng.below(cur.empty), e = -1;
+            for (int i : interior_)
+                if (!cur.covered[i] && pick-- == 0) {
+                    e = i;
+                    break;
+                }
+            Cell c = cellOf(e), f = c;
+            int near = 1 << 20;
+            for (int i : interior_) {
+                if (cur.covered[i]) continue;
+                Cell g = cellOf(i);
+                int dist = std::abs(g.x - c.x) + std::abs(g.y - c.y);
+                if (((g.x + g.y + c.x + c.y) & 1) && dist < near) {
+                    near = dist;
+                    f = g;
+                }
+            }
+            int hole = -1;
+            std::vector<uint8_t> window;
+            if (fails % 3 == 2 && near > 1 && n_ >= kFillWindow) {
+                // Move the empty cell towards the other: a window round it,
+                // reaching towards the other, is covered but for one cell of
+                // the same shade inside it, nearer the other.
+                const int k = kFillWindow;
+                int sx = f.x >= c.x ? 0 : k - 1, sy = f.y >= c.y ? 0 : k - 1;
+                int x0 = std::clamp(c.x - sx - 1 + rng.below(3), 0, n_ - k);
+                int y0 = std::clamp(c.y - sy - 1 + rng.below(3), 0, n_ - k);
+                int best = near, ties = 0;
+                for (int y = y0 + 1; y < y0 + k - 1; ++y)
+                    for (int x = x0 + 1; x < x0 + k - 1; ++x) {
+                        int i = at(x, y);
+                        int dist = std::abs(f.x - x) + std::abs(f.y - y);
+                        if (((x + y + c.x + c.y) & 1) || dotColour_[i] || !cur.covered[i] || dist > best) continue;
+                        if (dist < best) {
+                            best = dist;
+                            ties = 0;
+                        }
+                        if (rng.below(++ties) == 0) hole = i;
+                    }
+                if (hole < 0) {
+                    ++fails;
+                    continue;
+                }
+                window = box(x0, y0, x0 + k - 1, y0 + k - 1);
+            } else if (fails % 3 == 1) {
+                // The two cells and every path next to them, whole.
+                window.assign(kCells, 0);
+                for (Cell g : {c, f}) {
+                    int gi = at(g.x, g.y);
+                    window[gi] = 1;
+                    for (int d : dir_)
+                        if (cur.owner[gi + d] > 0)
+                            for (Cell q : paths[cur.owner[gi + d] - 1]) window[at(q.x, q.y)] = 1;
+                }
+            } else {
+                // A box round both, grown until its empty cells balance.
+                int k = std::min({n_, kFillWindow + fails / 6, kFillWindow + 3});
+                int w = std::min(n_, std::max(k, std::abs(f.x - c.x) + 1));
+                int hgt = std::min(n_, std::max(k, std::abs(f.y - c.y) + 1));
+                int lx = std::min(c.x, f.x), ly = std::min(c.y, f.y);
+                int x0 = std::clamp(lx - rng.below(w - std::abs(f.x - c.x)), 0, n_ - w);
+                int y0 = std::clamp(ly - rng.below(hgt - std::abs(f.y - c.y)), 0, n_ - hgt);
+                int x1 = x0 + w - 1, y1 = y0 + hgt - 1;
+                for (;;) {
+                    int balance = 0;
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x)
+                            if (!cur.covered[at(x, y)]) balance += ((x + y) & 1) ? 1 : -1;
+                    if (balance == 0) break;
+                    switch (rng.below(4)) {
+                        case 0: x0 = std::max(0, x0 - 1); break;
+                        case 1: x1 = std::min(n_ - 1, x1 + 1); break;
+                        case 2: y0 = std::max(0, y0 - 1); break;
+                        default: y1 = std::min(n_ - 1, y1 + 1); break;
+                    }
+                }
+                window = box(x0, y0, x1, y1);
+            }
+            windowSearch(h, cur, window, hole, 1, kFillStep);
+            if (h.found.empty()) {
+                ++fails;
+                continue;
+            }
+            if (hole >= 0)
+                ++moves;
+            fails = 0;
+            paths = std::move(h.found[0]);
+            cur = layoutOf(paths);
+        }
+        return true;
+    }
+
+    // A linking of every pair as links and covered cells.
+    struct Layout {
+        std::vector<uint8_t> on, covered, owner;  // owner: pair + 1
+        int empty = 0;
+    };
+
+    Layout layoutOf(const std::vector<Path>& paths) const {
+        Layout l;
+        l.on.assign(2 * kCells, 0);
+        l.covered.assign(kCells, 0);
+        l.owner.assign(kCells, 0);
+        for (size_t c = 0; c < paths.size(); ++c)
+            for (size_t i = 0; i < paths[c].size(); ++i) {
+                const Path& p = paths[c];
+                int a = at(p[i].x, p[i].y);
+                l.covered[a] = 1;
+                l.owner[a] = static_cast<uint8_t>(c + 1);
+                if (i + 1 == p.size()) break;
+                int b = at(p[i + 1].x, p[i + 1].y);
+                for (int d = 0; d < 4; ++d)
+                    if (a + dir_[d] == b) l.on[linkId(a, d)] = 1;
+            }
+        for (int i : interior_) l.empty += !l.covered[i];
+        return l;
+    }
+
+    std::vector<uint8_t> box(int x0, int y0, int x1, int y1) const {
+        std::vector<uint8_t> w(kCells, 0);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) w[at(x, y)] = 1;
+        return w;
+    }
+
+    LinkSearch& helper() {
+        if (!helper_) helper_ = std::make_unique<LinkSearch>(puzzle_);
+        return *helper_;
+    }
+
+    // Runs the window search on `h` and counts its nodes here.
+    void windowSearch(LinkSearch& h, const Layout& cur, const std::vector<uint8_t>& window, int hole, int want,
+                      uint64_t budget) {
+        uint64_t before = h.nodes;
+        if (nodeLimit) budget = std::min(budget, nodeLimit - std::min(nodeLimit, nodes));
+        if (budget == 0) {
+            h.found.clear();
+            return;
+        }
+        h.searchWindow(cur, window, hole, want, budget);
+        nodes += h.nodes - before;
+    }
+
+    // Completions of `cur` that change only the cells marked in `window` and
+    // cover all of them but `hole` (-1: none), up to `want` of them in
+    // `found`. Empty cells outside the window, and the hole, stay empty.
+    void searchWindow(const Layout& cur, const std::vector<uint8_t>& window, int hole, int want, uint64_t budget) {
+        found.clear();
+        maxSolutions = want;
+        queue_.clear();
+        Node& r = scratch_;
+        r = root_;
+        auto inWindow = [&](int i) { return window[i] != 0; };
+        for (int i : interior_)
+            if ((!inWindow(i) && !cur.covered[i]) || i == hole) {
+                r.need[i] = 0;
+                --r.open;
+                r.colour[i] = kLeftOut;
+            }
+        for (int i : interior_)
+            for (int d : {0, 2}) {
+                int j = i + dir_[d];
+                if (!inside(j) || (inWindow(i) && inWindow(j))) continue;
+                if (!cur.on[linkId(i, d)]) {
+                    turnOff(r, i, d);
+                } else if (!turnOn(r, i, d)) {
+                    queue_.clear();
+                    return;
+                }
+            }
+        scan_ = nullptr;
+        stopped_ = false;
+        roundEnd_ = nodes + budget;
+        stack_.clear();
+        stack_.push_back(r);
+        search(0, 0);
+    }
+
+    static constexpr double kNoise = 0.5;
+    static constexpr uint8_t kLeftOut = 255;  // colour of an empty cell outside the window
+    static constexpr int kRoutePasses = 600, kAttempts = 20, kFillFails = 40, kFillWindow = 5, kSecondWindow = 6;
+    static constexpr uint64_t kFillStep = 150, kRepairBudget = 60000, kSecondBudget = 300;
+    std::unique_ptr<LinkSearch> helper_;
+    uint64_t repairs_ = 0, repairEnd_ = 0;
+    bool nearTried_ = false;  // windows round the first solution searched
+    Node scratch_{};
+
     // Which value of a link the furthest state leaves open to try first: in
     // the first sweep the link taken, later a fixed pseudo-random mix.
     bool firstChoice() {
@@ -1257,6 +1584,7 @@ static SolveResult runSolve(S& search, const SolveOptions& options) {
     if (!search.valid()) return result;
     search.maxSolutions = std::max(2, options.maxSolutions);
     search.nodeLimit = options.nodeLimit;
+    search.repairs = options.repair;
     search.run();
     result.nodes = search.nodes;
     result.rootFilled = search.rootFilled;

@@ -12,7 +12,9 @@
 // round the border of the open part. It sweeps the board row by row and
 // remembers the states whose rest has no completion; short rounds in turn in
 // the eight sweep orders and from the most hemmed-in path end find solutions
-// of open boards quickly, and the last round finishes the proof.
+// of open boards quickly, and the last round finishes the proof. Open boards
+// with many solutions get theirs sooner from a rough linking mended window by
+// window, and the second from windows round the first.
 #include "tools/levels/Level.h"
 
 #include <cstdint>
@@ -37,6 +39,10 @@ struct SolveOptions {
     // first different solution, so a board with several is told sooner.
     // Ignored unless it is a full solution of the puzzle.
     const std::vector<Path>* known = nullptr;
+    // When the first round leaves the board open: lay rough linkings, cover
+    // their empty cells window by window, and look round a solution for a
+    // second one. Off: the rounds alone.
+    bool repair = true;
 };
 
 struct SolveResult {

@@ -81,11 +81,13 @@ TEST(SatSolver, ProveHandsOpenBoardsOn) {
     EXPECT_EQ(quick.status, solve(level.puzzle()).status);
     std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
     std::string line;
-    // The second board: the search needs about 40000 nodes on its own.
+    // The second board: the rounds alone need about 40000 nodes.
     ASSERT_TRUE(std::getline(in, line) && std::getline(in, line));
     auto open = parseLevel(line);
     ASSERT_TRUE(open);
-    SolveResult r = prove(open->puzzle());
+    SolveOptions rounds;
+    rounds.repair = false;
+    SolveResult r = prove(open->puzzle(), rounds);
     EXPECT_EQ(r.status, Status::Several);
     EXPECT_GT(r.nodes, 20000u);  // the search's share was spent before SAT answered
     expectRealSolution(open->puzzle(), r.solution);

@@ -18,17 +18,22 @@ using brellows::levels::testing::expectRealSolution;
 
 namespace {
 
-// Checks one board against the SAT answer; returns the verdict.
+// Checks one board against the SAT answer, with and without the repair of
+// rough linkings (without it every sweep order takes part); returns the verdict.
 Status crossCheck(const Puzzle& p, const std::string& what) {
     SolveResult sat = solveSat(p);
-    SolveResult r = solve(p);
-    EXPECT_EQ(r.status, sat.status) << what;
-    if (r.status == Status::Unique || r.status == Status::Several) expectRealSolution(p, r.solution);
-    if (r.status == Status::Several) {
-        expectRealSolution(p, r.second);
-        EXPECT_NE(r.solution, r.second) << what;
+    for (bool repair : {true, false}) {
+        SolveOptions o;
+        o.repair = repair;
+        SolveResult r = solve(p, o);
+        EXPECT_EQ(r.status, sat.status) << what << (repair ? "" : " (rounds only)");
+        if (r.status == Status::Unique || r.status == Status::Several) expectRealSolution(p, r.solution);
+        if (r.status == Status::Several) {
+            expectRealSolution(p, r.second);
+            EXPECT_NE(r.solution, r.second) << what;
+        }
     }
-    return r.status;
+    return sat.status;
 }
 
 std::string describe(const Puzzle& p) {
@@ -114,15 +119,18 @@ TEST(Search, NodeLimitNeverTurnsIntoAVerdict) {
 // Open 15x15 boards (each line holds one full solution; each has others too)
 // where a colour's way round another colour's ends leads through a piece of
 // path already laid in the settled part of a sweep; a rule that treats such
-// colours as cut off calls these boards unsolvable.
+// colours as cut off calls these boards unsolvable. The rounds alone, so that
+// the sweeps find the solutions.
 TEST(Search, PiecesOfPathLetColoursPassEachOther) {
     std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
     int boards = 0;
+    SolveOptions rounds;
+    rounds.repair = false;
     for (std::string line; std::getline(in, line);) {
         auto level = parseLevel(line);
         ASSERT_TRUE(level);
         Puzzle p = level->puzzle();
-        SolveResult r = solve(p);
+        SolveResult r = solve(p, rounds);
         ASSERT_EQ(r.status, Status::Several) << boards;
         expectRealSolution(p, r.solution);
         expectRealSolution(p, r.second);
@@ -186,4 +194,27 @@ TEST(Search, KnownSolutionKeepsTheVerdict) {
         o.known = bad;
         EXPECT_EQ(solve(p, o).status, Status::Unique);
     }
+}
+
+// Open boards that the first round leaves unsettled: mended rough linkings
+// and windows round the first solution give two real, different solutions
+// (proof enough of "several") well inside a node limit the rounds alone
+// often hit.
+TEST(Search, RepairSettlesOpenBoards) {
+    int repaired = 0;
+    for (uint64_t seed = 0; seed < 12; ++seed) {
+        int n = 14 + static_cast<int>(seed % 3);
+        Level l = randomPartition(n, n - 1 + static_cast<int>(seed / 3 % 4), mixSeed(seed * 101 + 7));
+        Puzzle p = l.puzzle();
+        SolveOptions o;
+        o.nodeLimit = 100000;
+        SolveResult r = solve(p, o);
+        if (r.nodes <= 1000) continue;  // the first round settled it
+        ++repaired;
+        ASSERT_EQ(r.status, Status::Several) << formatLevel(l);
+        expectRealSolution(p, r.solution);
+        expectRealSolution(p, r.second);
+        EXPECT_NE(r.solution, r.second);
+    }
+    EXPECT_GE(repaired, 6);
 }
