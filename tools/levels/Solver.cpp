@@ -439,7 +439,7 @@ public:
             int way = round % kWays;
             scan_ = way == 0 ? nullptr : &scans_[way - 1];
             if (round > 0 && round < kWays) setUpScan(way - 1);  // most boards never get this far
-            roundEnd_ = nodes + budget;
+            roundEnd_ = nodes + (round == 0 ? kFirstRound : budget);
             if ((nodeLimit && roundEnd_ >= nodeLimit) || round >= kWays * kRounds) roundEnd_ = 0;
             stopped_ = false;
             stack_.clear();
@@ -1561,6 +1561,11 @@ private:
 #else
     static constexpr size_t kDeadLimit = 1u << 20;  // states remembered over all sweeps
 #endif
+    // The first round is short: a board the end-first search settles at all
+    // mostly takes it a few hundred nodes, and open boards go on to the
+    // repair sooner. (The generator's proofs stop below this, so they only
+    // ever run the first round.)
+    static constexpr uint64_t kFirstRound = 300;
     static constexpr uint64_t kFirstBudget = 1000;
     static constexpr int kWays = 9;     // the end-first search and the eight sweeps
     static constexpr int kRounds = 16;  // budget steps before the unbudgeted round

@@ -209,7 +209,7 @@ TEST(Search, RepairSettlesOpenBoards) {
         SolveOptions o;
         o.nodeLimit = 100000;
         SolveResult r = solve(p, o);
-        if (r.nodes <= 1000) continue;  // the first round settled it
+        if (r.nodes <= 300) continue;  // the first round settled it
         ++repaired;
         ASSERT_EQ(r.status, Status::Several) << formatLevel(l);
         expectRealSolution(p, r.solution);
