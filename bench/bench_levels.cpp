@@ -47,8 +47,9 @@ double solveTimed(const std::string& solver, const Puzzle& p, Times& t) {
 void print(const std::string& what, Times& t) {
     if (t.ms.empty()) return;
     std::sort(t.ms.begin(), t.ms.end());
-    std::printf("  %-22s n=%-4zu median %8.2f ms  worst %8.2f ms  max nodes %llu%s\n", what.c_str(), t.ms.size(),
-                t.ms[t.ms.size() / 2], t.ms.back(), static_cast<unsigned long long>(t.maxNodes),
+    std::printf("  %-22s n=%-4zu median %8.2f ms  p90 %8.2f ms  worst %8.2f ms  max nodes %llu%s\n", what.c_str(),
+                t.ms.size(), t.ms[t.ms.size() / 2], t.ms[t.ms.size() * 9 / 10], t.ms.back(),
+                static_cast<unsigned long long>(t.maxNodes),
                 t.notUnique ? "  (NOT ALL UNIQUE)" : "");
 }
 
