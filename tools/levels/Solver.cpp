@@ -1131,7 +1131,7 @@ private:
             for (int i = k_ - 1; i > 0; --i) std::swap(order[i], order[rng.below(i + 1)]);
             for (int c : order) {
                 if (!again[c]) continue;
-                auto [from, to] = dots_[c];
+                const int from = dots_[c].first, to = dots_[c].second;
                 // A*: every cell on the way costs at least 1.
                 auto guess = [&](int v) { return std::max(0, std::abs(cx[v] - cx[to]) + std::abs(cy[v] - cy[to]) - 1); };
                 for (Cell q : out[c]) --use[at(q.x, q.y)];
