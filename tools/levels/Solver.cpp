@@ -385,6 +385,7 @@ public:
             for (int x = 0; x < n_; ++x) {
                 int i = at(x, y);
                 interior_.push_back(i);
+                live_.push_back(i);
                 shade_[i] = ((x + y) & 1) ? 1 : -1;
                 s.need[i] = 2;
                 ++s.open;
@@ -472,6 +473,7 @@ private:
     bool valid_ = false;
     std::array<int, 4> dir_{}, linkStep_{};
     std::vector<int> interior_;
+    std::vector<int> live_;  // cells whose links a search may still decide (fewer in a window search)
     std::vector<int> shade_ = std::vector<int>(kCells);  // +1 or -1 by chequer square
     std::vector<std::pair<int, int>> dots_;
     Node root_{};
@@ -566,7 +568,7 @@ private:
     // never be filled. Sets `changed` when links were ruled out.
     bool regionsOk(Node& s, bool& changed) {
         changed = false;
-        for (int i : interior_) {
+        for (int i : live_) {
             uncol_[i] = s.colour[find(s, i)] == 0;
             disc_[i] = -1;
             touch_[i] = 0;
@@ -681,7 +683,7 @@ private:
     // times. Returns the number of regions.
     int walkRegions(const Node& s) {
         // The ways on from each uncoloured cell, one bit per direction.
-        for (int i : interior_) {
+        for (int i : live_) {
             int m = 0;
             for (int d = 0; d < 4; ++d) m |= ((s.link[linkId(i, d)] != kOff) & (uncol_[i + dir_[d]] != 0)) << d;
             ways_[i] = m;
@@ -691,7 +693,7 @@ private:
         rdiff_.clear();
         cuts_.clear();
         cutsOf_.clear();
-        for (int root : interior_) {
+        for (int root : live_) {
             if (!uncol_[root] || disc_[root] >= 0) continue;
             int first = static_cast<int>(cuts_.size()), start = time, diff = 0, top = 0;
             bfs_[top++] = root;
@@ -759,7 +761,7 @@ private:
     // other colour's end may link into it.
     bool necksOk(Node& s, bool& changed) {
         if (cuts_.empty()) return true;
-        for (int e : interior_) mand_[e] = 0;
+        for (int e : live_) mand_[e] = 0;
         // The nearest cut child at or above each cell of the walk: the cuts
         // whose subtree holds a cell are the chain of these from it upwards.
         for (int t = 0; t < cells_; ++t) {
@@ -970,7 +972,7 @@ private:
     void branchOnEnd(int depth) {
         Node& s = stack_[depth];
         int best = -1, bestKey = 1 << 30;
-        for (int i : interior_) {
+        for (int i : live_) {
             if (s.need[i] != 1) continue;
             int choices = 0;
             for (int d = 0; d < 4; ++d) choices += s.link[linkId(i, d)] == kUnknown;
@@ -1362,6 +1364,14 @@ private:
                     return;
                 }
             }
+        // Only the window and the uncoloured pieces of path that pass through
+        // it can change: the region rules and the choice of end look at those.
+        live_.clear();
+        for (int i : interior_) {
+            uncol_[i] = 0;
+            mand_[i] = 0;
+            if (inWindow(i) || r.colour[find(r, i)] == 0) live_.push_back(i);
+        }
         scan_ = nullptr;
         stopped_ = false;
         roundEnd_ = nodes + budget;
