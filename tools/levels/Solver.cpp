@@ -1263,6 +1263,9 @@ private:
                         for (int x = x0; x <= x1; ++x)
                             if (!cur.covered[at(x, y)]) balance += ((x + y) & 1) ? 1 : -1;
                     if (balance == 0) break;
+                    // The whole board out of balance: no cover of the empty
+                    // cells exists (the board has no full solution).
+                    if (x0 == 0 && y0 == 0 && x1 == n_ - 1 && y1 == n_ - 1) return false;
                     switch (rng.below(4)) {
                         case 0: x0 = std::max(0, x0 - 1); break;
                         case 1: x1 = std::min(n_ - 1, x1 + 1); break;
