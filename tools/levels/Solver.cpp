@@ -935,17 +935,7 @@ private:
         }
         uint8_t best = bestLink_[linkId(cell, d)];
         bool onFirst = best == kUnknown ? firstChoice() : best == kOn;
-        for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
-            Node& child = stack_[depth + 1];
-            child = stack_[depth];
-            if ((pass == 0) != onFirst)
-                turnOff(child, cell, d);
-            else if (!turnOn(child, cell, d)) {
-                queue_.clear();
-                continue;
-            }
-            search(depth + 1, q);
-        }
+        branch(depth, cell, d, onFirst, q);
         if (!aborted && !stopped_ && !done() && reached_ == before && remembered_ < kDeadLimit) {
             remembered_ += sc.dead.insert(key).second;
             remembered_ += sc.dead.insert(first).second;
@@ -999,17 +989,22 @@ private:
         // branch goes first: the search reaches it at once and then backtracks
         // through its near variants, where a second solution usually lies.
         bool onFirst = !hasKnown_ || knownLink_[linkId(best, d)] == kOn;
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1 && (done() || stopped_)) return;
+        branch(depth, best, d, onFirst, 0);
+    }
+
+    // The two children of a node: the link from `cell` towards `d` taken and
+    // ruled out, the taken one first when `onFirst`.
+    void branch(int depth, int cell, int d, bool onFirst, int from) {
+        for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
             Node& child = stack_[depth + 1];
             child = stack_[depth];
             if ((pass == 0) != onFirst)
-                turnOff(child, best, d);
-            else if (!turnOn(child, best, d)) {
+                turnOff(child, cell, d);
+            else if (!turnOn(child, cell, d)) {
                 queue_.clear();
                 continue;
             }
-            search(depth + 1, 0);
+            search(depth + 1, from);
         }
     }
 
