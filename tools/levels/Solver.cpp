@@ -677,7 +677,7 @@ private:
     }
 
     // One depth-first walk per region of uncoloured cells (cells joined by
-    // links not ruled out) labels the regions, counts their cells and shades,
+    // links not ruled out) labels the regions, sums their shades,
     // and lists the cut pairs (p, u): taking cell p out parts the subtree
     // below u from the rest of the region. A subtree is one span of discovery
     // times. Returns the number of regions.
@@ -689,13 +689,12 @@ private:
             ways_[i] = m;
         }
         int regions = 0, time = 0;
-        rsize_.clear();
         rdiff_.clear();
         cuts_.clear();
         cutsOf_.clear();
         for (int root : live_) {
             if (!uncol_[root] || disc_[root] >= 0) continue;
-            int first = static_cast<int>(cuts_.size()), start = time, diff = 0, top = 0;
+            int first = static_cast<int>(cuts_.size()), diff = 0, top = 0;
             bfs_[top++] = root;
             discover(root, -1, regions, time);
             diff += shade_[root];
@@ -726,7 +725,6 @@ private:
                 }
             }
             cutsOf_.push_back({first, static_cast<int>(cuts_.size())});
-            rsize_.push_back(time - start);
             rdiff_.push_back(diff);
             ++regions;
         }
@@ -860,7 +858,7 @@ private:
     std::vector<int> last_ = std::vector<int>(kCells);
     int cells_ = 0;  // cells the last region walk reached
     std::vector<std::pair<int, int>> cuts_, cutsOf_;
-    std::vector<int> rsize_, rdiff_, count_, fixedSum_, plus_, minus_;
+    std::vector<int> rdiff_, count_, fixedSum_, plus_, minus_;
 
     std::vector<Path> paths(Node& s) const {
         std::vector<Path> out;
@@ -988,7 +986,7 @@ private:
         // Two branches: this link taken, or ruled out. A known solution's
         // branch goes first: the search reaches it at once and then backtracks
         // through its near variants, where a second solution usually lies.
-        bool onFirst = !hasKnown_ || knownLink_[linkId(best, d)] == kOn;
+        bool onFirst = known_.empty() || knownOn_[linkId(best, d)];
         branch(depth, best, d, onFirst, 0);
     }
 
@@ -1014,8 +1012,6 @@ public:
     bool setKnown(const std::vector<Path>& known) {
         if (!valid_ || static_cast<int>(known.size()) != k_) return false;
         std::vector<uint8_t> seen(kCells, 0);
-        std::array<uint8_t, 2 * kCells> links;
-        links.fill(kOff);
         std::vector<Path> paths = known;
         int covered = 0;
         for (int c = 0; c < k_; ++c) {
@@ -1025,29 +1021,21 @@ public:
             for (size_t i = 0; i < p.size(); ++i) {
                 Cell e = p[i];
                 if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_) return false;
-                int cell = at(e.x, e.y);
-                if (seen[cell]++) return false;
+                if (seen[at(e.x, e.y)]++ || (i > 0 && !adjacent(p[i - 1], e))) return false;
                 ++covered;
-                if (i == 0) continue;
-                int prev = at(p[i - 1].x, p[i - 1].y), d = 0;
-                while (d < 4 && prev + dir_[d] != cell) ++d;
-                if (d == 4) return false;
-                links[linkId(prev, d)] = kOn;
             }
             if (at(p.front().x, p.front().y) != dots_[c].first || at(p.back().x, p.back().y) != dots_[c].second)
                 return false;
         }
         if (covered != n_ * n_) return false;
+        knownOn_ = layoutOf(paths).on;
         known_ = std::move(paths);
-        knownLink_ = links;
-        hasKnown_ = true;
         return true;
     }
 
 private:
-    bool hasKnown_ = false;
-    std::vector<Path> known_;
-    std::array<uint8_t, 2 * kCells> knownLink_{};
+    std::vector<Path> known_;      // empty: none
+    std::vector<uint8_t> knownOn_;  // its links, 1 where on
 
     // A full solution; one seen in an earlier round is not counted again.
     void reached(Node& s) {
@@ -1055,7 +1043,7 @@ private:
         std::vector<Path> p = paths(s);
         if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(std::move(p));
         // A first solution other than the known one makes two.
-        if (hasKnown_ && found.size() == 1 && found[0] != known_) found.push_back(known_);
+        if (!known_.empty() && found.size() == 1 && found[0] != known_) found.push_back(known_);
     }
 
     // A rough linking of every pair is quick to find on an open board, where
@@ -1078,7 +1066,7 @@ private:
                 if (route(rng, first) && fill(rng, first) && layoutOf(first).empty == 0) break;
             }
             found.push_back(first);
-            if (hasKnown_ && first != known_) found.push_back(known_);
+            if (!known_.empty() && first != known_) found.push_back(known_);
         }
         nearTried_ = true;
         Layout full = layoutOf(first);
