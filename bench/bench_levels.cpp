@@ -2,11 +2,11 @@
 // to generate every shipped level.
 #ifdef BRELLOWS_HAVE_LEVELS
 #include "bench/bench.h"
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/Random.h"
-#include "tools/levels/SatSolver.h"
-#include "tools/levels/Solver.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Random.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // brellows-levels: generate, check and solve level assets.
-#include "tools/levels/Check.h"
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/SatSolver.h"
-#include "tools/levels/Solver.h"
+#include "levels/Check.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

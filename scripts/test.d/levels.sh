@@ -9,7 +9,7 @@ tool="build/${BRELLOWS_PRESET:-dev}/bin/brellows-levels"
 
 "$tool" check assets/brellows --jobs "$(nproc)"
 
-fixture=tools/levels/tests/fixtures/broken
+fixture=tests/levels/fixtures/broken
 set +e
 out=$("$tool" check "$fixture")
 rc=$?

@@ -1,4 +1,4 @@
-#include "tools/levels/SatSolver.h"
+#include "levels/SatSolver.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/levels/Level.h"
+#include "levels/Level.h"
 
 #include <nlohmann/json.hpp>
 

@@ -15,7 +15,7 @@
 // of open boards quickly, and the last round finishes the proof. Open boards
 // with many solutions get theirs sooner from a rough linking mended window by
 // window, and the second from windows round the first.
-#include "tools/levels/Level.h"
+#include "levels/Level.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 // Reference answers shared by the solver tests: a brute-force count of full
 // solutions and a check that returned paths really are one.
-#include "tools/levels/Level.h"
-#include "tools/levels/Random.h"
-#include "tools/levels/Solver.h"
+#include "levels/Level.h"
+#include "levels/Random.h"
+#include "levels/Solver.h"
 
 #include <gtest/gtest.h>
 

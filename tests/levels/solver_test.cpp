@@ -1,11 +1,11 @@
 // The search against the SAT back end on boards too large to count by hand:
 // the same verdict every time, and every solution it returns is a real one.
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/Random.h"
-#include "tools/levels/SatSolver.h"
-#include "tools/levels/Solver.h"
-#include "tools/levels/tests/Answers.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Random.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
+#include "tests/levels/Answers.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST(Search, NodeLimitNeverTurnsIntoAVerdict) {
 // colours as cut off calls these boards unsolvable. The rounds alone, so that
 // the sweeps find the solutions.
 TEST(Search, PiecesOfPathLetColoursPassEachOther) {
-    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
+    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tests/levels/fixtures/solver/open15.txt");
     int boards = 0;
     SolveOptions rounds;
     rounds.repair = false;

@@ -1,10 +1,10 @@
-#include "tools/levels/Check.h"
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/Solver.h"
+#include "levels/Check.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Solver.h"
 
-#include "tools/levels/Random.h"
-#include "tools/levels/tests/Answers.h"
+#include "levels/Random.h"
+#include "tests/levels/Answers.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +225,7 @@ TEST(Generator, DifficultyIsOrderedInsideEachSize) {
 }
 
 TEST(Check, BrokenFixtureReportsEachFaultOnce) {
-    auto faults = checkAssets(source("tools/levels/tests/fixtures/broken"));
+    auto faults = checkAssets(source("tests/levels/fixtures/broken"));
     const std::vector<std::string> expected = {
         "brellows/0:2: does not parse",        "brellows/0:3: does not parse",
         "brellows/0:4: 23 pairs",              "brellows/0:5: pair 5: cell (5,4) is outside",
@@ -236,7 +236,7 @@ TEST(Check, BrokenFixtureReportsEachFaultOnce) {
     };
     ASSERT_EQ(faults.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(faults[i].rfind(expected[i], 0), 0u) << faults[i];
-    EXPECT_EQ(checkAssets(source("tools/levels/tests/fixtures/none")).size(), 5u);  // every asset missing
+    EXPECT_EQ(checkAssets(source("tests/levels/fixtures/none")).size(), 5u);  // every asset missing
 }
 
 TEST(Languages, BothFilesHaveTheSameKeysAndEveryKeyTheGameUses) {

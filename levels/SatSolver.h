@@ -7,7 +7,7 @@
 // satisfy those clauses too, so each loop a model shows is ruled out by a clause
 // and the solver goes on; a found solution is ruled out the same way to look for
 // a second. The answers match `solve`; `nodes` counts the solver's conflicts.
-#include "tools/levels/Solver.h"
+#include "levels/Solver.h"
 
 namespace brellows::levels {
 

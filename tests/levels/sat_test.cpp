@@ -1,11 +1,11 @@
 // The SAT back end against brute force on small boards and against the search
 // on larger ones: same verdicts, and every solution it returns is a real one.
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/Random.h"
-#include "tools/levels/SatSolver.h"
-#include "tools/levels/Solver.h"
-#include "tools/levels/tests/Answers.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Random.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
+#include "tests/levels/Answers.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(SatSolver, ProveHandsOpenBoardsOn) {
     Level level = randomPartition(9, 10, mixSeed(3));
     SolveResult quick = prove(level.puzzle());
     EXPECT_EQ(quick.status, solve(level.puzzle()).status);
-    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tools/levels/tests/fixtures/solver/open15.txt");
+    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tests/levels/fixtures/solver/open15.txt");
     std::string line;
     // The second board: the rounds alone need about 40000 nodes.
     ASSERT_TRUE(std::getline(in, line) && std::getline(in, line));

@@ -3,7 +3,7 @@
 // into short pieces; pieces whose ends touch are then joined one by one, each
 // join kept only while the puzzle still has exactly one full solution, until
 // the wanted number of pairs is left. The pieces are that solution.
-#include "tools/levels/Level.h"
+#include "levels/Level.h"
 
 #include <cstdint>
 #include <functional>

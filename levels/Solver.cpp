@@ -1,6 +1,6 @@
-#include "tools/levels/Solver.h"
+#include "levels/Solver.h"
 
-#include "tools/levels/Random.h"
+#include "levels/Random.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,10 +1,10 @@
-#include "tools/levels/Check.h"
+#include "levels/Check.h"
 
-#include "tools/levels/Generator.h"
-#include "tools/levels/Level.h"
-#include "tools/levels/Parallel.h"
-#include "tools/levels/SatSolver.h"
-#include "tools/levels/Solver.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Parallel.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "tools/levels/Generator.h"
+#include "levels/Generator.h"
 
-#include "tools/levels/Parallel.h"
-#include "tools/levels/Random.h"
-#include "tools/levels/Solver.h"
+#include "levels/Parallel.h"
+#include "levels/Random.h"
+#include "levels/Solver.h"
 
 #include <algorithm>
 #include <atomic>
