@@ -6,8 +6,6 @@
 #include "engine/StandardSprites.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
-#include "services/GameManager.h"
-#include "services/musicScript.h"
 #include "state/GameData.h"
 
 #include <algorithm>
@@ -73,8 +71,6 @@ struct Rig {
         assets.text_ = levels(n);
         engine::Platform p = hp.platform();
         p.assets = &assets;
-        GameManager::reset();
-        musicScript::resetLoaded();
         sceneSettings().startupLoads = false;
         e = std::make_unique<engine::Engine>(p);
         registerScenes(*e);
@@ -85,8 +81,6 @@ struct Rig {
     }
     ~Rig() {
         e.reset();
-        GameManager::reset();
-        musicScript::resetLoaded();
         sceneSettings().startupLoads = true;
     }
     // Microseconds of Brellow::init; the previous board is destroyed first

@@ -6,6 +6,8 @@
 namespace engine {
 
 namespace {
+// The engines alive on this thread, oldest first; the last is current.
+thread_local std::vector<Engine*> g_engines;
 thread_local Engine* g_current = nullptr;
 
 std::string lower(std::string_view s) {
@@ -23,6 +25,7 @@ unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 
 Engine::Engine(Platform platform) : platform_(platform) {
     static uint64_t serials = 0;
     serial_ = ++serials;
+    g_engines.push_back(this);
     g_current = this;
     auto s = std::make_unique<Scene>();
     s->name_ = "Untitled";
@@ -35,14 +38,30 @@ Engine::~Engine() {
         if (r.h) r.h.destroy();
     routines_.clear();
     tweens_.clear();
-    Engine* prev = g_current;
+    // Teardown runs as the current engine: objects first, then the services
+    // (a component's destructor may still use them), newest first. The
+    // registries are emptied in between, so references read as gone.
     g_current = this;
     for (auto& s : scenes_) {
         s->roots_.clear();
         s->templates_.clear();
     }
     scenes_.clear();
-    g_current = prev == this ? nullptr : prev;
+    active_ = kept_ = buildScene_ = nullptr;
+    live_.clear();
+    liveComponents_.clear();
+    names_.clear();
+    behaviours_.clear();
+    toStart_.clear();
+    toDestroy_.clear();
+    deferredCreated_.clear();
+    detachedComponents_.clear();
+    calls_.clear();
+    pressTarget_ = Ref();
+    hoverTarget_ = Ref();
+    context_.clear();
+    std::erase(g_engines, this);
+    g_current = g_engines.empty() ? nullptr : g_engines.back();
 }
 
 Engine& Engine::current() {

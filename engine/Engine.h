@@ -1,7 +1,9 @@
 #pragma once
 // The engine: scenes, objects, the frame loop, input, messages, delayed
-// calls, routines and tweens. All of it runs on one thread.
+// calls, routines and tweens, and the per-run services. All of it runs on
+// one thread.
 #include "engine/Components.h"
+#include "engine/Context.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Services.h"
@@ -65,9 +67,20 @@ public:
     // The engine of this thread (the last one constructed and alive).
     static Engine& current();
     static Engine* currentOrNull();
-    // Unique per engine ever constructed in this process; game singletons
-    // tied to an engine compare it to notice a new engine.
+    // Unique per engine ever constructed in this process.
     uint64_t serial() const { return serial_; }
+
+    // Per-run services (see Context.h): the engine's one T, made on first
+    // use, destroyed with the engine after its scenes, newest first.
+    template <class T>
+    T& service() {
+        return context_.get<T>();
+    }
+    // The engine's T, or nullptr when none was made.
+    template <class T>
+    T* findService() const {
+        return context_.find<T>();
+    }
 
     // Services.
     Platform& platform() { return platform_; }
@@ -214,6 +227,7 @@ private:
 
     Platform platform_;
     uint64_t serial_;
+    Context context_;
     Vec2 screen_{kLogicalWidth, 1920};
     double time_ = 0;
     float dt_ = 0;
@@ -262,6 +276,38 @@ private:
     Pointer pointer_;
     Ref pressTarget_;
     Ref hoverTarget_;
+};
+
+// A weak reference to a component: empty once the component or its object
+// is destroyed, and under any engine but the one it was made under.
+template <class T>
+class ComponentRef {
+public:
+    ComponentRef() = default;
+    ComponentRef(T* c)  // NOLINT(google-explicit-constructor)
+        : ptr_(c), cid_(c ? c->componentId() : 0), serial_(c ? c->engine().serial() : 0) {}
+    ComponentRef(T& c) : ComponentRef(&c) {}  // NOLINT(google-explicit-constructor)
+
+    // nullptr when unset, destroyed or of another engine.
+    T* get() const {
+        Engine* e = Engine::currentOrNull();
+        if (!ptr_ || !e || e->serial() != serial_) return nullptr;
+        Component* c = e->component(cid_);
+        return c && !c->object().isDestroyed() ? ptr_ : nullptr;
+    }
+    T& operator*() const {
+        T* t = get();
+        if (!t) throw Missing("reference to a component that does not exist");
+        return *t;
+    }
+    T* operator->() const { return &**this; }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const ComponentRef& o) const { return cid_ == o.cid_ && serial_ == o.serial_; }
+
+private:
+    T* ptr_ = nullptr;
+    uint64_t cid_ = 0;
+    uint64_t serial_ = 0;
 };
 
 }  // namespace engine

@@ -9,10 +9,9 @@
 
 GameManager& GameManager::getInstance() {
     engine::Engine& e = engine::Engine::current();
-    if (instance_ && instance_->engineSerial_ == e.serial()) return *instance_;
-    instance_.reset(new GameManager());
-    GameManager& m = *instance_;
-    m.engineSerial_ = e.serial();
+    if (GameManager* made = e.findService<GameManager>()) return *made;
+    // Made first, so that a failing init leaves a made (not inited) manager.
+    GameManager& m = e.service<GameManager>();
     m.music = e.find("MusicManager");
 
     engine::PreferenceStore& prefs = e.prefs();
@@ -26,11 +25,10 @@ GameManager& GameManager::getInstance() {
     return m;
 }
 
-void GameManager::reset() { instance_.reset(); }
-
 bool GameManager::inited() {
     engine::Engine* e = engine::Engine::currentOrNull();
-    return instance_ && e && instance_->engineSerial_ == e->serial() && instance_->inited_;
+    const GameManager* m = e ? e->findService<GameManager>() : nullptr;
+    return m && m->inited_;
 }
 
 void GameManager::init() {

@@ -1,6 +1,6 @@
 #pragma once
 // Music, sound effects, haptic feedback and the one-time loading of settings
-// and progress at start-up. One instance per run, reached through
+// and progress at start-up. One instance per engine, reached through
 // getInstance(); it plays through the sound pool on "MusicManager".
 #include "engine/Engine.h"
 #include "services/AudioSourceRef.h"
@@ -17,12 +17,9 @@ class musicScript;
 
 class GameManager {
 public:
-    // The instance, created and initialised on first use. A new engine gets
-    // a new instance.
+    // The current engine's instance, created and initialised on first use.
     static GameManager& getInstance();
-    // Drops the instance, so the next getInstance starts afresh (tests).
-    static void reset();
-    // Whether init has run for the current instance.
+    // Whether init has run for the current engine's instance.
     static bool inited();
 
     // One-time loading of settings and progress into GameData.
@@ -50,12 +47,11 @@ public:
     std::string musicName;
 
 private:
+    friend class engine::Context;
     GameManager() = default;
     // The pool on "MusicManager"; nullptr when that object is gone, throws
     // engine::Missing when it carries no pool.
     musicScript* pool() const;
 
-    static inline std::unique_ptr<GameManager> instance_;
-    uint64_t engineSerial_ = 0;
     bool inited_ = false;
 };

@@ -5,8 +5,9 @@
 //   Localization* l = Localization::Instance();
 //
 // The first instance created registers itself; a later one destroys its whole
-// object at creation. The registration belongs to one engine: under a new
-// engine, or once the registered component is gone, nothing is registered.
+// object at creation. The registration is a service of the engine the
+// instance lives in: under a new engine, or once the registered component or
+// its object is gone, nothing is registered.
 #include "engine/Engine.h"
 
 #include <cstdint>
@@ -51,21 +52,17 @@ public:
     }
 
 private:
-    struct Slot {
-        T* ptr = nullptr;
-        uint64_t cid = 0;
-        uint64_t engineSerial = 0;
+    // The engine's registration of T.
+    struct Registration {
+        engine::ComponentRef<T> instance;
     };
-    static inline Slot slot_{};
 
     static T* registered() {
         engine::Engine* e = engine::Engine::currentOrNull();
-        if (!slot_.ptr || !e || e->serial() != slot_.engineSerial) return nullptr;
-        engine::Component* c = e->component(slot_.cid);
-        if (c != slot_.ptr || c->object().isDestroyed()) return nullptr;
-        return slot_.ptr;
+        const Registration* r = e ? e->findService<Registration>() : nullptr;
+        return r ? r->instance.get() : nullptr;
     }
-    static void registerInstance(T& t) { slot_ = {&t, t.componentId(), t.engine().serial()}; }
+    static void registerInstance(T& t) { t.engine().template service<Registration>().instance = &t; }
 
     static std::string typeName() {
         int status = 0;

@@ -1,15 +1,14 @@
 #include "services/musicScript.h"
 
 namespace {
-uint64_t g_loadedSerial = 0;  // engine serial under which a pool started; 0 = none
-}
+// Made under an engine when its first pool starts.
+struct PoolStarted {};
+}  // namespace
 
 bool musicScript::loaded() {
     engine::Engine* e = engine::Engine::currentOrNull();
-    return e && g_loadedSerial != 0 && g_loadedSerial == e->serial();
+    return e && e->findService<PoolStarted>();
 }
-
-void musicScript::resetLoaded() { g_loadedSerial = 0; }
 
 engine::AudioSource* musicScript::PlayAudioClip(const engine::AudioClipPtr& clip, bool isloop) {
     if (!clip) return nullptr;
@@ -41,7 +40,7 @@ void musicScript::started() {
         return;
     }
     engine().keepAcrossLoads(object());
-    g_loadedSerial = engine().serial();
+    engine().service<PoolStarted>();
     asgroups.emplace();
     startRoutine(recycle());
     // Last: an unknown scene ends this hook (logged) with the pool already running.

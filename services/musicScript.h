@@ -18,10 +18,8 @@ public:
     musicScript() = default;
     musicScript(const musicScript& o) : Behaviour(o), startScene(o.startScene) {}
 
-    // Set by the first pool that starts (under the current engine).
+    // Whether a pool has started under the current engine.
     static bool loaded();
-    // Forgets the started pool (tests).
-    static void resetLoaded();
 
     // Scene loaded, replacing the current one, when the first pool starts;
     // empty loads nothing (a scripted run that brings the board up alone).

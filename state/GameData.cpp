@@ -62,22 +62,7 @@ const std::array<engine::Color, GameData::kColorCount>& GameData::palette() {
     return colors;
 }
 
-GameData& GameData::getInstance() {
-    const engine::Engine* e = engine::Engine::currentOrNull();
-    const uint64_t serial = e ? e->serial() : 0;
-    if (!instance || instanceSerial != serial) {
-        instance.reset(new GameData());
-        instanceSerial = serial;
-    }
-    return *instance;
-}
-
-void GameData::reset() {
-    instance.reset();
-    instanceSerial = 0;
-    bsize = 6;
-    difficulty = 0;
-}
+GameData& GameData::getInstance() { return engine::Engine::current().service<GameData>(); }
 
 void GameData::resetData() {
     isWin = false;

@@ -2,7 +2,8 @@
 // The one record of game state shared by every screen: the current level's
 // board, the stroke in progress, the palette, progress and settings loaded
 // from the preference store, and the input lock. Other components read and
-// write the fields directly.
+// write the fields directly. There is one per engine: it is made on the
+// first getInstance under an engine and dies with that engine.
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -15,8 +16,38 @@
 
 class MainScript;
 
+namespace engine {
+class Context;
+}
+
 class GameData {
+    // Per-engine values of the two fields that the code reaches as statics.
+    int32_t bsize_ = 6;
+    int32_t difficulty_ = 0;
+
 public:
+    // A field of the current engine's GameData, reached like a static int:
+    // `GameData::bsize = r;`, `int32_t n = GameData::bsize;`.
+    class Field {
+    public:
+        explicit constexpr Field(int32_t GameData::*member) : member_(member) {}
+        Field(const Field&) = delete;
+        operator int32_t() const { return getInstance().*member_; }  // NOLINT(google-explicit-constructor)
+        Field& operator=(int32_t value) {
+            getInstance().*member_ = value;
+            return *this;
+        }
+        Field& operator=(const Field& other) { return *this = int32_t(other); }
+        // Lets JSON writers take the value as they take an int.
+        template <class J>
+        friend void to_json(J& j, const Field& f) {
+            j = int32_t(f);
+        }
+
+    private:
+        int32_t GameData::*member_;
+    };
+
     // Colour ids run 1..kMaxPairs; id 0 is "no colour".
     static constexpr int32_t kMaxPairs = 22;
     static constexpr int32_t kColorCount = kMaxPairs + 1;
@@ -26,9 +57,9 @@ public:
 
     // --- statics -----------------------------------------------------------
     // Side length of the current board; set from the level's "r" on every load.
-    static inline int32_t bsize = 6;
+    static inline Field bsize{&GameData::bsize_};
     // Current difficulty 0..4 (easy, medium, advanced, hard, expert).
-    static inline int32_t difficulty = 0;
+    static inline Field difficulty{&GameData::difficulty_};
     // Levels per difficulty; never changed.
     static constexpr std::array<int32_t, kDifficultyCount> totalLevel{100, 99, 50, 50, 50};
 
@@ -60,12 +91,9 @@ public:
     engine::Json testData;                      // level text last exported by the editor
     engine::Json levelData;                     // the parsed current level
 
-    // The instance of the current engine; a new one (with initial values) when
-    // there is none or it was made under another engine.
+    // The instance of the current engine, made with initial values on first
+    // use. Throws engine::Missing when there is no engine.
     static GameData& getInstance();
-    // Drops the instance and gives the statics their initial values, so the
-    // next getInstance starts afresh (tests).
-    static void reset();
 
     // New board: clears win/lock, reloads hints and per-level progress.
     void resetData();
@@ -86,7 +114,6 @@ public:
     static const std::array<engine::Color, kColorCount>& palette();
 
 private:
+    friend class engine::Context;
     GameData() = default;
-    static inline std::unique_ptr<GameData> instance;
-    static inline uint64_t instanceSerial = 0;
 };

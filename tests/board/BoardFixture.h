@@ -4,8 +4,6 @@
 #include "engine/Engine.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
-#include "services/GameManager.h"
-#include "services/musicScript.h"
 #include "state/GameData.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +25,6 @@ struct BoardTest : ::testing::Test {
     size_t soundMark = 0, hapticMark = 0;
 
     BoardTest() {
-        GameManager::reset();
-        musicScript::resetLoaded();
         sceneSettings().startupLoads = false;
         registerScenes(e);
         e.loadScene("Start");
@@ -36,12 +32,7 @@ struct BoardTest : ::testing::Test {
         e.loadScene("Game");
         e.frame(kDt);
     }
-    ~BoardTest() override {
-        GameManager::reset();
-        musicScript::resetLoaded();
-        sceneSettings().startupLoads = true;
-        GameData::difficulty = 0;
-    }
+    ~BoardTest() override { sceneSettings().startupLoads = true; }
 
     GameData& gd() { return GameData::getInstance(); }
     Brellow& brellow() { return e.require("GameElementsContainer").require<Brellow>(); }

@@ -3,9 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
-#include "services/GameManager.h"
 #include "services/Localization.h"
-#include "services/musicScript.h"
 #include "state/GameData.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +15,6 @@ struct FreePlayTest : ::testing::Test {
     engine::Engine e{hp.platform()};
 
     FreePlayTest() {
-        GameData::reset();
-        GameManager::reset();
-        musicScript::resetLoaded();
         sceneSettings().startupLoads = true;
         registerScenes(e);
     }

@@ -1,8 +1,5 @@
 #include "app/brellows/ScriptRunner.h"
 #include "scenes/Scenes.h"
-#include "services/GameManager.h"
-#include "services/musicScript.h"
-#include "state/GameData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +18,6 @@ struct ScriptResult {
 };
 
 ScriptResult runScript(const std::string& script) {
-    GameManager::reset();
-    musicScript::resetLoaded();
-    GameData::difficulty = 0;
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
     engine::Engine e{hp.platform()};
     registerScenes(e);
@@ -41,8 +35,6 @@ ScriptResult runScript(const std::string& script) {
     run.ok = !r.failed();
     run.out = out.str();
     run.err = err.str();
-    GameManager::reset();
-    musicScript::resetLoaded();
     sceneSettings().startupLoads = true;
     return run;
 }

@@ -7,16 +7,18 @@ struct ManagerTest : ServicesTest {
 
     // Brings up the first scene (pool and localization on "MusicManager") as
     // the game does before the main menu first asks for the manager.
-    GameManager& start() {
-        e.registerScene("First", [this](engine::Engine& en) {
+    GameManager& start() { return start(e); }
+    // The same on another engine over the same platform: a later run.
+    GameManager& start(engine::Engine& run) {
+        run.registerScene("First", [this](engine::Engine& en) {
             if (!withPool && !withLocalization) return;
             auto& mm = en.create(withPool ? "MusicManager" : "Localizer");
             if (withPool) mm.add<musicScript>().startScene.clear();
             if (withLocalization)
                 mm.add<Localization>().languages = {{"english", "play = Play"}, {"spanish", "play = Jugar"}};
         });
-        e.loadScene("First");
-        frames(1);
+        run.loadScene("First");
+        run.frame(1.0f / 60.0f);
         return GameManager::getInstance();
     }
     std::string shownLanguage() { return Localization::Get("play"); }
@@ -45,9 +47,9 @@ TEST_F(ManagerTest, FirstRunStoresDefaultsAndShowsTheDeviceLanguageOnce) {
     EXPECT_EQ(gd.isSoundOn, 1);
     EXPECT_EQ(gd.isSfxOn, 1);
 
-    // The next start reads the stored choice: English.
-    GameManager::reset();
-    GameManager::getInstance();
+    // The next run reads the stored choice: English.
+    engine::Engine next{hp.platform()};
+    start(next);
     EXPECT_EQ(shownLanguage(), "Play");
 }
 
@@ -82,12 +84,11 @@ TEST_F(ManagerTest, VibrationSettingAndToggle) {
         std::optional<int32_t> stored;
         bool on;
     } cases[] = {{std::nullopt, true}, {1, true}, {0, false}, {2, false}, {-1, false}};
-    start();
     for (const Case& c : cases) {
         static_cast<engine::MemoryPrefs&>(prefs()).clear();
         if (c.stored) prefs().setInt("isVibrationEnabled", *c.stored);
-        GameManager::reset();
-        GameManager& gm = GameManager::getInstance();
+        engine::Engine run{hp.platform()};  // each case a run of its own
+        GameManager& gm = start(run);
         EXPECT_EQ(gm.isVibrationEnabled, c.on) << c.stored.value_or(99);
         EXPECT_EQ(prefs().getInt("isVibrationEnabled", 99), c.stored.value_or(1));
         hp.haptics.kinds.clear();

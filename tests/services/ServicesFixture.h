@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-// An engine on the headless backend reading the services fixtures, with the
-// run-wide service state forgotten before and after each test.
+// An engine on the headless backend reading the services fixtures.
 struct ServicesTest : ::testing::Test {
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/services"};
     engine::Engine e{hp.platform()};
-
-    ServicesTest() { forget(); }
-    ~ServicesTest() override { forget(); }
-    static void forget() {
-        GameManager::reset();
-        musicScript::resetLoaded();
-    }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) e.frame(1.0f / 60.0f);

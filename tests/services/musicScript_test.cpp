@@ -1,23 +1,29 @@
 #include "ServicesFixture.h"
 
 struct PoolTest : ServicesTest {
+    engine::Engine* run = &e;  // the engine the helpers drive
+
+    PoolTest() { addScenes(e); }
     // The first scene: "MusicManager" with the pool; "MainMenu" marks itself.
-    PoolTest() {
-        e.registerScene("First", [](engine::Engine& en) {
-            en.create("MusicManager").add<musicScript>();
-            en.create("FirstOnly");
+    static void addScenes(engine::Engine& en) {
+        en.registerScene("First", [](engine::Engine& b) {
+            b.create("MusicManager").add<musicScript>();
+            b.create("FirstOnly");
         });
-        e.registerScene("MainMenu", [](engine::Engine& en) { en.create("MenuMarker"); });
+        en.registerScene("MainMenu", [](engine::Engine& b) { b.create("MenuMarker"); });
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) run->frame(1.0f / 60.0f);
     }
     void start() {
-        e.loadScene("First");
+        run->loadScene("First");
         frames(2);  // started, then the main menu loads
     }
-    musicScript& pool() { return e.require("MusicManager").require<musicScript>(); }
+    musicScript& pool() { return run->require("MusicManager").require<musicScript>(); }
     engine::AudioClipPtr clip(const char* name) { return hp.assets.audio(std::string("sound/") + name); }
     size_t sources() const {
         std::vector<engine::AudioSource*> v;
-        e.require("MusicManager").findAllInChildren(v);
+        run->require("MusicManager").findAllInChildren(v);
         return v.size();
     }
 };
@@ -90,6 +96,9 @@ TEST_F(PoolTest, RecycleCutsTheOldestFifteenWhenMoreThanThirty) {
         std::vector<size_t> afterChecks;
     } cases[] = {{30, {30, 30}}, {31, {16, 16}}, {46, {31, 16}}};
     for (const Case& c : cases) {
+        engine::Engine next{hp.platform()};  // each case a run of its own
+        run = &next;
+        addScenes(next);
         start();
         musicScript& p = pool();
         std::vector<engine::AudioSource*> made;
@@ -102,8 +111,7 @@ TEST_F(PoolTest, RecycleCutsTheOldestFifteenWhenMoreThanThirty) {
         }
         EXPECT_TRUE(newest) << c.plays;
         EXPECT_EQ(bool(oldest), c.plays <= 30) << c.plays;
-        e.destroy(e.require("MusicManager"));
-        musicScript::resetLoaded();
+        run = &e;
     }
 }
 

@@ -8,14 +8,10 @@
 #include <string>
 
 // An engine on the headless backend reading the state fixtures (level assets
-// brellows/0 and brellows/1; brellows/2 is absent), with GameData forgotten
-// before and after each test.
+// brellows/0 and brellows/1; brellows/2 is absent); its GameData is new.
 struct StateTest : ::testing::Test {
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/state"};
     engine::Engine e{hp.platform()};
-
-    StateTest() { GameData::reset(); }
-    ~StateTest() override { GameData::reset(); }
 
     GameData& gd() { return GameData::getInstance(); }
 

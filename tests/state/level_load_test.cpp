@@ -134,7 +134,7 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " line " + std::to_string(c.line));
-        GameData::reset();
+        engine::Engine run{hp.platform()};  // each case a run of its own
         auto& g = load(0, 0);
         const engine::Json before = g.levelData;
         const auto dots = g.DotColorData;
