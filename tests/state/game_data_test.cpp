@@ -18,13 +18,24 @@ TEST_F(StateTest, InstanceIsSharedAndStartsFromInitialValues) {
 
 TEST_F(StateTest, NewEngineGetsAFreshInstance) {
     gd().tipRemain = 9;
+    GameData::bsize = 3;
+    GameData::difficulty = 2;
     {
         engine::headless::HeadlessPlatform hp2{BRELLOWS_TEST_DIR "/fixtures/state"};
         engine::Engine e2{hp2.platform()};
+        // The statics are the new engine's too, even read before getInstance.
+        EXPECT_EQ(GameData::difficulty, 0);
+        EXPECT_EQ(GameData::bsize, 6);
         EXPECT_EQ(GameData::getInstance().tipRemain, 0);
         GameData::getInstance().tipRemain = 4;
+        GameData::difficulty = 4;
         EXPECT_EQ(GameData::getInstance().tipRemain, 4);
+        EXPECT_EQ(GameData::difficulty, 4);
     }
+    // The first engine is current again, its values untouched.
+    EXPECT_EQ(gd().tipRemain, 9);
+    EXPECT_EQ(GameData::bsize, 3);
+    EXPECT_EQ(GameData::difficulty, 2);
 }
 
 TEST_F(StateTest, PaletteMatchesTheColourTable) {
