@@ -25,12 +25,12 @@ unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 
 Engine::Engine(Platform platform) : platform_(platform) {
     static uint64_t serials = 0;
     serial_ = ++serials;
-    g_engines.push_back(this);
-    g_current = this;
     auto s = std::make_unique<Scene>();
     s->name_ = "Untitled";
     active_ = s.get();
     scenes_.push_back(std::move(s));
+    g_engines.push_back(this);
+    g_current = this;
 }
 
 Engine::~Engine() {
