@@ -71,9 +71,11 @@ struct CellText {
     Field x, y;
 };
 
+// Lists are counted as the game's JSON facility counts them: an array's
+// entries, an object's members (each an empty entry), else none.
 struct PairText {
     bool listed = false;           // a JSON object with a "v" array
-    std::vector<CellText> cells;   // the entries of "v", counted as the game counts them
+    std::vector<CellText> cells;   // the entries of "v"
 };
 
 struct LevelText {
@@ -81,14 +83,18 @@ struct LevelText {
     Shape shape = Shape::NotJson;
     Field size;                    // "r"
     bool listed = false;           // "l" is an array
-    std::vector<PairText> pairs;   // the entries of "l", counted as the game counts them
+    std::vector<PairText> pairs;   // the entries of "l"
 };
 
 // The one parser of level lines; never fails, the checks judge what it read.
 LevelText readLevel(const std::string& line);
 
-// What the game needs to play a level: the level as the game reads it, or
-// nothing and the first fault in the words of the game's load log in `fault`.
+// What the game needs to play a level: a JSON object; "r" 1..kMaxSize, a JSON
+// integer or a decimal integer as text (a real such as 2.0 is not one); at most
+// kMaxPairs pairs; at least two cells in each "v", all on the board; both ends'
+// "x" and "y" decimal text or empty, for the board to place the dots. Returns
+// the level as the game reads it, or nothing and the first fault in the words
+// of the game's load log in `fault`.
 std::optional<Level> playableLevel(const LevelText& text, std::string* fault = nullptr);
 
 // The level in the format levels are shipped in: "r", "x" and "y" JSON
