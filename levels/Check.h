@@ -10,7 +10,9 @@ namespace brellows::levels {
 // uniqueness on that many threads (native builds only).
 std::vector<std::string> checkAssets(const std::string& dir, int threads = 1);
 
-// The faults of one level line (parse errors, structure, uniqueness).
+// The faults of one level line as shipped content: the shipped format
+// (parseLevel), validate's rules and a unique solution. A line without faults
+// is also playable (playableLevel in Level.h).
 std::vector<std::string> checkLine(const std::string& line);
 
 }  // namespace brellows::levels

@@ -12,10 +12,6 @@
 
 namespace brellows::levels {
 
-inline constexpr int kDifficulties = 5;
-// Levels each difficulty's asset must hold.
-inline constexpr int kLevelsPerDifficulty[kDifficulties] = {100, 99, 50, 50, 50};
-
 struct LevelTarget {
     int size = 5;
     int minPairs = 4;  // joins stop at `pairs`; a result above maxPairs is retried

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-#include <charconv>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace brellows::levels {
 
@@ -14,21 +17,121 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// An integer written as a JSON number or as a string of decimal digits.
-std::optional<long long> readInt(const Json& node) {
-    if (node.is_number_integer()) return node.get<long long>();
-    if (node.is_string()) {
-        const std::string& s = node.get_ref<const std::string&>();
-        long long v = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return v;
-    }
+std::nullopt_t fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
     return std::nullopt;
 }
 
-bool fail(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-    return false;
+// --- Fields as written -------------------------------------------------------
+
+Field fieldOf(const Json* node) {
+    Field f;
+    if (!node) return f;
+    if (node->is_number_unsigned() && node->get<uint64_t>() > uint64_t(std::numeric_limits<long long>::max())) {
+        f.kind = Field::Kind::Integer;
+        f.integer = std::numeric_limits<long long>::max();
+    } else if (node->is_number_integer()) {
+        f.kind = Field::Kind::Integer;
+        f.integer = node->get<long long>();
+    } else if (node->is_number_float()) {
+        f.kind = Field::Kind::Real;
+        f.real = node->get<double>();
+    } else if (node->is_string()) {
+        f.kind = Field::Kind::Text;
+        f.text = node->get<std::string>();
+    } else {
+        f.kind = Field::Kind::Other;
+        f.text = node->dump();
+    }
+    return f;
+}
+
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The game's count of a list: an array's entries; an object counts its
+// members, each read as an empty entry; anything else counts none.
+template <class Read>
+void readList(const Json* node, Read read) {
+    if (!node) return;
+    if (node->is_array())
+        for (const Json& entry : *node) read(&entry);
+    else if (node->is_object())
+        for (size_t i = 0; i < node->size(); ++i) read(nullptr);
+}
+
+// --- The game's readings -----------------------------------------------------
+
+// A whole text as a decimal integer: an optional '+', then what from_chars
+// takes (so a '-' too), nothing else; int32 only.
+std::optional<int32_t> decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+int32_t clampInt32(double v) {
+    if (!std::isfinite(v)) return 0;
+    v = std::trunc(v);
+    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+// "x"/"y" as an integer: a number truncated, a string holding a decimal
+// integer (blanks around it allowed), anything else 0.
+int32_t cellInt(const Field& f) {
+    switch (f.kind) {
+        case Field::Kind::Integer: return clampInt32(double(f.integer));
+        case Field::Kind::Real: return clampInt32(f.real);
+        case Field::Kind::Text: {
+            std::string_view t = f.text;
+            while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+            return decimal(t).value_or(0);
+        }
+        default: return 0;
+    }
+}
+
+// A field as text: a number in decimal (a whole real without its fraction),
+// "" when missing.
+std::string fieldText(const Field& f) {
+    switch (f.kind) {
+        case Field::Kind::Missing: return "";
+        case Field::Kind::Integer: return std::to_string(f.integer);
+        case Field::Kind::Real:
+            if (std::isfinite(f.real) && f.real == std::floor(f.real) && std::fabs(f.real) < 1e15)
+                return std::to_string(static_cast<long long>(f.real));
+            return Json(f.real).dump();
+        default: return f.text;
+    }
+}
+
+// "r": a JSON integer or a string, read as a decimal integer. A real such as
+// 2.0 is not one, however it prints.
+std::optional<int32_t> sizeInt(const Field& f) {
+    if (f.kind != Field::Kind::Integer && f.kind != Field::Kind::Text) return std::nullopt;
+    return decimal(fieldText(f));
+}
+
+// --- The shipped format's reading ------------------------------------------
+
+// A JSON integer or a string of decimal digits.
+std::optional<long long> plainInt(const Field& f) {
+    if (f.kind == Field::Kind::Integer) return f.integer;
+    if (f.kind == Field::Kind::Text && !f.text.empty()) {
+        long long v = 0;
+        auto [end, ec] = std::from_chars(f.text.data(), f.text.data() + f.text.size(), v);
+        if (ec == std::errc() && end == f.text.data() + f.text.size()) return v;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -40,58 +143,109 @@ Puzzle Level::puzzle() const {
     return p;
 }
 
-std::optional<Level> parseLevel(const std::string& line, std::string* error) {
-    Json root = Json::parse(line, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        fail(error, "not a JSON object");
-        return std::nullopt;
+LevelText readLevel(const std::string& line) {
+    LevelText text;
+    const Json root = Json::parse(line, nullptr, false);
+    if (root.is_discarded()) return text;
+    if (!root.is_object()) {
+        text.shape = LevelText::Shape::NotObject;
+        return text;
     }
-    if (!root.contains("r")) {
-        fail(error, "no \"r\"");
-        return std::nullopt;
+    text.shape = LevelText::Shape::Object;
+    text.size = fieldOf(member(root, "r"));
+    const Json* l = member(root, "l");
+    text.listed = l && l->is_array();
+    readList(l, [&](const Json* pair) {
+        PairText& p = text.pairs.emplace_back();
+        const Json* v = pair ? member(*pair, "v") : nullptr;
+        p.listed = v && v->is_array();
+        readList(v, [&](const Json* cell) {
+            CellText& c = p.cells.emplace_back();
+            if (!cell || !cell->is_object()) return;
+            c.object = true;
+            c.x = fieldOf(member(*cell, "x"));
+            c.y = fieldOf(member(*cell, "y"));
+        });
+    });
+    return text;
+}
+
+std::optional<Level> playableLevel(const LevelText& text, std::string* fault) {
+    if (text.shape == LevelText::Shape::NotJson) return fail(fault, "not JSON");
+    if (text.shape == LevelText::Shape::NotObject) return fail(fault, "not a JSON object");
+    const auto r = sizeInt(text.size);
+    if (!r) return fail(fault, "\"r\" is missing or not a decimal integer");
+    const int n = *r;
+    if (n < 1 || n > kMaxSize)
+        return fail(fault, "board size \"r\" " + std::to_string(n) + " is outside 1.." + std::to_string(kMaxSize));
+    if (text.pairs.size() > size_t(kMaxPairs))
+        return fail(fault, std::to_string(text.pairs.size()) + " pairs, at most " + std::to_string(kMaxPairs));
+
+    Level level;
+    level.size = n;
+    for (size_t k = 0; k < text.pairs.size(); ++k) {
+        const std::string pair = "pair " + std::to_string(k + 1);
+        const std::vector<CellText>& cells = text.pairs[k].cells;
+        if (cells.size() < 2)
+            return fail(fault, pair + " has " + std::to_string(cells.size()) + " cells in \"v\", needs at least 2");
+        Path& path = level.paths.emplace_back();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell c{cellInt(cells[i].x), cellInt(cells[i].y)};
+            if (c.x < 0 || c.x >= n || c.y < 0 || c.y >= n)
+                return fail(fault, pair + " cell " + std::to_string(i) + " (" + std::to_string(c.x) + "," +
+                                       std::to_string(c.y) + ") is outside the " + std::to_string(n) + "x" +
+                                       std::to_string(n) + " board");
+            path.push_back(c);
+        }
     }
-    auto r = readInt(root["r"]);
-    if (!r) {
-        fail(error, "\"r\" is not an integer");
-        return std::nullopt;
+    // The board places each dot from its cell's "x" and "y" read as decimal
+    // text, an empty one as 0; an end that does not read so has no place.
+    for (size_t k = 0; k < text.pairs.size(); ++k) {
+        const std::vector<CellText>& cells = text.pairs[k].cells;
+        for (size_t i : {size_t(0), cells.size() - 1}) {
+            for (const auto& [key, f] : {std::pair{"x", &cells[i].x}, std::pair{"y", &cells[i].y}}) {
+                const std::string t = fieldText(*f);
+                if (!t.empty() && !decimal(t))
+                    return fail(fault, "pair " + std::to_string(k + 1) + " cell " + std::to_string(i) + " \"" + key +
+                                           "\" is not a number: " + t);
+            }
+        }
     }
-    if (*r < 1 || *r > kMaxSize) {
-        fail(error, "\"r\" is " + std::to_string(*r) + ", not 1.." + std::to_string(kMaxSize));
-        return std::nullopt;
-    }
-    if (!root.contains("l") || !root["l"].is_array()) {
-        fail(error, "no \"l\" array");
-        return std::nullopt;
-    }
+    return level;
+}
+
+std::optional<Level> parseLevel(const LevelText& text, std::string* error) {
+    if (text.shape != LevelText::Shape::Object) return fail(error, "not a JSON object");
+    if (text.size.kind == Field::Kind::Missing) return fail(error, "no \"r\"");
+    const auto r = plainInt(text.size);
+    if (!r) return fail(error, "\"r\" is not an integer");
+    if (*r < 1 || *r > kMaxSize)
+        return fail(error, "\"r\" is " + std::to_string(*r) + ", not 1.." + std::to_string(kMaxSize));
+    if (!text.listed) return fail(error, "no \"l\" array");
     Level level;
     level.size = static_cast<int>(*r);
-    int pairNo = 0;
-    for (const Json& pair : root["l"]) {
-        ++pairNo;
-        const std::string where = "pair " + std::to_string(pairNo) + ": ";
-        if (!pair.is_object() || !pair.contains("v") || !pair["v"].is_array()) {
-            fail(error, where + "no \"v\" array");
-            return std::nullopt;
-        }
-        Path path;
-        for (const Json& cell : pair["v"]) {
-            if (!cell.is_object()) {
-                fail(error, where + "a cell is not an object");
-                return std::nullopt;
-            }
-            auto x = cell.contains("x") ? readInt(cell["x"]) : std::optional<long long>(0);
-            auto y = cell.contains("y") ? readInt(cell["y"]) : std::optional<long long>(0);
-            if (!x || !y) {
-                fail(error, where + "a cell has a non-integer coordinate");
-                return std::nullopt;
-            }
+    for (size_t k = 0; k < text.pairs.size(); ++k) {
+        const std::string where = "pair " + std::to_string(k + 1) + ": ";
+        const PairText& pair = text.pairs[k];
+        if (!pair.listed) return fail(error, where + "no \"v\" array");
+        Path& path = level.paths.emplace_back();
+        for (const CellText& cell : pair.cells) {
+            if (!cell.object) return fail(error, where + "a cell is not an object");
+            auto coordinate = [](const Field& f) {
+                return f.kind == Field::Kind::Missing ? std::optional<long long>(0) : plainInt(f);
+            };
+            const auto x = coordinate(cell.x), y = coordinate(cell.y);
+            if (!x || !y) return fail(error, where + "a cell has a non-integer coordinate");
             // Far-off values are kept out of int range; validate reports them.
             auto clampInt = [](long long v) { return static_cast<int>(v < -1000 ? -1000 : v > 1000 ? 1000 : v); };
             path.push_back({clampInt(*x), clampInt(*y)});
         }
-        level.paths.push_back(std::move(path));
     }
     return level;
+}
+
+std::optional<Level> parseLevel(const std::string& line, std::string* error) {
+    return parseLevel(readLevel(line), error);
 }
 
 std::string formatLevel(const Level& level) {

@@ -5,6 +5,7 @@
 #include "state/Datas.h"
 #include "state/PrefKeys.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -18,33 +19,6 @@ constexpr engine::Color rgb255(int r, int g, int b) {
 std::string levelWhere(const std::string& asset, int32_t line) {
     return "level \"" + asset + "\" line " + std::to_string(int64_t(line) + 1) + " (cLevel " +
            std::to_string(line) + ")";
-}
-
-// Rejects content that would index outside the board or the palette.
-void checkLevel(const engine::Json& root, int32_t r, const std::string& where) {
-    if (r < 1 || r > GameData::kMaxBoardSize)
-        throw engine::BadData(where + ": board size \"r\" " + std::to_string(r) + " is outside 1.." +
-                              std::to_string(GameData::kMaxBoardSize));
-    const engine::Json pairs = root["l"];
-    const int pairCount = pairs.count();
-    if (pairCount > GameData::kMaxPairs)
-        throw engine::BadData(where + ": " + std::to_string(pairCount) + " pairs, at most " +
-                              std::to_string(GameData::kMaxPairs));
-    for (int n = 0; n < pairCount; ++n) {
-        const engine::Json v = pairs[n]["v"];
-        const int cells = v.count();
-        if (cells < 2)
-            throw engine::BadData(where + ": pair " + std::to_string(n + 1) + " has " + std::to_string(cells) +
-                                  " cells in \"v\", needs at least 2");
-        for (int i = 0; i < cells; ++i) {
-            const int32_t x = v[i]["x"].asInt();
-            const int32_t y = v[i]["y"].asInt();
-            if (x < 0 || x >= r || y < 0 || y >= r)
-                throw engine::BadData(where + ": pair " + std::to_string(n + 1) + " cell " + std::to_string(i) +
-                                      " (" + std::to_string(x) + "," + std::to_string(y) + ") is outside the " +
-                                      std::to_string(r) + "x" + std::to_string(r) + " board");
-        }
-    }
 }
 
 }  // namespace
@@ -98,16 +72,16 @@ void GameData::init() {
     } catch (const engine::BadData& bad) {
         throw engine::BadData(where + ": not JSON: " + bad.what());
     }
-    if (!root.isObject()) throw engine::BadData(where + ": not a JSON object");
-    levelData = root;
 
-    // 2. The board size; the whole level is checked against it before it is
-    // kept, so a rejected level leaves bsize matching the previous arrays.
-    int32_t r = 0;
-    if (!engine::parseDecimal(root["r"].asString(), r))
-        throw engine::BadData(where + ": \"r\" is missing or not a decimal integer");
-    checkLevel(root, r, where);
-    bsize = r;
+    // 2. The whole level is checked before anything of it is kept but the
+    // parsed line, so a rejected level leaves bsize matching the previous arrays.
+    std::string fault;
+    std::optional<brellows::levels::Level> read =
+        brellows::levels::playableLevel(brellows::levels::readLevel(lines[size_t(cLevel)]), &fault);
+    if (!root.isObject()) throw engine::BadData(where + ": " + fault);
+    levelData = root;
+    if (!read) throw engine::BadData(where + ": " + fault);
+    bsize = read->size;
 
     // 3. The palette.
     colors.assign(palette().begin(), palette().end());
@@ -119,17 +93,16 @@ void GameData::init() {
 
     // 5. The pairs.
     dotPoses = root["l"];
+    level = std::move(*read);
 
     // 6, 7. One empty path per colour (0 unused); both dots of every pair.
-    const int pairCount = dotPoses.count();
+    const int pairCount = int(level.paths.size());
     paths = std::vector<std::vector<int32_t>>(1);
     for (int n = 0; n < pairCount; ++n) {
         paths.emplace_back();
-        const engine::Json v = dotPoses[n]["v"];
-        const engine::Json first = v[0];
-        const engine::Json last = v[v.count() - 1];
-        DotColorData[size_t(first["x"].asInt() + first["y"].asInt() * bsize)] = n + 1;
-        DotColorData[size_t(last["x"].asInt() + last["y"].asInt() * bsize)] = n + 1;
+        const brellows::levels::Path& path = level.paths[size_t(n)];
+        for (brellows::levels::Cell dot : {path.front(), path.back()})
+            DotColorData[size_t(dot.x) + size_t(dot.y) * size_t(bsize)] = n + 1;
     }
 
     // 8, 9.

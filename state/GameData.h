@@ -7,6 +7,7 @@
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "levels/Level.h"
 
 #include <array>
 #include <cstdint>
@@ -49,11 +50,11 @@ public:
     };
 
     // Colour ids run 1..kMaxPairs; id 0 is "no colour".
-    static constexpr int32_t kMaxPairs = 22;
+    static constexpr int32_t kMaxPairs = brellows::levels::kMaxPairs;
     static constexpr int32_t kColorCount = kMaxPairs + 1;
     // Largest board side a level may declare.
-    static constexpr int32_t kMaxBoardSize = 22;
-    static constexpr int32_t kDifficultyCount = 5;
+    static constexpr int32_t kMaxBoardSize = brellows::levels::kMaxSize;
+    static constexpr int32_t kDifficultyCount = brellows::levels::kDifficulties;
 
     // --- statics -----------------------------------------------------------
     // Side length of the current board; set from the level's "r" on every load.
@@ -61,7 +62,7 @@ public:
     // Current difficulty 0..4 (easy, medium, advanced, hard, expert).
     static inline Field difficulty{&GameData::difficulty_};
     // Levels per difficulty; never changed.
-    static constexpr std::array<int32_t, kDifficultyCount> totalLevel{100, 99, 50, 50, 50};
+    static constexpr std::array<int32_t, kDifficultyCount> totalLevel = brellows::levels::kLevelsPerDifficulty;
 
     // --- board / stroke / progress ----------------------------------------
     std::vector<engine::Ref> bgList;            // cell objects in cell-index order
@@ -90,6 +91,9 @@ public:
     bool isTesting = false;                     // set by the editor's test view
     engine::Json testData;                      // level text last exported by the editor
     engine::Json levelData;                     // the parsed current level
+    // The current level as the game reads it: bsize and each pair's path, its
+    // dots at the two ends; every cell on the board.
+    brellows::levels::Level level;
 
     // The instance of the current engine, made with initial values on first
     // use. Throws engine::Missing when there is no engine.

@@ -156,6 +156,80 @@ TEST(LevelText, ParsesNumbersOrStringsAndRoundTrips) {
     }
 }
 
+// The game plays texts the shipped format does not allow and the other way
+// round; each reading keeps its own faults. `played` is the game's level
+// written back, else `gameFault` is part of its fault; `toolError` is part of
+// the shipped format's error, "" when it takes the line.
+TEST(LevelText, GameAndShippedReadingsOfOneLine) {
+    struct Case {
+        const char* played;
+        const char* gameFault;
+        const char* toolError;
+    };
+    const std::string two = R"([{"v":[{"x":0,"y":0},{"x":1,"y":0}]}])";
+    const char* two3 = R"({"r":3,"c":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0}]}]})";
+    const std::vector<std::pair<std::string, Case>> cases = {
+        {R"({"r":"+3","l":)" + two + "}", {two3, nullptr, "\"r\" is not an integer"}},
+        {R"({"r":2.0,"l":)" + two + "}", {nullptr, "\"r\" is missing or not a decimal integer", "\"r\" is not an integer"}},
+        {R"({"r":2e0,"l":)" + two + "}", {nullptr, "\"r\" is missing or not a decimal integer", "\"r\" is not an integer"}},
+        {R"({"r":"2 ","l":)" + two + "}", {nullptr, "\"r\" is missing or not a decimal integer", "\"r\" is not an integer"}},
+        {R"({"r":23,"l":)" + two + "}", {nullptr, "board size \"r\" 23 is outside 1..22", "\"r\" is 23, not 1..22"}},
+        {R"({"r":2})", {R"({"r":2,"c":2,"l":[]})", nullptr, "no \"l\" array"}},
+        {R"({"r":3,"l":[{"v":[{"x":"","y":0},{"x":1.9,"y":null},{"x":" 2","y":"0"}]}]})",
+         {nullptr, "pair 1 cell 2 \"x\" is not a number:  2", "pair 1: a cell has a non-integer coordinate"}},
+        {R"({"r":3,"l":[{"v":[{"x":"","y":0},{"x":1.9,"y":null},{"x":"+2","y":"0"}]}]})",
+         {R"({"r":3,"c":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}]}]})", nullptr,
+          "pair 1: a cell has a non-integer coordinate"}},
+        {R"({"r":3,"l":[{"v":[{"x":0,"y":null},{"x":1,"y":0}]}]})",
+         {nullptr, "pair 1 cell 0 \"y\" is not a number: null", "non-integer coordinate"}},
+        {R"({"r":3,"l":[{"v":[{"x":0},{"x":"1"}]},{"v":[{"x":2,"y":2}]}]})",
+         {nullptr, "pair 2 has 1 cells in \"v\", needs at least 2", ""}},
+        {R"({"r":3,"l":[{"v":[{"x":0,"y":0},{"x":3,"y":0}]}]})",
+         {nullptr, "pair 1 cell 1 (3,0) is outside the 3x3 board", ""}},
+        {R"({"r":3,"l":[5,{"v":[]}]})", {nullptr, "pair 1 has 0 cells", "pair 1: no \"v\" array"}},
+        {R"({"r":3,"l":[{"v":[1,{"x":1}]}]})", {two3, nullptr, "pair 1: a cell is not an object"}},
+        {"[1]", {nullptr, "not a JSON object", "not a JSON object"}},
+        {"{", {nullptr, "not JSON", "not a JSON object"}},
+    };
+    for (const auto& [line, c] : cases) {
+        SCOPED_TRACE(line);
+        const LevelText text = readLevel(line);
+        std::string fault, error;
+        auto played = playableLevel(text, &fault);
+        if (c.played) {
+            ASSERT_TRUE(played) << fault;
+            EXPECT_EQ(formatLevel(*played), c.played);
+        } else {
+            EXPECT_FALSE(played);
+            EXPECT_NE(fault.find(c.gameFault), std::string::npos) << fault;
+        }
+        auto shipped = parseLevel(text, &error);
+        EXPECT_EQ(!shipped, *c.toolError != '\0') << error;
+        EXPECT_NE(error.find(c.toolError), std::string::npos) << error;
+    }
+}
+
+// Shipped content is in the format the game reads, and both readings give
+// the same level.
+TEST(LevelText, ShippedLevelsReadTheSameForTheGame) {
+    for (int d = 0; d < kDifficulties; ++d) {
+        std::ifstream in(source("assets/brellows/" + std::to_string(d) + ".txt"), std::ios::binary);
+        ASSERT_TRUE(in) << d;
+        std::string line;
+        for (int n = 0; n < kLevelsPerDifficulty[d]; ++n) {
+            ASSERT_TRUE(std::getline(in, line)) << d << ":" << n;
+            const LevelText text = readLevel(line);
+            std::string fault;
+            auto played = playableLevel(text, &fault);
+            auto shipped = parseLevel(text);
+            ASSERT_TRUE(played) << d << ":" << n << ": " << fault;
+            ASSERT_TRUE(shipped) << d << ":" << n;
+            EXPECT_EQ(played->size, shipped->size);
+            EXPECT_EQ(played->paths, shipped->paths) << d << ":" << n;
+        }
+    }
+}
+
 TEST(LevelText, AsciiGridTopRowFirst) {
     std::string symbols;
     auto p = parseGrid({"1.2", "...", "1#2"}, &symbols);

@@ -49,6 +49,12 @@ TEST_F(StateTest, InitLoadsTheThreeByThreeExample) {
     EXPECT_TRUE(g.levelData.isObject());
     EXPECT_TRUE(g.dotPoses.same(g.levelData["l"]));
     EXPECT_EQ(g.colors.size(), 23u);
+    // The level model the board takes its dots from.
+    EXPECT_EQ(g.level.size, 3);
+    ASSERT_EQ(g.level.paths.size(), 2u);
+    EXPECT_EQ(g.level.paths[1].size(), 6u);
+    EXPECT_EQ(g.level.paths[1].front(), (brellows::levels::Cell{0, 1}));
+    EXPECT_EQ(g.level.paths[1].back(), (brellows::levels::Cell{1, 1}));
 }
 
 TEST_F(StateTest, RAsStringOrNumberGivesTheSameBoard) {
@@ -84,6 +90,25 @@ TEST_F(StateTest, MissingOrTextualCoordinatesReadAsIntegers) {
     auto& g = load(0, 14);  // {"y":"1"} → (0,1); {"x":"2","y":1}; {} → (0,0)
     EXPECT_EQ(cellsWith(g.DotColorData, 1), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(cellsWith(g.DotColorData, 2), (std::vector<int32_t>{0}));
+}
+
+// The model reads every cell as the engine's JSON facility reads it; "r" may
+// be "+5" as text.
+TEST_F(StateTest, ModelCellsReadAsTheJsonFacilityReadsThem) {
+    auto& g = load(3, 3);
+    EXPECT_EQ(GameData::bsize, 5);
+    const engine::Json v = g.dotPoses[0]["v"];
+    ASSERT_EQ(g.level.paths.size(), 1u);
+    const auto& path = g.level.paths[0];
+    ASSERT_EQ(int(path.size()), v.count());
+    int threes = 0;
+    for (int i = 0; i < v.count(); ++i) {
+        EXPECT_EQ(path[size_t(i)].x, v[i]["x"].asInt()) << v[i].dump();
+        EXPECT_EQ(path[size_t(i)].y, v[i]["y"].asInt()) << v[i].dump();
+        threes += path[size_t(i)].x == 3;
+    }
+    EXPECT_EQ(threes, 6);  // 3, "3", " 3", "\t3 ", "+3", 3.0
+    EXPECT_EQ(cellsWith(g.DotColorData, 1), (std::vector<int32_t>{0, 24}));
 }
 
 TEST_F(StateTest, InitLeavesStrokeAndScreenFieldsAlone) {
@@ -131,6 +156,9 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
         {0, 15, false, true, "pair 1 cell 1 (1,3) is outside the 3x3 board"},
         {0, 12, false, true, "pair 2 has 1 cells in \"v\", needs at least 2"},
         {0, 13, false, true, "23 pairs, at most 22"},
+        {3, 0, false, true, "line 1 (cLevel 0): \"r\" is missing or not a decimal integer"},  // 2.0
+        {3, 1, false, true, "line 2 (cLevel 1): \"r\" is missing or not a decimal integer"},  // 2e0
+        {3, 2, false, true, "pair 1 cell 0 \"x\" is not a number: 1.5"},  // a dot the board cannot place
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " line " + std::to_string(c.line));
@@ -155,6 +183,8 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
         EXPECT_EQ(g.paths.size(), 3u);
         EXPECT_EQ(g.linkedLines.size(), 4u);
         EXPECT_EQ(g.winLinkCount, 2);
+        EXPECT_EQ(g.level.size, 3);
+        EXPECT_EQ(g.level.paths.size(), 2u);
         EXPECT_EQ(g.levelData.same(before), !c.parsed);
         EXPECT_EQ(g.cLevel, c.line);
     }

@@ -49,4 +49,13 @@ TEST_F(StateTest, ThreeByThreeExampleRoundTrip) {
     const std::string text = level.SaveToJSON().dump();
     EXPECT_EQ(text, Datas().getData("brellows")[0]);
     EXPECT_EQ(engine::Json::parse(text).dump(), text);
+
+    // The level library writes the same text for the same level.
+    brellows::levels::Level model;
+    model.size = 3;
+    for (auto& path : paths) {
+        auto& cells = model.paths.emplace_back();
+        for (auto [x, y] : path) cells.push_back({x, y});
+    }
+    EXPECT_EQ(brellows::levels::formatLevel(model), text);
 }
