@@ -140,6 +140,11 @@ void LinkSearch::run() {
     }
 }
 
+// One node: the state at `depth` of the stack, its forced links applied. The
+// end-first way settles the region rules and branches on a path end; a sweep
+// first checks the state against the dead states and the crossings, then
+// branches on the next open cell in scan order (`from`: cells before it are
+// settled) and remembers the state as dead when its subtree held no solution.
 void LinkSearch::search(int depth, int from) {
     ++nodes;
     if ((nodeLimit && nodes > nodeLimit) || (roundEnd_ && nodes > roundEnd_)) {
@@ -218,13 +223,13 @@ void LinkSearch::branchOnEnd(int depth) {
     if (best < 0) return;  // only free cells are left open: they cannot be covered
     // Take the way into the most hemmed-in neighbour first: paths that
     // hug walls and other paths leave fewer pockets behind.
-    int d = -1, dKey = 1 << 30;
+    int d = -1, fewestWays = 1 << 30;
     for (int e = 0; e < 4; ++e) {
         if (s.link[linkId(best, e)] != kUnknown) continue;
         int v = best + step_[e], ways = 0;
         for (int f = 0; f < 4; ++f) ways += s.link[linkId(v, f)] == kUnknown;
-        if (ways < dKey) {
-            dKey = ways;
+        if (ways < fewestWays) {
+            fewestWays = ways;
             d = e;
         }
     }

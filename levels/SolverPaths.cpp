@@ -26,18 +26,20 @@ constexpr uint8_t kWall = 255;   // colour of the border cells
 constexpr uint8_t kNoDir = 255;  // `back` of a dot
 constexpr int kJoin = -2;        // a way on that links the two ends
 
+// kRelaxed: the search for wins that leave cells empty; kLocal: the share of
+// cells the local rules fix.
+enum Mode { kRelaxed, kLocal };
+
 struct PathState {
-    std::array<uint8_t, kCells> colour;    // 0 free, kWall, or colour 1..k
-    std::array<uint8_t, kCells> back;    // direction to the previous cell of the path
-    std::array<int16_t, 2 * kColours> head;
+    std::array<uint8_t, kCells> colour;      // 0 free, kWall, or colour 1..k
+    std::array<uint8_t, kCells> back;        // direction to the previous cell of the path
+    std::array<int16_t, 2 * kColours> head;  // the growing end of each path: 2 (c - 1) and 2 (c - 1) + 1
     std::array<uint8_t, kColours + 1> open;  // colour c not yet linked
     int openCount = 0;
     int free = 0;
 };
 
-// Grows paths from their dots: the search for wins that leave cells empty
-// (kRelaxed) and the share of cells the local rules fix (kLocal).
-enum Mode { kRelaxed, kLocal };
+// Grows paths from their dots.
 
 class PathSearch : private Board {
 public:
@@ -102,17 +104,20 @@ private:
     std::vector<int> region_, queue_;  // per cell: its free region; the cells to visit
     std::vector<int> regionSize_;
 
+    // The colour of the path end at `cell`, 0 when no open end is there.
     int headColour(const PathState& s, int cell) const {
         uint8_t c = s.colour[cell];
         if (c == 0 || c == kWall || !s.open[c]) return 0;
         return (s.head[2 * (c - 1)] == cell || s.head[2 * (c - 1) + 1] == cell) ? c : 0;
     }
 
+    // The two ends of colour c meet.
     static void link(PathState& s, int c) {
         s.open[c] = 0;
         --s.openCount;
     }
 
+    // Path end `end` steps on to cell `to`.
     void extend(PathState& s, int end, int to) {
         int from = s.head[end];
         int c = end / 2 + 1;
@@ -244,6 +249,7 @@ private:
         return true;
     }
 
+    // Each pair's path, dot to dot: the cells behind its two ends, joined.
     std::vector<Path> paths(const PathState& s) const {
         std::vector<Path> out;
         for (int c = 1; c <= colours_; ++c) {
@@ -268,6 +274,8 @@ private:
 
     bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
 
+    // One node: forced moves, then a linking with an empty cell is a win, and
+    // otherwise the end with the fewest ways on branches.
     void search(int depth) {
         ++nodes;
         if (nodeLimit && nodes > nodeLimit) {
@@ -341,7 +349,6 @@ private:
             }
     }
 };
-
 
 }  // namespace
 

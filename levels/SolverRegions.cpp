@@ -23,14 +23,8 @@
 
 namespace brellows::levels::solver {
 
-// Region reasoning over the uncoloured cells. A colour's path runs from one
-// open end through a single free region to the other, so each region must
-// be filled by colours whose two ends both touch it, and each colour fills
-// one region: links from an end into a region its colour cannot fill are
-// ruled out. On the chequered board a path whose ends have the same shade
-// adds one cell of the other shade, which bounds the shades a region can
-// hold. A pocket behind a one-cell neck with no open end touching it can
-// never be filled. Sets `changed` when links were ruled out.
+// Applies the rules of this file once. False on a contradiction; sets
+// `changed` when links were ruled out (then the forced links may find more).
 bool LinkSearch::regionsOk(Node& s, bool& changed) {
     changed = false;
     for (int i : live_) {

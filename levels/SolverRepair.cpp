@@ -92,7 +92,9 @@ bool LinkSearch::route(Random& rng, std::vector<Path>& out) {
             if (!again[c]) continue;
             const int from = dots_[c].first, to = dots_[c].second;
             // A*: every cell on the way costs at least 1.
-            auto guess = [&](int v) { return std::max(0, std::abs(column[v] - column[to]) + std::abs(row[v] - row[to]) - 1); };
+            auto guess = [&](int v) {
+                return std::max(0, std::abs(column[v] - column[to]) + std::abs(row[v] - row[to]) - 1);
+            };
             for (Cell q : out[c]) --use[at(q.x, q.y)];
             std::fill(dist.begin(), dist.end(), 1e300);
             dist[from] = 0;
