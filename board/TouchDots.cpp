@@ -236,16 +236,17 @@ engine::Routine TouchDots::sfxGap() {
 // --- playing the rules' changes -----------------------------------------------
 
 void TouchDots::play(const PathEffects& effects) {
+    const GameData& g = GameData::getInstance();
     for (const PathEffect& fx : effects) {
         switch (fx.kind) {
             case PathEffect::AddSound: playAddSound(); break;
             case PathEffect::LinkSound: sfx("link"); break;
             case PathEffect::UnlinkSound: sfx("unlink"); break;
             case PathEffect::Haptic: haptic(HapticKind(fx.value)); break;
-            case PathEffect::Fill: fillCell(fx.cell, fx.color); break;
+            case PathEffect::Fill: fillCell(fx.cell, colorOf(g, fx.color)); break;
             case PathEffect::Unfill: shrinkFill(fx.cell); break;
             case PathEffect::ShowSegment: showLinkSegment(fx.cell, fx.value, fx.color); break;
-            case PathEffect::HideSegments: hideLinkSegments(fx.cell); break;
+            case PathEffect::HideSegments: hideLinkSegments(fx.cell, colorOf(g, 0)); break;
             case PathEffect::ClearCell: clearCellSprite(fx.cell); break;
             case PathEffect::StrokeCell: tintStrokeCell(fx.color); break;
             case PathEffect::PairLinked: pulseDot(fx.cell); break;
@@ -275,14 +276,13 @@ void TouchDots::tintStrokeCell(int32_t colorId) {
 // --- drawing ------------------------------------------------------------------
 
 void TouchDots::fillBackground(const std::vector<int32_t>& pathList, int32_t colorId) {
-    colorOf(GameData::getInstance(), colorId);
-    for (int32_t v : pathList) fillCell(v, colorId);
+    const Color& color = colorOf(GameData::getInstance(), colorId);
+    for (int32_t v : pathList) fillCell(v, color);
 }
 
 void TouchDots::unfillBackground(int32_t cell) { shrinkFill(cell); }
 
-void TouchDots::fillCell(int32_t cell, int32_t colorId) {
-    const Color& color = colorOf(GameData::getInstance(), colorId);
+void TouchDots::fillCell(int32_t cell, const Color& color) {
     CellParts* p = parts(cell);
     Object* fill = p ? p->fill.get() : nullptr;
     if (!fill) return;
@@ -318,8 +318,7 @@ void TouchDots::showLinkSegment(int32_t cell, int32_t direction, int32_t colorId
     seg->require<SpriteRenderer>().color = colorOf(GameData::getInstance(), colorId);
 }
 
-void TouchDots::hideLinkSegments(int32_t cell) {
-    const Color& clear = colorOf(GameData::getInstance(), 0);
+void TouchDots::hideLinkSegments(int32_t cell, const Color& clear) {
     CellParts* p = parts(cell);
     for (int32_t dir : {PathRules::Right, PathRules::Left, PathRules::Up, PathRules::Down}) {
         Object* seg = p ? findable(p->segments[size_t(dir)]) : nullptr;

@@ -62,10 +62,10 @@ private:
     void play(const PathEffects& effects);
 
     CellParts* parts(int32_t cell) const;
-    void fillCell(int32_t cell, int32_t colorId);
+    void fillCell(int32_t cell, const engine::Color& color);
     void shrinkFill(int32_t cell);
     void showLinkSegment(int32_t cell, int32_t direction, int32_t colorId);
-    void hideLinkSegments(int32_t cell);
+    void hideLinkSegments(int32_t cell, const engine::Color& clear);
     void clearCellSprite(int32_t cell);
     void pulseDot(int32_t cell);
     void tintStrokeCell(int32_t colorId);
