@@ -111,8 +111,10 @@ void sfx(std::string_view name) { GameManager::getInstance().playSfx(name); }
 // The cell component of a board object (the builder adds it last).
 TouchDots* touchOf(const Object& o) {
     const auto& cs = o.components();
-    for (auto it = cs.rbegin(); it != cs.rend(); ++it)
-        if (typeid(**it) == typeid(TouchDots)) return static_cast<TouchDots*>(it->get());
+    for (auto it = cs.rbegin(); it != cs.rend(); ++it) {
+        const engine::Component& c = **it;
+        if (typeid(c) == typeid(TouchDots)) return static_cast<TouchDots*>(it->get());
+    }
     return o.get<TouchDots>();
 }
 
