@@ -1,10 +1,12 @@
 #include "board/Brellow.h"
 
+#include "board/BoardParts.h"
 #include "board/Constants.h"
 #include "board/TouchDots.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
 
+#include <iterator>
 #include <string>
 
 using engine::Object;
@@ -96,6 +98,7 @@ void Brellow::init() {
     const float f = d * 0.5f - (d * float(n)) * 0.5f;
     const float cx = box.localPosition.x, cy = box.localPosition.y;
 
+    // In the order of PathRules::Direction, which indexes CellParts::segments.
     static constexpr struct {
         const char* prefix;
         float angle;
@@ -106,6 +109,12 @@ void Brellow::init() {
 
     const size_t cells = size_t(n) * size_t(n);
     g.bgList.reserve(cells);
+    // A fresh table for this board; the cells share it.
+    parts_ = std::make_shared<BoardParts>();
+    BoardParts& parts = *parts_;
+    parts.cells.resize(cells);
+    // Room for the longest list of changes one hook makes (a whole path cleared).
+    parts.effects.reserve(4 * cells + 32);
     std::vector<Object*> built(cells, nullptr);
     for (size_t c = 0; c < cells; ++c) {
         int32_t x = int32_t(c % size_t(n)), y = int32_t(c / size_t(n));
@@ -118,15 +127,21 @@ void Brellow::init() {
         cell.require<SpriteRenderer>().sortingOrder = 1;
         cell.setName(Constants::CELL_BACKGROUND_PREFIX + xy);
         built[c] = &cell;
+        CellParts& cp = parts.cells[c];
+        cp.cell = cell;
+        cp.fill = cell.child(Constants::CELL_FILL);
         cell.add<engine::BoxCollider>();
         auto& td = cell.add<TouchDots>();
         td.tx = x;
         td.ty = y;
+        td.board = parts_;
         g.ColorData.at(c) = 0;
         g.DotColorData.at(c) = 0;
 
-        for (const auto& seg : kSegments) {
+        for (size_t k = 0; k < std::size(kSegments); ++k) {
+            const auto& seg = kSegments[k];
             Object& link = engine().instantiate(linkT, &box);
+            cp.segments[k] = link;
             link.localPosition = cell.localPosition;
             link.localScale = cell.localScale;
             link.localRotation = seg.angle;
@@ -155,11 +170,17 @@ void Brellow::init() {
             if (size_t(k) + 1 >= g.colors.size()) throw engine::BadData("more pairs than colours");
             sr.color = g.colors[size_t(k) + 1];
             std::string picture = folder + std::to_string(k);
-            dot.requireChild(1).require<SpriteRenderer>().sprite = engine().assets().sprite(picture);
-            auto& shadow = dot.requireChild(2).require<SpriteRenderer>();
+            requireNamedChild(dot, Constants::DOT_DECORATION).require<SpriteRenderer>().sprite =
+                engine().assets().sprite(picture);
+            auto& shadow = requireNamedChild(dot, Constants::DOT_DECORATION_SHADOW).require<SpriteRenderer>();
             shadow.sprite = engine().assets().sprite(picture + "_shadow");
             shadow.color = sr.color;
-            dot.setName("dot");
+            dot.setName(Constants::DOT);
+            // A cell keeps the first dot put on it.
+            if (!parts.cells[i].dot) {
+                parts.cells[i].dot = dot;
+                parts.cells[i].burst = dot.child(Constants::DOT_BURST);
+            }
             Vec3 S = dot.localScale;
             dot.localScale = {0, 0, 0};
             engine()

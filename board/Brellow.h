@@ -5,14 +5,17 @@
 // the board frame; the grid fills its width.
 #include "engine/Engine.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+class BoardParts;
 
 class Brellow : public engine::Behaviour<Brellow> {
 public:
     engine::Ref container;        // "Container", parent of every board object
-    engine::Ref bgCellTemplate;   // cell: sprite + four children, child 0 the fill
-    engine::Ref cubeTemplate;     // dot: sprite; child 0 burst, 1 decoration, 2 its shadow
+    engine::Ref bgCellTemplate;   // cell: sprite + four children, among them "Fill"
+    engine::Ref cubeTemplate;     // dot: sprite; children "Burst", "Decoration", "DecorationShadow"
     engine::Ref linkTemplate;     // link segment: sprite from the centre to the right neighbour
     engine::Ref tutorialText;     // tutorial message with a text label
 
@@ -24,7 +27,12 @@ public:
     void toggleTutorial();
     // Decoration folder of the current difficulty.
     std::string getDecorationPath() const;
+    // The objects of the board last built, per cell (shared with its cells).
+    const std::shared_ptr<BoardParts>& parts() const { return parts_; }
 
     bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
+
+private:
+    std::shared_ptr<BoardParts> parts_;
 };

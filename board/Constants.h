@@ -1,6 +1,8 @@
 #pragma once
-// Object-name prefixes of the board: cells and the four link segments of
-// each cell. A name is prefix + column + "_" + row.
+// Object names of the board: the prefixes of cells and of the four link
+// segments of each cell (a name is prefix + column + "_" + row), and the
+// children of the templates and the confetti objects that the board code
+// finds by name.
 
 class Constants {
 public:
@@ -10,4 +12,16 @@ public:
     // No trailing underscore: the left segment of cell (2, 3) is "Line_Left2_3".
     static constexpr const char* CELL_LEFT_LINE_PREFIX = "Line_Left";
     static constexpr const char* CELL_DOWN_LINE_PREFIX = "Line_Down_";
+
+    // Children of the cell template and of the dot template.
+    static constexpr const char* CELL_FILL = "Fill";
+    static constexpr const char* DOT = "dot";
+    static constexpr const char* DOT_BURST = "Burst";
+    static constexpr const char* DOT_DECORATION = "Decoration";
+    static constexpr const char* DOT_DECORATION_SHADOW = "DecorationShadow";
+
+    // The win's confetti: two objects, each with its particle system on this child.
+    static constexpr const char* LEFT_CONFETTI = "LeftConfetti";
+    static constexpr const char* RIGHT_CONFETTI = "RightConfetti";
+    static constexpr const char* CONFETTI_PARTICLES = "Confetti";
 };

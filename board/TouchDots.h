@@ -1,13 +1,19 @@
 #pragma once
-// The input component of one board cell. Its pointer hooks turn presses and
-// movement over the cells into paths (GameData::paths, ColorData,
-// linkedLines); it also draws them (fills, link segments, the pair-linked
-// pulse) and detects the win.
+// The input component of one board cell. Its pointer hooks ask the path
+// rules (board/PathRules.h) how a press or a move changes the paths
+// (GameData::paths, ColorData, linkedLines) and play what changed: fills,
+// link segments, the pair-linked pulse, sounds, haptics and the win.
+#include "board/PathRules.h"
 #include "engine/Engine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+class BoardParts;
+struct CellParts;
+class GameData;
 
 class TouchDots : public engine::Behaviour<TouchDots> {
 public:
@@ -16,6 +22,8 @@ public:
     int32_t id = -1;  // tx + ty * bsize, set at started
     // Tint the cell's own sprite with the stroke colour (off in play).
     bool colorPath = false;
+    // The objects of this cell's board, set by the builder.
+    std::shared_ptr<BoardParts> board;
 
     // A cell-add sound may play now (cleared for 0.2 s after one played).
     static bool canPlatDotSfx;
@@ -27,7 +35,7 @@ public:
     void destroyed() override;
     bool receive(std::string_view method) override;
 
-    // Path drawing.
+    // Path drawing: the rule of that name, played.
     void clearOldPath(int32_t tcolorid);
     void addColor();
     void addPath(int32_t colorId, int32_t placeId);
@@ -47,8 +55,20 @@ public:
     static engine::Object* cellById(int32_t id);
 
 private:
-    void showLinkSegment(int32_t colorId);
-    void hideLinkSegments(int32_t cell);
-    void pairLinkedEffect(int32_t colorId);
-    bool isNeighbourOfHead() const;
+    PathCell here() const { return {tx, ty, id}; }
+    // Runs a rule into the board's effect list and plays what it changed.
+    template <class Rule>
+    void run(Rule&& rule);
+    void play(const PathEffects& effects);
+
+    CellParts* parts(int32_t cell) const;
+    void fillCell(int32_t cell, const engine::Color& color);
+    void shrinkFill(int32_t cell);
+    void showLinkSegment(int32_t cell, int32_t direction, int32_t colorId);
+    void hideLinkSegments(int32_t cell, const engine::Color& clear);
+    void clearCellSprite(int32_t cell);
+    void pulseDot(int32_t cell);
+    void tintStrokeCell(int32_t colorId);
+    void playAddSound();
+    void announceWin();
 };

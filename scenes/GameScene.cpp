@@ -1,5 +1,6 @@
 // The "Game" scene: the board of the game screen over a calm dark background.
 #include "board/Brellow.h"
+#include "board/Constants.h"
 #include "scenes/FreePlay.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
@@ -46,7 +47,7 @@ Object& cellTemplate(Engine& e) {
     // The cell's own sprite sizes the grid and the collider; it stays invisible.
     sprite(e, cell, e.assets().sprite("builtin/square"), Color::clear(), 1);
 
-    Object& fill = e.create("Fill", &cell);
+    Object& fill = e.create(Constants::CELL_FILL, &cell);
     fill.localScale = {0, 0, 0};
     sprite(e, fill, art::wash(kWashAlpha, 18), Color::clear(), 2, {kFillSize, kFillSize});
 
@@ -65,11 +66,11 @@ Object& cellTemplate(Engine& e) {
 }
 
 Object& dotTemplate(Engine& e) {
-    Object& dot = e.createTemplate("dot");
+    Object& dot = e.createTemplate(Constants::DOT);
     dot.localScale = {kDot, kDot, 1};
     sprite(e, dot, e.assets().sprite("builtin/circle"), Color::white(), 4);
 
-    Object& burst = e.create("Burst", &dot);
+    Object& burst = e.create(Constants::DOT_BURST, &dot);
     auto& ps = burst.add<ParticleSystem>();
     ps.burstCount = 18;
     ps.startSpeed = 330;
@@ -88,9 +89,9 @@ Object& dotTemplate(Engine& e) {
     gs.spread = 360;
     gs.sortingOrder = 7;
 
-    Object& deco = e.create("Decoration", &dot);
+    Object& deco = e.create(Constants::DOT_DECORATION, &dot);
     sprite(e, deco, nullptr, Color::white(), 6, {kDecoration, kDecoration});
-    Object& shadow = e.create("DecorationShadow", &dot);
+    Object& shadow = e.create(Constants::DOT_DECORATION_SHADOW, &dot);
     shadow.localPosition = {0, -3, 0};
     sprite(e, shadow, nullptr, Color::white(), 5, {kDecoration, kDecoration});
     // A faint light rim keeps the darkest palette colours visible on the board.
@@ -110,7 +111,7 @@ Object& linkTemplate(Engine& e) {
 void confetti(Engine& e, const char* name, float x, float y, float direction) {
     Object& root = e.create(name);
     root.localPosition = {x, y, 0};
-    Object& c = e.create("Confetti", &root);
+    Object& c = e.create(Constants::CONFETTI_PARTICLES, &root);
     auto& ps = c.add<ParticleSystem>();
     ps.confetti = true;
     ps.burstCount = 90;
@@ -165,8 +166,8 @@ Object& buildBoard(Engine& e, Object* parent) {
     b.tutorialText = tutorial;
 
     float bottom = -e.screenHeight() / 2;
-    confetti(e, "LeftConfetti", -e.screenWidth() / 2 + 20, bottom + 60, 68);
-    confetti(e, "RightConfetti", e.screenWidth() / 2 - 20, bottom + 60, 112);
+    confetti(e, Constants::LEFT_CONFETTI, -e.screenWidth() / 2 + 20, bottom + 60, 68);
+    confetti(e, Constants::RIGHT_CONFETTI, e.screenWidth() / 2 - 20, bottom + 60, 112);
     return game;
 }
 

@@ -106,7 +106,13 @@ struct BoardTest : ::testing::Test {
         return false;
     }
 
-    engine::Object& fill(int x, int y) { return *cell(x, y).childAt(0); }
+    engine::Object& fill(int x, int y) { return child(cell(x, y), "Fill"); }
+    engine::Object& dotOf(int x, int y) { return child(cell(x, y), "dot"); }
+    static engine::Object& child(engine::Object& o, const char* name) {
+        engine::Object* c = o.child(name);
+        if (!c) throw engine::Missing("'" + o.name() + "' has no child '" + name + "'");
+        return *c;
+    }
     engine::Object& segment(const char* prefix, int x, int y) {
         return e.require(std::string(prefix) + std::to_string(x) + "_" + std::to_string(y));
     }

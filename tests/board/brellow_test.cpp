@@ -39,11 +39,11 @@ TEST_F(BoardTest, SixBySixBoardHasNamedCellsSegmentsAndDots) {
     EXPECT_EQ(e.find("Line_Left_4_0"), nullptr);
     EXPECT_EQ(cell(4, 0).require<SpriteRenderer>().sortingOrder, 1);
 
-    // Dots: fifth child of both end cells of each pair, in the pair's colour.
+    // Dots: a fifth child named "dot" of both end cells of each pair, in the pair's colour.
     int dots = 0;
     for (auto& r : gd().bgList) dots += r->childCount() == 5;
     EXPECT_EQ(dots, 10);
-    Object& dot = *cell(5, 2).childAt(4);
+    Object& dot = dotOf(5, 2);
     EXPECT_EQ(dot.name(), "dot");
     EXPECT_EQ(colorOf(dot), gd().colors[3]);
     EXPECT_EQ(dot.require<SpriteRenderer>().sortingOrder, 4);
@@ -55,8 +55,8 @@ TEST_F(BoardTest, SixBySixBoardHasNamedCellsSegmentsAndDots) {
 
 TEST_F(BoardTest, DotsPopInPairByPairAQuarterSecondApart) {
     build(0, 3, false);  // one frame has run
-    Object& first = *cell(0, 0).childAt(4);
-    Object& last = *cell(5, 4).childAt(4);
+    Object& first = dotOf(0, 0);
+    Object& last = dotOf(5, 4);
     const float rest = 0.72f;
     EXPECT_EQ(first.localScale.x, 0.0f);
     wait(0.25f);
@@ -68,7 +68,7 @@ TEST_F(BoardTest, DotsPopInPairByPairAQuarterSecondApart) {
     EXPECT_EQ(last.localScale.x, 0.0f);
     wait(0.6f);
     EXPECT_FLOAT_EQ(last.localScale.x, rest);
-    EXPECT_FLOAT_EQ((*cell(5, 4).childAt(4)).localScale.y, rest);
+    EXPECT_FLOAT_EQ(dotOf(5, 4).localScale.y, rest);
 }
 
 TEST_F(BoardTest, GridIsCentredOnTheContainerAndFillsTheFrameWidth) {
@@ -98,9 +98,9 @@ TEST_F(BoardTest, DecorationPicturesComeFromTheDifficultysFolder) {
         EXPECT_EQ(brellow().getDecorationPath(), c.folder);
     }
     build(3, 0, false);
-    Object& dot = *cell(2, 4).childAt(4);  // pair 2 (index k = 2)
-    auto& deco = dot.requireChild(1).require<SpriteRenderer>();
-    auto& shadow = dot.requireChild(2).require<SpriteRenderer>();
+    Object& dot = dotOf(2, 4);  // pair 2 (index k = 2)
+    auto& deco = child(dot, "Decoration").require<SpriteRenderer>();
+    auto& shadow = child(dot, "DecorationShadow").require<SpriteRenderer>();
     ASSERT_TRUE(deco.sprite);
     ASSERT_TRUE(shadow.sprite);
     EXPECT_EQ(deco.sprite->name, "brellows/Decorations/Food/2");
@@ -109,9 +109,9 @@ TEST_F(BoardTest, DecorationPicturesComeFromTheDifficultysFolder) {
 
     // Difficulty 0 has only picture 0 (no shadow): the rest stay empty.
     build(0, 0, false);
-    EXPECT_TRUE(cell(0, 0).childAt(4)->requireChild(1).require<SpriteRenderer>().sprite);
-    EXPECT_FALSE(cell(0, 0).childAt(4)->requireChild(2).require<SpriteRenderer>().sprite);
-    EXPECT_FALSE(cell(0, 2).childAt(4)->requireChild(1).require<SpriteRenderer>().sprite);
+    EXPECT_TRUE(child(dotOf(0, 0), "Decoration").require<SpriteRenderer>().sprite);
+    EXPECT_FALSE(child(dotOf(0, 0), "DecorationShadow").require<SpriteRenderer>().sprite);
+    EXPECT_FALSE(child(dotOf(0, 2), "Decoration").require<SpriteRenderer>().sprite);
     EXPECT_EQ(gd().bgList.size(), 25u);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// The objects of one built board, per cell, as the builder made them: the
+// cell components reach any cell's fill, dot and segments by cell index,
+// without looking anything up by name or by child position.
+#include "board/PathRules.h"
+#include "engine/Object.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct CellParts {
+    engine::Ref cell;                     // "BG_x_y"
+    engine::Ref fill;                     // its child "Fill"
+    engine::Ref dot;                      // its child "dot", on the end cells of a pair
+    engine::Ref burst;                    // the dot's child "Burst"
+    std::array<engine::Ref, 4> segments;  // by PathRules::Direction: right, up, left, down
+    double shrinkEnds = -1;               // engine time at which the fill's latest shrink ends
+};
+
+class BoardParts {
+public:
+    std::vector<CellParts> cells;  // in cell-index order
+    PathEffects effects;           // reused by the hooks of the board's cells
+    bool playing = false;          // `effects` is being filled or played
+
+    CellParts* at(int32_t cell) {
+        return cell >= 0 && size_t(cell) < cells.size() ? &cells[size_t(cell)] : nullptr;
+    }
+};
+
+// Direct child `name` of `o`, or throws engine::Missing.
+engine::Object& requireNamedChild(const engine::Object& o, std::string_view name);

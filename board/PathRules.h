@@ -1,0 +1,98 @@
+#pragma once
+// The rules of path drawing, apart from anything that draws them: how a
+// press, a move onto a cell and a release change the paths, and when the
+// level is won. They work on a view of the game state's path fields and
+// append what changed, in order, to a list of plain records that the cell
+// component plays (fills, segments, pulses, sounds, haptics, the win).
+//
+// Sections: the state view, the effect records, the operations.
+#include <cstdint>
+#include <vector>
+
+// --- the state view -----------------------------------------------------------
+
+// The fields of the game state the rules read and write. GameData holds them
+// among engine types, so the rules see them through references; a test binds
+// them to a plain record of its own.
+struct PathState {
+    std::vector<std::vector<int32_t>>& paths;  // per colour: its cells in drawing order
+    std::vector<int32_t>& ColorData;           // per cell: colour whose path holds it
+    const std::vector<int32_t>& DotColorData;  // per cell: colour of its dot, 0 = none
+    std::vector<int32_t>& linkedLines;         // per colour: 1 while linked
+    int32_t& pickColor;                        // colour of the stroke; 0 once it linked
+    int32_t& lasttx;                           // head of the stroke
+    int32_t& lastty;
+    bool& isHolding;
+    bool& isWin;
+    int32_t tipUsed;       // colours up to this one were drawn by hints: locked
+    int32_t winLinkCount;  // linked pairs needed to win
+    int32_t bsize;         // board side
+};
+
+// The cell a hook runs on.
+struct PathCell {
+    int32_t tx = 0;
+    int32_t ty = 0;
+    int32_t id = -1;  // tx + ty * bsize
+};
+
+// --- the effect records ---------------------------------------------------------
+
+struct PathEffect {
+    enum Kind : uint8_t {
+        AddSound,      // a cell joined a path: one of "d0".."d5" unless the sound gap runs
+        LinkSound,     // "link"
+        UnlinkSound,   // "unlink"
+        Haptic,        // value: the haptic kind
+        Fill,          // cell shows its fill in colour `color`
+        Unfill,        // cell's fill shrinks away
+        ShowSegment,   // cell's segment towards direction `value` shows in colour `color`
+        HideSegments,  // all four segments of cell
+        ClearCell,     // cell's own sprite goes transparent (a press cut the path back)
+        StrokeCell,    // cell joined the stroke of colour `color`
+        PairLinked,    // the dot on cell pulses: its pair was just linked
+        Held,          // a stroke started on cell
+        Won,           // every pair is linked
+    };
+    Kind kind;
+    int32_t cell = -1;
+    int32_t color = 0;
+    int32_t value = 0;
+
+    bool operator==(const PathEffect&) const = default;
+};
+
+using PathEffects = std::vector<PathEffect>;
+
+// --- the operations ---------------------------------------------------------------
+
+namespace PathRules {
+
+// Haptic kinds the rules ask for (the values of HapticKind).
+constexpr int32_t kHapticSelection = 0;
+constexpr int32_t kHapticWarning = 2;
+constexpr int32_t kHapticLight = 4;
+
+// Segment directions, the order in which the builder makes them.
+enum Direction : int32_t { Right = 0, Up = 1, Left = 2, Down = 3 };
+
+// A colour drawn by a hint: no stroke may start on it, shorten it or cut it.
+bool locked(const PathState& s, int32_t color);
+bool isNeighbourOfHead(const PathState& s, PathCell c);
+
+// Pointer hooks of a cell. A colour id or cell index outside the arrays
+// throws std::out_of_range; what changed before stays changed and in `out`.
+void press(PathState& s, PathCell c, PathEffects& out);
+void hover(PathState& s, PathCell c, PathEffects& out);
+void release(PathState& s);
+
+// Steps of the hooks, also used by the component's operations of these names.
+void clearOldPath(PathState& s, int32_t color, PathEffects& out);
+void addColor(PathState& s, PathCell c, PathEffects& out);
+void addPath(PathState& s, int32_t color, int32_t cell, PathEffects& out);
+void removePath(PathState& s, int32_t color, int32_t index, int32_t cell, PathEffects& out);
+
+// Every pair linked: the stroke ends, the level is won (Won).
+void checkWin(PathState& s, PathEffects& out);
+
+}  // namespace PathRules
