@@ -19,15 +19,6 @@ constexpr float kShrinkTime = 0.2f;
 constexpr float kDotPopTime = 0.5f;
 constexpr float kDotPopStagger = 0.25f;
 
-// "x"/"y" of a level cell, read as text ("" counts as "0").
-int32_t coordinate(const engine::Json& cell, const char* key) {
-    std::string text = cell[key].asString();
-    if (text.empty()) text = "0";
-    int32_t v = 0;
-    if (!engine::parseDecimal(text, v)) throw engine::BadData(std::string("level cell ") + key + " is not a number: " + text);
-    return v;
-}
-
 }  // namespace
 
 void Brellow::remap(const engine::CloneMap& m) {
@@ -153,13 +144,12 @@ void Brellow::init() {
     }
 
     const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
-    const int pairs = g.dotPoses.count();
+    const int pairs = int(g.level.paths.size());
     for (int k = 0; k < pairs; ++k) {
-        engine::Json v = g.dotPoses[k]["v"];
-        int last = v.count() - 1;
-        for (int end : {0, last}) {
-            engine::Json at = v[end];
-            int32_t x = coordinate(at, "x"), y = coordinate(at, "y");
+        const brellows::levels::Path& path = g.level.paths[size_t(k)];
+        if (path.empty()) throw engine::BadData("pair " + std::to_string(k + 1) + " has no cells");
+        for (brellows::levels::Cell at : {path.front(), path.back()}) {
+            const int32_t x = at.x, y = at.y;
             if (x < 0 || y < 0 || x >= n || y >= n)
                 throw engine::BadData("dot of pair " + std::to_string(k) + " outside the board");
             size_t i = size_t(x) + size_t(y) * size_t(n);

@@ -27,8 +27,6 @@ static_assert(PathRules::kHapticSelection == int32_t(HapticKind::Selection));
 static_assert(PathRules::kHapticWarning == int32_t(HapticKind::Warning));
 static_assert(PathRules::kHapticLight == int32_t(HapticKind::LightImpact));
 
-bool TouchDots::canPlatDotSfx = true;  // per-run state, below
-
 namespace {
 
 constexpr float kSoundGap = 0.2f;
@@ -41,48 +39,46 @@ constexpr float kConfettiDelay = 0.75f;
 constexpr float kGameWinDelay = 2.0f;
 
 // --- per-run state ------------------------------------------------------------
-// Two pieces of state that last for one engine's run, kept by hand with the
-// engine they belong to: the sound gap (with TouchDots::canPlatDotSfx) and
-// the held stroke.
+// Two pieces of state that last for one engine's run, kept as its services:
+// the sound gap and the held stroke.
 
-// The sound gap belongs to one engine and to the cell that played the sound.
-// Its routine dies with that cell (a board rebuilt within 0.2 s); the gap
-// then ends by the clock instead of lasting for the rest of the run.
-uint64_t gapEngine = 0;
-uint64_t gapOwner = 0;
-double gapEnds = 0;
+// The sound gap belongs to the cell that played the sound. Its routine dies
+// with that cell (a board rebuilt within 0.2 s); the gap then ends by the
+// clock instead of lasting for the rest of the run.
+struct SoundGap {
+    bool canPlay = true;
+    uint64_t owner = 0;
+    double ends = 0;
+};
 
 // The cell a stroke was pressed on; released goes to it.
-uint64_t holdEngine = 0;
-uint64_t holdCell = 0;
+struct HeldStroke {
+    uint64_t cell = 0;
+};
 
 bool soundGapOver(engine::Engine& e) {
-    if (gapEngine != e.serial()) {
-        gapEngine = e.serial();
-        TouchDots::canPlatDotSfx = true;
-    }
-    if (TouchDots::canPlatDotSfx) return true;
-    engine::Component* owner = e.component(gapOwner);
+    SoundGap& gap = e.service<SoundGap>();
+    if (gap.canPlay) return true;
+    engine::Component* owner = e.component(gap.owner);
     bool routineGone = !owner || !owner->object().activeInHierarchy();
-    if ((routineGone && e.time() >= gapEnds) || e.time() >= gapEnds + 1.0) TouchDots::canPlatDotSfx = true;
-    return TouchDots::canPlatDotSfx;
+    if ((routineGone && e.time() >= gap.ends) || e.time() >= gap.ends + 1.0) gap.canPlay = true;
+    return gap.canPlay;
 }
 
 void startSoundGap(engine::Engine& e, uint64_t owner) {
-    TouchDots::canPlatDotSfx = false;
-    gapOwner = owner;
-    gapEnds = e.time() + kSoundGap;
+    SoundGap& gap = e.service<SoundGap>();
+    gap.canPlay = false;
+    gap.owner = owner;
+    gap.ends = e.time() + kSoundGap;
 }
 
-void holdStroke(engine::Engine& e, uint64_t cell) {
-    holdEngine = e.serial();
-    holdCell = cell;
-}
+void holdStroke(engine::Engine& e, uint64_t cell) { e.service<HeldStroke>().cell = cell; }
 
-// True (once) when `cell` of engine `e` holds the stroke.
+// True (once) when `cell` holds the stroke.
 bool dropHeldStroke(engine::Engine& e, uint64_t cell) {
-    if (holdCell != cell || holdEngine != e.serial()) return false;
-    holdCell = 0;
+    HeldStroke* held = e.findService<HeldStroke>();
+    if (!held || held->cell != cell) return false;
+    held->cell = 0;
     return true;
 }
 
@@ -387,4 +383,11 @@ void TouchDots::playWinConfettiPS() {
     sfx("win");
     left.play();
     right.play();
+}
+
+TouchDots::SoundGapFlag::operator bool() const { return engine::Engine::current().service<SoundGap>().canPlay; }
+
+TouchDots::SoundGapFlag& TouchDots::SoundGapFlag::operator=(bool canPlay) {
+    engine::Engine::current().service<SoundGap>().canPlay = canPlay;
+    return *this;
 }

@@ -26,7 +26,12 @@ public:
     std::shared_ptr<BoardParts> board;
 
     // A cell-add sound may play now (cleared for 0.2 s after one played).
-    static bool canPlatDotSfx;
+    // The current run's flag (each engine starts with it set).
+    struct SoundGapFlag {
+        operator bool() const;  // NOLINT(google-explicit-constructor)
+        SoundGapFlag& operator=(bool canPlay);
+    };
+    static inline SoundGapFlag canPlatDotSfx;
 
     void started() override;
     void pressed() override;
