@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> MemoryPrefs::entries() const {
 
 FilePrefs::FilePrefs(std::string path, Log* log) : path_(std::move(path)), log_(log) { load(); }
 
-std::string FilePrefs::defaultPath() {
+std::string FilePrefs::defaultPath(std::string_view app) {
     std::string base;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') {
         base = x;
@@ -60,7 +60,7 @@ std::string FilePrefs::defaultPath() {
     } else {
         base = ".";
     }
-    return base + "/brellows/prefs.json";
+    return base + "/" + std::string(app) + "/prefs.json";
 }
 
 std::string FilePrefs::serialise(const std::map<std::string, Value, std::less<>>& values) {
