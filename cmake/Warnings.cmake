@@ -1,6 +1,7 @@
 # brellows_warnings: the warning flags of every target of ours (each links it
-# PRIVATE). Libraries come in as SYSTEM includes, so their headers stay quiet.
-# BRELLOWS_WERROR turns the warnings into errors; scripts/test sets it in CI.
+# PRIVATE) in native builds; the web build keeps em++'s defaults. Libraries
+# come in as SYSTEM includes, so their headers stay quiet. BRELLOWS_WERROR
+# turns the warnings into errors; scripts/test sets it in CI.
 #
 # On: -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
 #     -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
