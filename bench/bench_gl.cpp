@@ -1,7 +1,6 @@
 // Section "gl": the window backend's figures. Desktop start-up and idle CPU
 // run the real program under Xvfb (started here when there is no display);
 // the board frame draws offscreen; the web figures need the web preset built.
-#ifdef BRELLOWS_HAVE_GL
 #include "bench/bench.h"
 #include "engine/backend/gl/Gl.h"
 #include "engine/backend/gl/GlRenderer.h"
@@ -313,4 +312,3 @@ BENCH_SECTION("gl") {
     boardFrame();
     webFigures();
 }
-#endif

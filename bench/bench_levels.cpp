@@ -1,6 +1,5 @@
 // Level solver and generator figures: proof times per board size and the time
 // to generate every shipped level.
-#ifdef BRELLOWS_HAVE_LEVELS
 #include "bench/bench.h"
 #include "levels/Generator.h"
 #include "levels/Level.h"
@@ -168,4 +167,3 @@ BENCH_SECTION("levels.generate") {
     }
     std::printf("  all %d levels generated and proved in %.1f s on %d threads\n", total, msSince(t0) / 1000, threads);
 }
-#endif

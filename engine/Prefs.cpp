@@ -51,16 +51,17 @@ std::vector<std::pair<std::string, std::string>> MemoryPrefs::entries() const {
 
 FilePrefs::FilePrefs(std::string path, Log* log) : path_(std::move(path)), log_(log) { load(); }
 
-std::string FilePrefs::defaultPath() {
-    std::string base;
+std::string FilePrefs::defaultPath(std::string_view app) {
+    std::string path;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') {
-        base = x;
+        path.append(x);
     } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = std::string(h) + "/.local/share";
+        path.append(h).append("/.local/share");
     } else {
-        base = ".";
+        path.append(".");
     }
-    return base + "/brellows/prefs.json";
+    path.append("/").append(app).append("/prefs.json");
+    return path;
 }
 
 std::string FilePrefs::serialise(const std::map<std::string, Value, std::less<>>& values) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace engine {
@@ -37,9 +38,9 @@ class FilePrefs : public MemoryPrefs {
 public:
     FilePrefs(std::string path, Log* log);
     const std::string& path() const { return path_; }
-    // The default file: $XDG_DATA_HOME/brellows/prefs.json, else
-    // ~/.local/share/brellows/prefs.json.
-    static std::string defaultPath();
+    // The default file of a program: $XDG_DATA_HOME/<app>/prefs.json, else
+    // ~/.local/share/<app>/prefs.json.
+    static std::string defaultPath(std::string_view app);
     // Test hook: runs after the temporary file is written and synced, before
     // the rename. Throwing from it simulates a crash at that point.
     std::function<void()> beforeRename;

@@ -2,6 +2,7 @@
 // driven by a command script.
 #include "app/brellows/Options.h"
 #include "app/brellows/ScriptRunner.h"
+#include "app/brellows/WindowRun.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
 
@@ -10,9 +11,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-
-#ifdef BRELLOWS_HAVE_GL
-#include "app/brellows/WindowRun.h"
 
 namespace {
 
@@ -68,7 +66,6 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
 }
 
 }  // namespace
-#endif
 
 int runHeadless(const Options& o) {
     if (o.script.empty()) {
@@ -85,9 +82,7 @@ int runHeadless(const Options& o) {
         }
         in = &file;
     }
-#ifdef BRELLOWS_HAVE_GL
     if (!o.screenshot.empty()) return runScriptedScreenshot(o, *in);
-#endif
     auto hp = std::make_unique<engine::headless::HeadlessPlatform>(
         o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets, o.prefs, o.seed.value_or(1));
     engine::Engine e(hp->platform());

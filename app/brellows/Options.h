@@ -8,7 +8,6 @@
 struct Options {
     bool headless = false;
     bool editor = false;
-    bool help = false;
     std::string script;       // scripted run: file, or "-" for standard input
     std::string prefs;        // preference file (headless default: in memory)
     std::string assets;       // asset folder (default: the built-in one)
@@ -19,9 +18,9 @@ struct Options {
     int width = 0, height = 0;  // window size (0 = default)
 };
 
-// Parses argv; returns an error message or empty.
-std::string parseOptions(int argc, char** argv, Options& out);
-const char* usageText();
+// Reads argv into `out`. Returns -1 to go on, else the exit code: 0 after
+// --help, 2 for a command line that does not parse (the message is printed).
+int parseOptions(int argc, char** argv, Options& out);
 
 // Runs the game without a window (tests, scripted runs).
 int runHeadless(const Options& o);

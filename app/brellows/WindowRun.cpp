@@ -5,9 +5,33 @@
 
 #include <cstdio>
 
+namespace {
+
+// The game's names in the window backend. Players' saved preferences live
+// under the first and third (~/.local/share/brellows/, localStorage
+// "brellows.KEY"); the bench and the browser tests read the timing names.
+engine::gl::AppIdentity identity() {
+    engine::gl::AppIdentity id;
+    id.name = "brellows";
+    id.title = "Brellows";
+    id.storagePrefix = "brellows.";
+    id.timingVariable = "BRELLOWS_TIMING";
+    id.markPrefix = "brellows-";
+    id.firstFrameKey = "brellowsFirstFrame";
+    id.noDisplayHint = "Play in the browser with `scripts/play --web`, or run scripted with --headless.";
+    return id;
+}
+
+}  // namespace
+
 engine::gl::AppConfig appConfig(const Options& o) {
     engine::gl::AppConfig cfg;
-    cfg.assets = o.assets;
+    cfg.identity = identity();
+#ifdef __EMSCRIPTEN__
+    cfg.assets = o.assets;  // the packaged /assets
+#else
+    cfg.assets = o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets;
+#endif
     cfg.prefs = o.prefs;
     cfg.seed = o.seed;
     cfg.width = o.width;

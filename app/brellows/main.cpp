@@ -1,94 +1,66 @@
 // brellows: the game. Window by default; --headless for scripted runs.
 #include "app/brellows/Options.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
 
-const char* usageText() {
-    return "usage: brellows [options]\n"
-           "  (no options)            play in a window\n"
-           "  --editor                open the level editor\n"
-           "  --headless              run without a window (with --script)\n"
-           "  --script FILE|-         run a command script (headless)\n"
-           "  --prefs FILE            preference file to use\n"
-           "  --seed N                seed of the random source\n"
-           "  --assets DIR            asset folder\n"
-           "  --scene NAME            first scene to load\n"
-           "  --screenshot FILE       render, write a PNG of the screen and exit\n"
-           "  --frames N              frames to render before the screenshot (default 60)\n"
-           "  --size WxH              window size in pixels\n"
-           "  --help                  this text\n";
+namespace {
+
+// "WIDTHxHEIGHT", each side 64..8192 pixels.
+bool parseSize(const std::string& s, int& w, int& h) {
+    char x = 0, rest = 0;
+    return std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && x == 'x' && w >= 64 && h >= 64 &&
+           w <= 8192 && h <= 8192;
 }
 
-std::string parseOptions(int argc, char** argv, Options& o) {
-    auto needValue = [&](int& i, const char* flag) -> const char* {
-        if (i + 1 >= argc) return nullptr;
-        (void)flag;
-        return argv[++i];
-    };
-    auto toInt = [](const char* s, long long& v) {
-        auto [p, ec] = std::from_chars(s, s + std::strlen(s), v);
-        return ec == std::errc() && *p == 0;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        long long v = 0;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--editor") {
-            o.editor = true;
-        } else if (a == "--script" || a == "--prefs" || a == "--assets" || a == "--screenshot" || a == "--scene") {
-            const char* val = needValue(i, a.c_str());
-            if (!val) return a + " needs a value";
-            if (a == "--script") o.script = val;
-            if (a == "--prefs") o.prefs = val;
-            if (a == "--assets") o.assets = val;
-            if (a == "--screenshot") o.screenshot = val;
-            if (a == "--scene") o.scene = val;
-        } else if (a == "--seed") {
-            const char* val = needValue(i, "--seed");
-            if (!val || !toInt(val, v) || v < 0 || v > 0xffffffffLL) return "--seed needs a number";
-            o.seed = uint32_t(v);
-        } else if (a == "--frames") {
-            const char* val = needValue(i, "--frames");
-            if (!val || !toInt(val, v) || v < 1 || v > 100000) return "--frames needs a number from 1 to 100000";
-            o.frames = int(v);
-        } else if (a == "--size") {
-            const char* val = needValue(i, "--size");
-            int w = 0, h = 0;
-            if (!val || std::sscanf(val, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-                return "--size needs WIDTHxHEIGHT";
-            o.width = w;
-            o.height = h;
-        } else {
-            return "unknown option " + a;
-        }
+}  // namespace
+
+int parseOptions(int argc, char** argv, Options& o) {
+    CLI::App app{"Brellows, the path-connecting puzzle. With no options it plays in a window."};
+    app.name("brellows");
+    // An option given twice keeps its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--editor", o.editor, "Open the level editor");
+    app.add_flag("--headless", o.headless, "Run without a window (with --script)");
+    app.add_option("--script", o.script, "Run a command script, - for standard input (headless)")
+        ->type_name("FILE|-");
+    app.add_option("--prefs", o.prefs, "Preference file to use")->type_name("FILE");
+    uint64_t seed = 0;
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source")
+                        ->type_name("N")
+                        ->check(CLI::Range(uint64_t(0), uint64_t(0xffffffff)));
+    app.add_option("--assets", o.assets, "Asset folder")->type_name("DIR");
+    app.add_option("--scene", o.scene, "First scene to load")->type_name("NAME");
+    app.add_option("--screenshot", o.screenshot, "Render, write a PNG of the screen and exit")->type_name("FILE");
+    app.add_option("--frames", o.frames, "Frames to render before the screenshot")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    std::string size;
+    app.add_option("--size", size, "Window size in pixels")
+        ->type_name("WxH")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                int w = 0, h = 0;
+                return parseSize(s, w, h) ? std::string() : "needs WIDTHxHEIGHT, each 64..8192";
+            },
+            ""));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);  // prints the help, or the error and a pointer to --help
+        return rc == 0 ? 0 : 2;
     }
+    if (*seedOpt) o.seed = uint32_t(seed);
+    if (!size.empty()) parseSize(size, o.width, o.height);
     if (!o.script.empty()) o.headless = true;
-    return {};
+    return -1;
 }
-
-#ifndef BRELLOWS_HAVE_GL
-int runWindow(const Options&) {
-    std::fprintf(stderr, "this build has no window backend; use --headless --script FILE\n");
-    return 1;
-}
-#endif
 
 int main(int argc, char** argv) {
     Options o;
-    std::string err = parseOptions(argc, argv, o);
-    if (!err.empty()) {
-        std::fprintf(stderr, "brellows: %s\n%s", err.c_str(), usageText());
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(usageText(), stdout);
-        return 0;
-    }
+    if (int rc = parseOptions(argc, argv, o); rc >= 0) return rc;
     if (o.headless) return runHeadless(o);
     return runWindow(o);
 }

@@ -49,6 +49,5 @@ endfunction()
 brellows_site(brellows ${CMAKE_BINARY_DIR}/site)
 
 add_executable(brellows_webtest EXCLUDE_FROM_ALL ${_src} ${_web}/TestHook.cpp)
-target_link_libraries(brellows_webtest PRIVATE brellows_game brellows_gl)
-target_compile_definitions(brellows_webtest PRIVATE BRELLOWS_HAVE_GL=1)
+target_link_libraries(brellows_webtest PRIVATE brellows_game brellows_gl CLI11::CLI11 brellows_warnings)
 brellows_site(brellows_webtest ${CMAKE_BINARY_DIR}/site-test "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']")

@@ -7,7 +7,6 @@ source scripts/deps.sh
 
 brellows_deps xvfb xauth libglfw3-dev libgles-dev libegl-dev libopenal-dev libstb-dev
 preset="${BRELLOWS_PRESET:-dev}"
-# Configure again: the window backend is only built once its packages exist.
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"$(nproc)" --target brellows test_gl
 

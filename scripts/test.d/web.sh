@@ -5,7 +5,7 @@ cd "$(dirname "$0")/../.."
 source scripts/deps.sh
 
 # pngquant, optipng and fonttools make the packaged assets smaller.
-brellows_deps emscripten chromium pngquant optipng fonttools
+brellows_deps emscripten libcli11-dev chromium pngquant optipng fonttools
 command -v node >/dev/null || brellows_deps nodejs
 command -v npm >/dev/null || brellows_deps npm
 

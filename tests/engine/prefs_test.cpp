@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,4 +100,33 @@ TEST(Prefs, CorruptFileIsMovedAsideAndDefaultsApply) {
         EXPECT_EQ(FilePrefs(file.string(), nullptr).getInt("tipRemain", 3), 1);
         fs::remove(file);
     }
+}
+
+// The program's folder under $XDG_DATA_HOME (absolute only), else ~/.local/share.
+TEST(Prefs, DefaultPathFollowsXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/game/prefs.json"},
+        {"relative", "/home/p", "/home/p/.local/share/game/prefs.json"},
+        {"", "/home/p", "/home/p/.local/share/game/prefs.json"},
+        {nullptr, "/home/p", "/home/p/.local/share/game/prefs.json"},
+        {nullptr, nullptr, "./game/prefs.json"},
+    };
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto put = [](const char* name, const char* v) { v ? ::setenv(name, v, 1) : ::unsetenv(name); };
+    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    for (const Case& c : cases) {
+        put("XDG_DATA_HOME", c.xdg);
+        put("HOME", c.home);
+        EXPECT_EQ(FilePrefs::defaultPath("game"), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+    put("HOME", home ? home->c_str() : nullptr);
 }

@@ -53,7 +53,7 @@ TEST(Renderer, DrawsTheTestSceneOffscreen) {
     headless::HeadlessPlatform hp;
     Engine e(hp.platform());
     e.setScreenSize({1080, 1920});
-    registerTestScene(e);
+    registerTestScene(e, "Brellows");
     e.loadScene(kTestSceneName);
     GlRenderer r(hp.assets, nullptr);
     Letterbox lb = Letterbox::fit(540, 960);

@@ -46,19 +46,30 @@ double monotonicNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Start-up stages for the benchmark: with BRELLOWS_TIMING set (desktop)
-// printed as "stage-monotonic-ns NAME NS"; in the browser performance marks
-// named "brellows-NAME".
+// Start-up stages for the benchmark: with the program's timing variable set
+// (desktop) printed as "stage-monotonic-ns NAME NS"; in the browser
+// performance marks named markPrefix + NAME.
+struct Timing {
+    bool on = false;
+    std::string markPrefix;
+};
+Timing timing;
+
+void startTiming(const AppIdentity& id) {
+    timing.on = !id.timingVariable.empty() && std::getenv(id.timingVariable.c_str()) != nullptr;
+    timing.markPrefix = id.markPrefix;
+}
+
 void mark(const char* stage) {
 #ifndef __EMSCRIPTEN__
-    static const bool on = std::getenv("BRELLOWS_TIMING") != nullptr;
-    if (!on) return;
+    if (!timing.on) return;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     std::printf("stage-monotonic-ns %s %lld\n", stage, (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec);
     std::fflush(stdout);
 #else
-    EM_ASM({ if (self.performance && performance.mark) performance.mark('brellows-' + UTF8ToString($0)); }, stage);
+    EM_ASM({ if (self.performance && performance.mark) performance.mark(UTF8ToString($0) + UTF8ToString($1)); },
+           timing.markPrefix.c_str(), stage);
 #endif
 }
 
@@ -69,7 +80,7 @@ public:
 #ifdef __EMSCRIPTEN__
           assets_(cfg.assets.empty() ? "/assets" : cfg.assets),
 #else
-          assets_(cfg.assets.empty() ? BRELLOWS_ASSET_DIR : cfg.assets),
+          assets_(cfg.assets.empty() ? "assets" : cfg.assets),
 #endif
           random_(cfg.seed ? *cfg.seed : uint32_t(std::random_device{}())),
           urls_(&log_),
@@ -300,7 +311,7 @@ int App::init() {
     }
     emscripten_webgl_make_context_current(gl_);
     mark("window");
-    prefs_ = std::make_unique<LocalStoragePrefs>();
+    prefs_ = std::make_unique<LocalStoragePrefs>(cfg_.identity.storagePrefix);
     const char* canvas = "#canvas";
     emscripten_set_touchstart_callback(canvas, this, EM_TRUE, Callbacks::touch);
     emscripten_set_touchmove_callback(canvas, this, EM_TRUE, Callbacks::touch);
@@ -319,9 +330,9 @@ int App::init() {
     bool inited = glfwInit();
     if (composeSet) unsetenv("XCOMPOSEFILE");
     if (!inited) {
-        std::fprintf(stderr,
-                     "brellows: no display to open a window on. Play in the browser with `scripts/play --web`, "
-                     "or run scripted with --headless.\n");
+        const std::string& hint = cfg_.identity.noDisplayHint;
+        std::fprintf(stderr, "%s: no display to open a window on.%s%s\n", cfg_.identity.name.c_str(),
+                     hint.empty() ? "" : " ", hint.c_str());
         return 1;
     }
     mark("display");
@@ -344,13 +355,14 @@ int App::init() {
     }
     // EGL starts faster on Mesa; GLX is the fallback.
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
-    window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
+    const char* title = cfg_.identity.title.c_str();
+    window_ = glfwCreateWindow(w, h, title, nullptr, nullptr);
     if (!window_) {
         glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
-        window_ = glfwCreateWindow(w, h, "Brellows", nullptr, nullptr);
+        window_ = glfwCreateWindow(w, h, title, nullptr, nullptr);
     }
     if (!window_) {
-        std::fprintf(stderr, "brellows: cannot open an OpenGL ES 2 window\n");
+        std::fprintf(stderr, "%s: cannot open an OpenGL ES 2 window\n", cfg_.identity.name.c_str());
         return 1;
     }
     glfwMakeContextCurrent(window_);
@@ -363,7 +375,7 @@ int App::init() {
     glfwSetWindowRefreshCallback(window_, Callbacks::refresh);
     glfwSetFramebufferSizeCallback(window_, Callbacks::resized);
     clipboard_.window = window_;
-    prefs_ = std::make_unique<FilePrefs>(cfg_.prefs.empty() ? FilePrefs::defaultPath() : cfg_.prefs, &log_);
+    prefs_ = std::make_unique<FilePrefs>(cfg_.prefs.empty() ? FilePrefs::defaultPath(cfg_.identity.name) : cfg_.prefs, &log_);
 #endif
     try {
         renderer_ = std::make_unique<GlRenderer>(assets_, &log_);
@@ -392,7 +404,7 @@ void App::startEngine() {
     updateSize();
     engine_->setScreenSize(lb_.logical);
     if (cfg_.registerScenes) cfg_.registerScenes(*engine_);
-    registerTestScene(*engine_);
+    registerTestScene(*engine_, cfg_.identity.title);
     std::string scene = cfg_.scene;
     if (scene.empty() && cfg_.firstScene) scene = cfg_.firstScene();
     if (scene.empty()) scene = kTestSceneName;
@@ -448,15 +460,16 @@ void App::frame() {
                 status.firstFrameSeconds = monotonicNow() - start_;
                 mark("frame");
                 EM_ASM({
-                    Module.brellowsFirstFrame = performance.now();
+                    var key = UTF8ToString($0);
+                    if (key) Module[key] = performance.now();
                     if (Module.onFirstFrame) Module.onFirstFrame();
-                });
+                }, cfg_.identity.firstFrameKey.c_str());
             }
 #else
             glfwSwapBuffers(window_);
             if (status.firstFrameSeconds < 0) {
                 status.firstFrameSeconds = monotonicNow() - start_;
-                if (std::getenv("BRELLOWS_TIMING")) {
+                if (timing.on) {
                     timespec ts{};
                     clock_gettime(CLOCK_MONOTONIC, &ts);
                     std::printf("first-frame-monotonic-ns %lld\n",
@@ -467,7 +480,7 @@ void App::frame() {
 #endif
             if (last) {
                 if (!writePng(cfg_.screenshot, px)) {
-                    std::fprintf(stderr, "brellows: cannot write %s\n", cfg_.screenshot.c_str());
+                    std::fprintf(stderr, "%s: cannot write %s\n", cfg_.identity.name.c_str(), cfg_.screenshot.c_str());
                     exitCode = 1;
                 }
                 finished = true;
@@ -514,6 +527,7 @@ bool appReadPixel(int x, int y, uint8_t rgba[4]) { return theApp && theApp->read
 int runApp(const AppConfig& cfg) {
 #ifdef __EMSCRIPTEN__
     // Lives as long as the page.
+    startTiming(cfg.identity);
     mark("main");
     theApp = new App(cfg);
     int rc = theApp->init();
@@ -521,6 +535,7 @@ int runApp(const AppConfig& cfg) {
     emscripten_set_main_loop_arg(Callbacks::frame, theApp, 0, 1);
     return 0;
 #else
+    startTiming(cfg.identity);
     mark("main");
     App app(cfg);
     theApp = &app;

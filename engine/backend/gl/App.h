@@ -12,8 +12,20 @@
 
 namespace engine::gl {
 
+// The names a program goes by in the backend; the engine has none of its own.
+struct AppIdentity {
+    std::string name;            // preference folder (desktop), prefix of messages ("name: ...")
+    std::string title;           // window title, the test scene's title
+    std::string storagePrefix;   // browser: each preference is localStorage[storagePrefix + key]
+    std::string timingVariable;  // desktop: start-up stages go to stdout when this is set in the environment
+    std::string markPrefix;      // browser: performance marks named markPrefix + stage
+    std::string firstFrameKey;   // browser: Module[firstFrameKey] = performance.now() at the first frame
+    std::string noDisplayHint;   // desktop: said after "no display to open a window on."
+};
+
 struct AppConfig {
-    std::string assets;  // asset folder; empty = the built-in one
+    AppIdentity identity;
+    std::string assets;  // asset folder; empty = "/assets" (browser), "assets" (desktop)
     std::string prefs;   // preference file (desktop); empty = the default one
     std::optional<uint32_t> seed;
     int width = 0, height = 0;  // window size; 0 = fitted to the screen

@@ -22,7 +22,7 @@ extern char** environ;
 namespace engine::gl {
 
 #ifdef __EMSCRIPTEN__
-EM_JS(void, brellows_vibrate, (const int* pattern, int n), {
+EM_JS(void, engine_vibrate, (const int* pattern, int n), {
     try {
         if (!navigator.vibrate) return;
         var p = [];
@@ -30,20 +30,20 @@ EM_JS(void, brellows_vibrate, (const int* pattern, int n), {
         navigator.vibrate(p);
     } catch (e) {}
 });
-EM_JS(void, brellows_open_tab, (const char* url), {
+EM_JS(void, engine_open_tab, (const char* url), {
     try { window.open(UTF8ToString(url), "_blank", "noopener"); } catch (e) {}
 });
-EM_JS(char*, brellows_language, (), {
+EM_JS(char*, engine_language, (), {
     var l = (navigator.languages && navigator.languages[0]) || navigator.language || "en";
     var n = lengthBytesUTF8(l) + 1;
     var p = _malloc(n);
     stringToUTF8(l, p, n);
     return p;
 });
-EM_JS(void, brellows_keep_awake, (int on), {
+EM_JS(void, engine_keep_awake, (int on), {
     try {
         if (!('wakeLock' in navigator)) return;
-        var st = Module.brellowsWake || (Module.brellowsWake = {lock: null, want: false});
+        var st = Module.engineWakeLock || (Module.engineWakeLock = {lock: null, want: false});
         st.want = !!on;
         var request = function() {
             if (!st.want || st.lock || document.visibilityState !== 'visible') return;
@@ -60,22 +60,24 @@ EM_JS(void, brellows_keep_awake, (int on), {
         else if (st.lock) { st.lock.release(); st.lock = null; }
     } catch (e) {}
 });
-EM_JS(void, brellows_clipboard_write, (const char* text), {
+EM_JS(void, engine_clipboard_write, (const char* text), {
     try { if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function() {}); } catch (e) {}
 });
-EM_JS(void, brellows_storage_set, (const char* key, const char* value), {
+EM_JS(void, engine_storage_set, (const char* key, const char* value), {
     try { localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); } catch (e) {}
 });
-EM_JS(void, brellows_storage_remove, (const char* key), {
+EM_JS(void, engine_storage_remove, (const char* key), {
     try { localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
-// Every "brellows." item as a JSON object of the raw values, or null.
-EM_JS(char*, brellows_storage_all, (), {
+// Every item whose key starts with `prefix`, as a JSON object of the raw
+// values by the rest of the key, or null.
+EM_JS(char*, engine_storage_all, (const char* prefix), {
     var out = {};
+    var pre = UTF8ToString(prefix);
     try {
         for (var i = 0; i < localStorage.length; i++) {
             var k = localStorage.key(i);
-            if (k && k.indexOf("brellows.") === 0) out[k.substring(9)] = localStorage.getItem(k);
+            if (k && k.indexOf(pre) === 0) out[k.substring(pre.length)] = localStorage.getItem(k);
         }
     } catch (e) { return 0; }
     var s = JSON.stringify(out);
@@ -114,7 +116,7 @@ std::vector<int> hapticPattern(int kind) {
 void VibrationHaptics::feedback(int kind) {
 #ifdef __EMSCRIPTEN__
     auto p = hapticPattern(kind);
-    if (!p.empty()) brellows_vibrate(p.data(), int(p.size()));
+    if (!p.empty()) engine_vibrate(p.data(), int(p.size()));
 #else
     (void)kind;
 #endif
@@ -140,7 +142,7 @@ void SystemUrlOpener::open(std::string_view url) {
     }
     std::string u(url);
 #ifdef __EMSCRIPTEN__
-    brellows_open_tab(u.c_str());
+    engine_open_tab(u.c_str());
 #else
     std::string prog = program;
     char* argv[] = {prog.data(), u.data(), nullptr};
@@ -182,7 +184,7 @@ SystemDevice::SystemDevice() = default;
 
 std::string SystemDevice::language() const {
 #ifdef __EMSCRIPTEN__
-    char* p = brellows_language();
+    char* p = engine_language();
     std::string l = p ? p : "en";
     std::free(p);
     return languageName(l);
@@ -200,7 +202,7 @@ void SystemDevice::setTargetFrameRate(int fps) { fps_ = fps > 0 ? std::min(fps, 
 void SystemDevice::setKeepAwake(bool on) {
     awake_ = on;
 #ifdef __EMSCRIPTEN__
-    brellows_keep_awake(on ? 1 : 0);
+    engine_keep_awake(on ? 1 : 0);
 #endif
 }
 
@@ -213,7 +215,7 @@ double SystemDevice::realtime() const {
 void SystemClipboard::set(std::string_view text) {
     last_ = std::string(text);
 #ifdef __EMSCRIPTEN__
-    brellows_clipboard_write(last_.c_str());
+    engine_clipboard_write(last_.c_str());
 #else
     if (window) glfwSetClipboardString(window, last_.c_str());
 #endif
@@ -228,8 +230,8 @@ std::string SystemClipboard::get() const {
 }
 
 #ifdef __EMSCRIPTEN__
-LocalStoragePrefs::LocalStoragePrefs() {
-    char* all = brellows_storage_all();
+LocalStoragePrefs::LocalStoragePrefs(std::string prefix) : prefix_(std::move(prefix)) {
+    char* all = engine_storage_all(prefix_.c_str());
     if (!all) return;
     std::string s(all);
     std::free(all);
@@ -259,7 +261,7 @@ void LocalStoragePrefs::changed() {
     for (auto& [k, v] : values_) {
         auto it = stored_.find(k);
         if (it != stored_.end() && it->second == v) continue;
-        brellows_storage_set(("brellows." + k).c_str(), encode(v).c_str());
+        engine_storage_set((prefix_ + k).c_str(), encode(v).c_str());
         stored_[k] = v;
     }
 }

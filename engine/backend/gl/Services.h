@@ -75,15 +75,16 @@ private:
 };
 
 #ifdef __EMSCRIPTEN__
-// Each key in localStorage as "brellows." + key, written on every set.
+// Each key in localStorage as prefix + key, written on every set.
 class LocalStoragePrefs : public MemoryPrefs {
 public:
-    LocalStoragePrefs();
+    explicit LocalStoragePrefs(std::string prefix);
 
 protected:
     void changed() override;
 
 private:
+    std::string prefix_;
     std::map<std::string, Value, std::less<>> stored_;
 };
 #endif

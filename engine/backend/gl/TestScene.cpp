@@ -77,7 +77,7 @@ public:
     }
 };
 
-void build(Engine& e) {
+void build(Engine& e, const std::string& title) {
     Object& cam = e.create("Main Camera");
     cam.tag = "MainCamera";
     cam.add<Camera>().orthographicSize = e.screenHeight() * 0.5f;
@@ -91,7 +91,7 @@ void build(Engine& e) {
     bgRect.fillScreen = true;
     bgRect.size = e.screenSize();
 
-    label(e, "Title", nullptr, {0, 820}, "Brellows", 96, true, kText);
+    label(e, "Title", nullptr, {0, 820}, title, 96, true, kText);
     label(e, "Subtitle", nullptr, {0, 730}, "every drawable, once", 32, false, kSecondary);
 
     // Board: frame, grid, coloured cells, dots with a ring.
@@ -175,8 +175,9 @@ void build(Engine& e) {
 
 }  // namespace
 
-void registerTestScene(Engine& e) {
-    if (!e.hasScene(kTestSceneName)) e.registerScene(kTestSceneName, build);
+void registerTestScene(Engine& e, std::string title) {
+    if (!e.hasScene(kTestSceneName))
+        e.registerScene(kTestSceneName, [title = std::move(title)](Engine& en) { build(en, title); });
 }
 
 std::vector<ColourProbe> testSceneProbes() {

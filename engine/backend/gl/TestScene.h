@@ -10,7 +10,8 @@ namespace engine::gl {
 
 inline constexpr const char* kTestSceneName = "DrawableTest";
 
-void registerTestScene(Engine& e);
+// `title` is the big text at the top.
+void registerTestScene(Engine& e, std::string title);
 
 // Points of the scene whose colour is known, in world units (the scene's
 // camera is centred on 0,0 and shows one unit per logical pixel).
