@@ -180,6 +180,11 @@ bool HouseAds::ensurePump() {
 }
 
 void HouseAds::initialize(std::function<void()> done) {
+    if (config_.immediate) {
+        // Ready at once; the kept object waits until there is an event to hand over.
+        if (done) done();
+        return;
+    }
     ensurePump();
     if (done) queue_.post(std::move(done));
 }
@@ -340,6 +345,7 @@ void HouseAds::show(uint64_t id) {
     Slot* s = find(id);
     if (!s || s->kind == Slot::Kind::Banner || s->state != Slot::State::Loaded) return;
     if (config_.immediate) {
+        if (!ensurePump()) return;
         s->state = Slot::State::Used;
         deliver(id, Opened);
         if (s->kind == Slot::Kind::Rewarded) deliver(id, Reward, config_.reward);

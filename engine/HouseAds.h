@@ -13,9 +13,10 @@
 // engine ("HouseAds", made by `initialize`) runs each frame, so the game's
 // callbacks always run on the main thread inside a frame.
 //
-// `immediate` (scripted runs): loads complete at once, and a shown ad opens,
-// plays through (a rewarded video earns its reward) and closes by itself,
-// its events handed over on the next frame. Nothing is drawn.
+// `immediate` (scripted runs): initialising and loads complete at once, and
+// a shown ad opens, plays through (a rewarded video earns its reward) and
+// closes by itself, its events handed over on the next frame. Nothing is
+// drawn, and the kept object is made only when the first ad shows.
 #include "engine/MainThreadQueue.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
