@@ -16,8 +16,8 @@ inline engine::HouseAds::Config houseAdsConfig(bool immediate) {
     c.reward = {"hints", 3};
     c.creatives = {
         {"Stuck on a board?", "Three hints are one video away.", "", engine::Color::hex(0x2f5d8a)},
-        {"New levels every week", "Five difficulties, from easy to expert.", "", engine::Color::hex(0x6a3d8f)},
-        {"Play with a friend", "Race through the same board on two phones.", "", engine::Color::hex(0x2e7d5b)},
+        {"349 boards to solve", "Five difficulties, from easy to expert.", "", engine::Color::hex(0x6a3d8f)},
+        {"Every board has one answer", "Link every pair and the board is yours.", "", engine::Color::hex(0x2e7d5b)},
     };
     return c;
 }
