@@ -1,21 +1,10 @@
 #include "services/AdsManager.h"
 
+#include "engine/NumberText.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
-#include <charconv>
 #include <string>
-
-namespace {
-
-// The reward amount as the log shows it: "3", "2.5".
-std::string amountText(double v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string();
-}
-
-}  // namespace
 
 AdsManager::Registration AdsManager::registered_;
 
@@ -105,7 +94,7 @@ void AdsManager::HandleInterstitialOpened() {
 void AdsManager::HandleInterstitialClosed() { RequestInterstitial(); }
 
 void AdsManager::HandleUserEarnedReward(const engine::AdReward& reward) {
-    engine().log("HandleRewardedAdRewarded event received for " + amountText(reward.amount) + " " + reward.type);
+    engine().log("HandleRewardedAdRewarded event received for " + engine::shortestText(reward.amount) + " " + reward.type);
     GameData& gd = GameData::getInstance();
     gd.tipRemain += 3;  // whatever amount the service reports
     PrefKeys::tipRemain.set(engine().prefs(), gd.tipRemain);

@@ -1,6 +1,7 @@
 #include "engine/backend/headless/Headless.h"
 
-#include <charconv>
+#include "engine/NumberText.h"
+
 #include <cstdio>
 
 namespace engine::headless {
@@ -79,11 +80,7 @@ Platform HeadlessPlatform::platform() {
 
 namespace engine::headless {
 
-std::string formatAmount(double amount) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, amount);
-    return ec == std::errc() ? std::string(buf, p) : std::string("?");
-}
+std::string formatAmount(double amount) { return shortestText(amount); }
 
 namespace {
 template <class T>
