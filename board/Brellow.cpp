@@ -3,6 +3,7 @@
 #include "board/BoardParts.h"
 #include "board/Constants.h"
 #include "board/TouchDots.h"
+#include "services/AdsManager.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
 
@@ -71,6 +72,7 @@ void Brellow::init() {
     g.resetData();
     g.init();
 
+    if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
 
     Object& box = *container;

@@ -83,6 +83,96 @@ public:
     virtual void update(double /*dt*/) {}
 };
 
+// Advertisements: a banner, interstitials and rewarded videos from one ad
+// network. The game subscribes to an ad's events by setting its callbacks;
+// every callback runs on the engine's main thread, inside a frame (a
+// provider whose network answers on other threads hands events over
+// first). A callback may drop the ad that raised it. The service outlives
+// the ads it creates.
+struct AdReward {
+    std::string type;
+    double amount = 0;
+};
+
+// Banner size in density-independent units; drawn across the screen width.
+struct AdSize {
+    int width = 320, height = 50;
+    static constexpr AdSize standardBanner() { return {320, 50}; }
+};
+enum class AdPosition { Top, Bottom };
+
+class BannerAd {
+public:
+    virtual ~BannerAd() = default;
+    virtual void load() = 0;  // a default request: no targeting, keywords or extras
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    std::function<void()> onAdOpened;  // the player opened the banner's content
+};
+
+class InterstitialAd {
+public:
+    virtual ~InterstitialAd() = default;
+    virtual void load() = 0;
+    virtual bool isLoaded() const = 0;
+    // Shows the ad when it has loaded; otherwise nothing shows.
+    virtual void show() = 0;
+    std::function<void()> onAdOpened;
+    std::function<void()> onAdClosed;
+};
+
+class RewardedAd {
+public:
+    virtual ~RewardedAd() = default;
+    virtual void load() = 0;
+    virtual bool isLoaded() const = 0;
+    virtual void show() = 0;
+    std::function<void(const AdReward&)> onUserEarnedReward;
+    std::function<void()> onAdClosed;
+};
+
+class AdService {
+public:
+    virtual ~AdService() = default;
+    // `done` runs (on the main thread) once the service is ready.
+    virtual void initialize(std::function<void()> done) = 0;
+    virtual std::unique_ptr<BannerAd> createBanner(std::string_view unitId, AdSize size, AdPosition position) = 0;
+    virtual std::unique_ptr<InterstitialAd> createInterstitial(std::string_view unitId) = 0;
+    virtual std::unique_ptr<RewardedAd> createRewarded(std::string_view unitId) = 0;
+};
+
+// Analytics: progression and ad events, sent from the main thread.
+enum class ProgressionStatus { Start, Complete, Fail };
+enum class AdAction { Clicked, Show, RewardReceived };
+enum class AdType { Banner, Interstitial, RewardedVideo };
+std::string_view toString(ProgressionStatus s);  // "start", "complete", "fail"
+std::string_view toString(AdAction a);           // "clicked", "show", "reward received"
+std::string_view toString(AdType t);             // "banner", "interstitial", "rewarded video"
+
+struct AnalyticsEvent {
+    enum class Kind { Progression, Ad } kind = Kind::Progression;
+    ProgressionStatus status = ProgressionStatus::Complete;
+    std::vector<std::string> names;  // progression names, outermost first
+    AdAction action = AdAction::Show;
+    AdType adType = AdType::Banner;
+    std::string network;
+    std::string placement;
+    // {"type": "progression", "status", "names"} or {"type": "ad", "action",
+    // "adType", "network", "placement"}, as compact JSON.
+    std::string toJson() const;
+};
+
+class Analytics {
+public:
+    virtual ~Analytics() = default;
+    virtual void start() = 0;
+    // Sends one event. Never throws: a failure to deliver is the service's own.
+    virtual void send(const AnalyticsEvent& event) = 0;
+
+    void progression(ProgressionStatus status, std::string_view p1, std::string_view p2, std::string_view p3);
+    void adEvent(AdAction action, AdType type, std::string_view network, std::string_view placement);
+};
+
 // Text copied out of the game (the editor's level text).
 class Clipboard {
 public:
@@ -102,6 +192,8 @@ struct Platform {
     Device* device = nullptr;
     AudioDevice* audio = nullptr;
     Clipboard* clipboard = nullptr;
+    AdService* ads = nullptr;             // none: the game shows no ads
+    Analytics* analytics = nullptr;       // none: events go nowhere
 };
 
 }  // namespace engine

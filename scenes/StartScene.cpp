@@ -1,6 +1,7 @@
 // The first scene: the objects that live for the whole run — the sound pool
-// on "MusicManager" with the language tables beside it.
+// on "MusicManager" with the language tables and the ad manager beside it.
 #include "scenes/Scenes.h"
+#include "services/AdsManager.h"
 #include "services/Localization.h"
 #include "services/musicScript.h"
 
@@ -22,4 +23,5 @@ void buildStartScene(engine::Engine& e) {
             l10n.languages.push_back({name, ""});
         }
     }
+    music.add<AdsManager>();
 }

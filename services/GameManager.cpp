@@ -35,7 +35,7 @@ void GameManager::init() {
     if (inited_) return;
     initLocalize();
     setQualitySettings();
-    // The analytics service starts here (initializeAnalytics) once it exists.
+    initializeAnalytics();
 
     engine::PreferenceStore& prefs = engine::Engine::current().prefs();
     GameData& gd = GameData::getInstance();
@@ -71,6 +71,11 @@ void GameManager::setQualitySettings() {
     if (!device) throw engine::Missing("no device to keep awake");
     device->setKeepAwake(true);
     device->setTargetFrameRate(60);
+}
+
+void GameManager::initializeAnalytics() {
+    // A platform without analytics sends nothing.
+    if (engine::Analytics* a = engine::Engine::current().platform().analytics) a->start();
 }
 
 void GameManager::toggleVibration() {

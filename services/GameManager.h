@@ -28,6 +28,8 @@ public:
     void initLocalize();
     // The screen never sleeps; 60 frames per second.
     void setQualitySettings();
+    // Starts the platform's analytics service.
+    void initializeAnalytics();
 
     void toggleVibration();
     void makeVibrationFeedback(HapticKind selectedType);

@@ -1,5 +1,6 @@
 // Headless runs: the game on the headless backend with a fixed 1/60 s frame,
 // driven by a command script.
+#include "app/brellows/AdSettings.h"
 #include "app/brellows/Options.h"
 #include "app/brellows/ScriptRunner.h"
 #include "app/brellows/WindowRun.h"
@@ -85,6 +86,7 @@ int runHeadless(const Options& o) {
     if (!o.screenshot.empty()) return runScriptedScreenshot(o, *in);
     auto hp = std::make_unique<engine::headless::HeadlessPlatform>(
         o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets, o.prefs, o.seed.value_or(1));
+    hp->houseAds.config() = houseAdsConfig(true);
     engine::Engine e(hp->platform());
     registerScenes(e);
     ScriptRunner runner(e, hp.get(), std::cout, std::cerr);

@@ -153,8 +153,13 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
         add(Action::Up).target = t;
         frameAfter();
     } else if (cmd == "dump") {
-        if (args > 1 || (args == 1 && w[1] != "objects")) return bad("expected nothing or 'objects'");
-        add(Action::Dump).a = args == 1;
+        int sections = 0;
+        for (size_t i = 1; i < w.size(); ++i) {
+            int bit = w[i] == "objects" ? kDumpObjects : w[i] == "ads" ? kDumpAds : w[i] == "analytics" ? kDumpAnalytics : 0;
+            if (bit == 0 || (sections & bit)) return bad("expected nothing or any of 'objects', 'ads', 'analytics'");
+            sections |= bit;
+        }
+        add(Action::Dump).a = sections;
     } else {
         error = "unknown command '" + cmd + "'";
         return false;
@@ -275,7 +280,7 @@ int ScriptRunner::advance() {
                 break;
             }
             case Action::Dump:
-                dump(a.a != 0);
+                dump(a.a);
                 break;
         }
         ++next_;
@@ -283,7 +288,7 @@ int ScriptRunner::advance() {
     return 0;
 }
 
-void ScriptRunner::dump(bool objects) {
+void ScriptRunner::dump(int sections) {
     GameData& g = GameData::getInstance();
     json j;
     j["difficulty"] = GameData::difficulty;
@@ -323,7 +328,21 @@ void ScriptRunner::dump(bool objects) {
         for (auto& [k, v] : e_.prefs().entries()) prefs[k] = v;
     }
     j["prefs"] = prefs;
-    if (objects) {
+    // Ad requests and events, and analytics events, since the last dump that showed them.
+    if (sections & kDumpAds) {
+        json ads = json::array();
+        if (rec_)
+            for (; ads_ < rec_->ads.log.size(); ++ads_) ads.push_back(rec_->ads.log[ads_]);
+        j["ads"] = std::move(ads);
+    }
+    if (sections & kDumpAnalytics) {
+        json events = json::array();
+        if (rec_)
+            for (; analytics_ < rec_->analytics.events.size(); ++analytics_)
+                events.push_back(json::parse(rec_->analytics.events[analytics_].toJson()));
+        j["analytics"] = std::move(events);
+    }
+    if (sections & kDumpObjects) {
         json list = json::array();
         e_.forEachActive([&](Object& o) {
             json item;

@@ -6,7 +6,13 @@
 //   level D N | scene NAME | frames K | wait S
 //   press X Y | drag X Y | release | stroke X1 Y1 X2 Y2 ...
 //   press @NAME | drag @NAME | pointer down|move|up PX PY | tap NAME
-//   dump | dump objects
+//   dump [objects] [ads] [analytics]
+//
+// A dump always holds the game state, sounds, haptics, log and prefs; the
+// named sections add the active objects, the ad requests and events
+// ("load banner", "reward 3", ...) and the analytics events. Sounds, haptics
+// and log lines are those since the last dump; ads and analytics those since
+// the last dump that showed them.
 //
 // Cells are (column, row), row 0 at the bottom; screen points are logical
 // units, origin bottom-left. `#` starts a comment.
@@ -46,7 +52,7 @@ private:
     struct Action {
         enum Kind { Level, Scene, Frames, Down, Move, Up, Dump } kind;
         int line = 0;
-        int a = 0, b = 0;  // level D N; frames K; dump objects = 1
+        int a = 0, b = 0;  // level D N; frames K; dump sections
         std::string name;  // scene
         Target target;
     };
@@ -56,7 +62,8 @@ private:
     bool point(const Target& t, int line, engine::Vec2& out);
     bool bringUpAndBuild(Action& a);
     void buildLevel(int difficulty, int level);
-    void dump(bool objects);
+    static constexpr int kDumpObjects = 1, kDumpAds = 2, kDumpAnalytics = 4;
+    void dump(int sections);
 
     engine::Engine& e_;
     engine::headless::HeadlessPlatform* rec_;
@@ -66,5 +73,5 @@ private:
     size_t next_ = 0;
     int phase_ = 0;  // of a `level` that brings the game up
     bool failed_ = false;
-    size_t sounds_ = 0, haptics_ = 0, log_ = 0;
+    size_t sounds_ = 0, haptics_ = 0, log_ = 0, ads_ = 0, analytics_ = 0;
 };

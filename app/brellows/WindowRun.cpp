@@ -1,9 +1,13 @@
 // Window runs: the game on the GL backend (desktop window or browser canvas).
+#include "app/brellows/AdSettings.h"
 #include "app/brellows/Options.h"
 #include "app/brellows/WindowRun.h"
+#include "engine/HouseAds.h"
+#include "engine/JsonLinesAnalytics.h"
 #include "scenes/Scenes.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -38,6 +42,15 @@ engine::gl::AppConfig appConfig(const Options& o) {
     cfg.height = o.height;
     cfg.screenshot = o.screenshot;
     cfg.frames = o.frames;
+    // The built-in ad network (scripted runs: answering at once) and the
+    // analytics file; both live for the whole program.
+    static std::unique_ptr<engine::HouseAds> ads;
+    static std::unique_ptr<engine::JsonLinesAnalytics> analytics;
+    if (!ads) ads = std::make_unique<engine::HouseAds>(houseAdsConfig(!o.script.empty()));
+    if (!analytics)
+        analytics = std::make_unique<engine::JsonLinesAnalytics>(engine::JsonLinesAnalytics::defaultPath(kStateFolder));
+    cfg.ads = ads.get();
+    cfg.analytics = analytics.get();
     return cfg;
 }
 

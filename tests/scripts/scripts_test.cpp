@@ -2,6 +2,7 @@
 #include "scenes/Scenes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,7 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
              Case{"stroke 0 0 1\n", "line 1: bad argument for 'stroke'"},
              Case{"pointer sideways 1 2\n", "line 1: bad argument for 'pointer'"},
              Case{"dump everything\n", "line 1: bad argument for 'dump'"},
+             Case{"dump ads ads\n", "line 1: bad argument for 'dump'"},
              Case{"scene Nowhere\n", "line 1: bad argument for 'scene'"},
              Case{"# a comment\nlevel 0 0\n\npress 7 7\n", "line 4: no cell (7, 7) on the board"},
              Case{"level 0 0\ntap NoSuchButton\n", "line 2: no active object 'NoSuchButton'"},
@@ -93,6 +95,27 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
     // Nothing of a script with a bad line runs.
     ScriptResult r = runScript("dump\nfly\n");
     EXPECT_EQ(r.out, "");
+}
+
+// Ads and analytics show only in the dumps that ask for them, each list
+// holding what happened since the last dump that showed it.
+TEST(Scripts, AdsAndAnalyticsSectionsListWhatHappenedSinceTheyLastShowed) {
+    ScriptResult r = runScript(
+        "level 0 1\n"
+        "dump\n"
+        "dump analytics ads\n"
+        "dump ads\n");
+    ASSERT_TRUE(r.ok) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<nlohmann::ordered_json> dumps;
+    for (std::string l; std::getline(lines, l);) dumps.push_back(nlohmann::ordered_json::parse(l));
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_FALSE(dumps[0].contains("ads"));
+    EXPECT_FALSE(dumps[0].contains("analytics"));
+    EXPECT_EQ(dumps[1]["ads"].dump(), R"(["load banner","hide banner","load interstitial","load rewarded","show banner"])");
+    EXPECT_EQ(dumps[1]["analytics"].dump(), "[]");
+    EXPECT_EQ(dumps[2]["ads"].dump(), "[]");
+    EXPECT_FALSE(dumps[2].contains("analytics"));
 }
 
 TEST(Scripts, ObjectTargetsAndScreenPointsDriveTheBoard) {

@@ -400,6 +400,8 @@ void App::startEngine() {
     p.device = &device_;
     p.audio = &audio_;
     p.clipboard = &clipboard_;
+    p.ads = cfg_.ads;
+    p.analytics = cfg_.analytics;
     engine_ = std::make_unique<Engine>(p);
     updateSize();
     engine_->setScreenSize(lb_.logical);

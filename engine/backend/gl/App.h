@@ -34,6 +34,8 @@ struct AppConfig {
     std::string scene;          // first scene; empty = firstScene(), else the test scene
     std::function<void(Engine&)> registerScenes;
     std::function<std::string()> firstScene;
+    AdService* ads = nullptr;        // outlive the run
+    Analytics* analytics = nullptr;
 };
 
 // Runs until the window closes (desktop) or for ever (browser). Returns the

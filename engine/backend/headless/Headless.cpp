@@ -1,5 +1,7 @@
 #include "engine/backend/headless/Headless.h"
 
+#include "engine/NumberText.h"
+
 #include <cstdio>
 
 namespace engine::headless {
@@ -69,7 +71,126 @@ Platform HeadlessPlatform::platform() {
     p.device = &device;
     p.audio = &audio;
     p.clipboard = &clipboard;
+    p.ads = &ads;
+    p.analytics = &analytics;
     return p;
+}
+
+}  // namespace engine::headless
+
+namespace engine::headless {
+
+std::string formatAmount(double amount) { return shortestText(amount); }
+
+namespace {
+template <class T>
+void forget(std::vector<T*>& v, T* p) {
+    std::erase(v, p);
+}
+}  // namespace
+
+void RecordingAds::initialize(std::function<void()> done) {
+    ++initializations;
+    if (inner_) inner_->initialize(std::move(done));
+    else if (done) done();
+}
+
+std::unique_ptr<BannerAd> RecordingAds::createBanner(std::string_view unitId, AdSize size, AdPosition position) {
+    auto b = std::make_unique<Banner>(*this, inner_ ? inner_->createBanner(unitId, size, position) : nullptr);
+    b->unitId = std::string(unitId);
+    b->size = size;
+    b->position = position;
+    return b;
+}
+
+std::unique_ptr<InterstitialAd> RecordingAds::createInterstitial(std::string_view unitId) {
+    auto a = std::make_unique<Interstitial>(*this, inner_ ? inner_->createInterstitial(unitId) : nullptr);
+    a->unitId = std::string(unitId);
+    return a;
+}
+
+std::unique_ptr<RewardedAd> RecordingAds::createRewarded(std::string_view unitId) {
+    auto a = std::make_unique<Rewarded>(*this, inner_ ? inner_->createRewarded(unitId) : nullptr);
+    a->unitId = std::string(unitId);
+    return a;
+}
+
+RecordingAds::Banner::Banner(RecordingAds& r, std::unique_ptr<BannerAd> inner) : r_(r), inner_(std::move(inner)) {
+    r_.banners_.push_back(this);
+    if (inner_) inner_->onAdOpened = [this] { fireOpened(); };
+}
+RecordingAds::Banner::~Banner() { forget(r_.banners_, this); }
+void RecordingAds::Banner::load() {
+    r_.log.push_back("load banner");
+    if (inner_) inner_->load();
+}
+void RecordingAds::Banner::show() {
+    r_.log.push_back("show banner");
+    shown = true;
+    if (inner_) inner_->show();
+}
+void RecordingAds::Banner::hide() {
+    r_.log.push_back("hide banner");
+    shown = false;
+    if (inner_) inner_->hide();
+}
+void RecordingAds::Banner::fireOpened() {
+    r_.log.push_back("opened banner");
+    if (auto f = onAdOpened) f();
+}
+
+RecordingAds::Interstitial::Interstitial(RecordingAds& r, std::unique_ptr<InterstitialAd> inner)
+    : r_(r), inner_(std::move(inner)) {
+    r_.interstitials_.push_back(this);
+    if (inner_) {
+        inner_->onAdOpened = [this] { fireOpened(); };
+        inner_->onAdClosed = [this] { fireClosed(); };
+    }
+}
+RecordingAds::Interstitial::~Interstitial() { forget(r_.interstitials_, this); }
+void RecordingAds::Interstitial::load() {
+    r_.log.push_back("load interstitial");
+    if (inner_) inner_->load();
+}
+bool RecordingAds::Interstitial::isLoaded() const { return inner_ ? inner_->isLoaded() : loaded; }
+void RecordingAds::Interstitial::show() {
+    r_.log.push_back("show interstitial");
+    if (inner_) inner_->show();
+}
+void RecordingAds::Interstitial::fireOpened() {
+    r_.log.push_back("opened interstitial");
+    if (auto f = onAdOpened) f();
+}
+void RecordingAds::Interstitial::fireClosed() {
+    r_.log.push_back("closed interstitial");
+    if (auto f = onAdClosed) f();
+}
+
+RecordingAds::Rewarded::Rewarded(RecordingAds& r, std::unique_ptr<RewardedAd> inner)
+    : r_(r), inner_(std::move(inner)) {
+    r_.rewardeds_.push_back(this);
+    if (inner_) {
+        inner_->onUserEarnedReward = [this](const AdReward& reward) { fireReward(reward); };
+        inner_->onAdClosed = [this] { fireClosed(); };
+    }
+}
+RecordingAds::Rewarded::~Rewarded() { forget(r_.rewardeds_, this); }
+void RecordingAds::Rewarded::load() {
+    r_.log.push_back("load rewarded");
+    if (inner_) inner_->load();
+}
+bool RecordingAds::Rewarded::isLoaded() const { return inner_ ? inner_->isLoaded() : loaded; }
+void RecordingAds::Rewarded::show() {
+    r_.log.push_back("show rewarded");
+    if (inner_) inner_->show();
+}
+void RecordingAds::Rewarded::fireReward(const AdReward& reward) {
+    r_.log.push_back("reward " + formatAmount(reward.amount));
+    if (auto f = onUserEarnedReward) f(reward);
+}
+void RecordingAds::Rewarded::fireClosed() {
+    r_.log.push_back("closed rewarded");
+    if (auto f = onAdClosed) f();
 }
 
 }  // namespace engine::headless

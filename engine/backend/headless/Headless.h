@@ -3,6 +3,7 @@
 // speakers. Each service records what was asked of it so tests and scripted
 // runs can look.
 #include "engine/Assets.h"
+#include "engine/HouseAds.h"
 #include "engine/Prefs.h"
 #include "engine/Services.h"
 
@@ -91,6 +92,99 @@ public:
     std::string text;
 };
 
+// Records what the game asks of the ad service and the events handed to it,
+// one string each: "load banner", "show banner", "hide banner", "load
+// interstitial", "show interstitial", "load rewarded", "show rewarded";
+// "opened banner", "opened interstitial", "closed interstitial", "reward N",
+// "closed rewarded". With an inner service every request goes on to it and
+// its events come back through here; without one the ads are fakes that a
+// test loads and fires by hand.
+class RecordingAds : public AdService {
+public:
+    explicit RecordingAds(AdService* inner = nullptr) : inner_(inner) {}
+
+    class Banner : public BannerAd {
+    public:
+        Banner(RecordingAds& r, std::unique_ptr<BannerAd> inner);
+        ~Banner() override;
+        void load() override;
+        void show() override;
+        void hide() override;
+        void fireOpened();
+        bool shown = false;  // after show, until hide
+        std::string unitId;
+        AdSize size;
+        AdPosition position = AdPosition::Bottom;
+
+    private:
+        RecordingAds& r_;
+        std::unique_ptr<BannerAd> inner_;
+    };
+    class Interstitial : public InterstitialAd {
+    public:
+        Interstitial(RecordingAds& r, std::unique_ptr<InterstitialAd> inner);
+        ~Interstitial() override;
+        void load() override;
+        bool isLoaded() const override;
+        void show() override;
+        void fireOpened();
+        void fireClosed();
+        bool loaded = false;  // without an inner service: set by the test
+        std::string unitId;
+
+    private:
+        RecordingAds& r_;
+        std::unique_ptr<InterstitialAd> inner_;
+    };
+    class Rewarded : public RewardedAd {
+    public:
+        Rewarded(RecordingAds& r, std::unique_ptr<RewardedAd> inner);
+        ~Rewarded() override;
+        void load() override;
+        bool isLoaded() const override;
+        void show() override;
+        void fireReward(const AdReward& reward);
+        void fireClosed();
+        bool loaded = false;
+        std::string unitId;
+
+    private:
+        RecordingAds& r_;
+        std::unique_ptr<RewardedAd> inner_;
+    };
+
+    void initialize(std::function<void()> done) override;
+    std::unique_ptr<BannerAd> createBanner(std::string_view unitId, AdSize size, AdPosition position) override;
+    std::unique_ptr<InterstitialAd> createInterstitial(std::string_view unitId) override;
+    std::unique_ptr<RewardedAd> createRewarded(std::string_view unitId) override;
+
+    // The newest live ad of each kind; nullptr when none.
+    Banner* banner() const { return banners_.empty() ? nullptr : banners_.back(); }
+    Interstitial* interstitial() const { return interstitials_.empty() ? nullptr : interstitials_.back(); }
+    Rewarded* rewarded() const { return rewardeds_.empty() ? nullptr : rewardeds_.back(); }
+    size_t liveAds() const { return banners_.size() + interstitials_.size() + rewardeds_.size(); }
+
+    std::vector<std::string> log;
+    int initializations = 0;
+
+private:
+    AdService* inner_;
+    std::vector<Banner*> banners_;
+    std::vector<Interstitial*> interstitials_;
+    std::vector<Rewarded*> rewardeds_;
+};
+
+// "N" for a reward amount: the shortest decimal form ("3", "2.5").
+std::string formatAmount(double amount);
+
+class RecordingAnalytics : public Analytics {
+public:
+    void start() override { ++starts; }
+    void send(const AnalyticsEvent& e) override { events.push_back(e); }
+    int starts = 0;
+    std::vector<AnalyticsEvent> events;
+};
+
 // Everything together. `prefsFile` empty keeps preferences in memory.
 class HeadlessPlatform {
 public:
@@ -107,6 +201,15 @@ public:
     HeadlessDevice device;
     HeadlessAudio audio;
     MemoryClipboard clipboard;
+    static HouseAds::Config immediateAds() {
+        HouseAds::Config c;
+        c.immediate = true;
+        return c;
+    }
+    // The built-in network answering at once, behind the recorder.
+    HouseAds houseAds{immediateAds()};
+    RecordingAds ads{&houseAds};
+    RecordingAnalytics analytics;
 };
 
 }  // namespace engine::headless
