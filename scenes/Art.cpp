@@ -42,7 +42,67 @@ void put(uint8_t* p, float r, float g, float b, float a) {
 
 engine::Color rgb(unsigned v) { return engine::Color::hex(v); }
 
+// Distance from (x, y) to the segment a-b.
+float segment(float x, float y, float ax, float ay, float bx, float by) {
+    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+    float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    float qx = px - dx * t, qy = py - dy * t;
+    return std::sqrt(qx * qx + qy * qy);
+}
+
+// Signed distance of an icon's shape at (x, y), in units of a 1 × 1 picture
+// with y up; strokes are `w` wide.
+float iconShape(Icon kind, float x, float y) {
+    constexpr float w = 0.085f;
+    constexpr float kPi = 3.14159265f;
+    switch (kind) {
+        case Icon::Back:  // a chevron pointing left
+            return std::min(segment(x, y, 0.60f, 0.24f, 0.34f, 0.50f), segment(x, y, 0.34f, 0.50f, 0.60f, 0.76f)) - w;
+        case Icon::Retry: {  // an open ring turning anticlockwise, its arrowhead at the top
+            float dx = x - 0.5f, dy = y - 0.5f;
+            float a = std::atan2(dy, dx);  // -pi..pi, 0 to the right
+            float ring = std::fabs(std::sqrt(dx * dx + dy * dy) - 0.27f) - w;
+            // The gap: from 30° to 80°.
+            float gap = a > 30 * kPi / 180 && a < 80 * kPi / 180 ? 1.0f : -1.0f;
+            float arc = gap > 0 ? 1.0f : ring;
+            // Arrowhead at the end of the ring at 80°: a small chevron.
+            float ex = 0.5f + 0.27f * std::cos(80 * kPi / 180), ey = 0.5f + 0.27f * std::sin(80 * kPi / 180);
+            float head = std::min(segment(x, y, ex + 0.13f, ey + 0.11f, ex, ey), segment(x, y, ex, ey, ex + 0.14f, ey - 0.10f)) - w;
+            return std::min(arc, head);
+        }
+        case Icon::Hint: {  // a bulb: a ring above a short base
+            float dx = x - 0.5f, dy = y - 0.58f;
+            float bulb = std::fabs(std::sqrt(dx * dx + dy * dy) - 0.2f) - w * 0.9f;
+            float base1 = segment(x, y, 0.42f, 0.25f, 0.58f, 0.25f) - w * 0.8f;
+            float base2 = segment(x, y, 0.45f, 0.13f, 0.55f, 0.13f) - w * 0.8f;
+            return std::min(bulb, std::min(base1, base2));
+        }
+    }
+    return 1;
+}
+
 }  // namespace
+
+engine::SpritePtr icon(Icon kind) {
+    return cached("icon" + std::to_string(int(kind)), [&] {
+        constexpr int n = 128;
+        auto px = std::make_shared<engine::Pixels>();
+        px->width = px->height = n;
+        px->rgba.resize(size_t(n) * size_t(n) * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // Rows run top to bottom in the picture, y up in the shape.
+                float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
+                float a = cover(iconShape(kind, u, v) * float(n));
+                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, a);
+            }
+        auto s = std::make_shared<engine::Sprite>();
+        s->name = "art/icon";
+        s->size = {100, 100};
+        s->pixels = px;
+        return engine::SpritePtr(s);
+    });
+}
 
 engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb) {
     return cached("gradient" + std::to_string(topRgb) + "_" + std::to_string(bottomRgb), [&] {
