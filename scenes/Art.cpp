@@ -58,17 +58,30 @@ float iconShape(Icon kind, float x, float y) {
     switch (kind) {
         case Icon::Back:  // a chevron pointing left
             return std::min(segment(x, y, 0.60f, 0.24f, 0.34f, 0.50f), segment(x, y, 0.34f, 0.50f, 0.60f, 0.76f)) - w;
-        case Icon::Retry: {  // an open ring turning anticlockwise, its arrowhead at the top
+        case Icon::Retry: {  // an open ring, its arrowhead pointing on round
             float dx = x - 0.5f, dy = y - 0.5f;
             float a = std::atan2(dy, dx);  // -pi..pi, 0 to the right
-            float ring = std::fabs(std::sqrt(dx * dx + dy * dy) - 0.27f) - w;
-            // The gap: from 30° to 80°.
-            float gap = a > 30 * kPi / 180 && a < 80 * kPi / 180 ? 1.0f : -1.0f;
-            float arc = gap > 0 ? 1.0f : ring;
-            // Arrowhead at the end of the ring at 80°: a small chevron.
-            float ex = 0.5f + 0.27f * std::cos(80 * kPi / 180), ey = 0.5f + 0.27f * std::sin(80 * kPi / 180);
-            float head = std::min(segment(x, y, ex + 0.13f, ey + 0.11f, ex, ey), segment(x, y, ex, ey, ex + 0.14f, ey - 0.10f)) - w;
-            return std::min(arc, head);
+            constexpr float r = 0.26f;
+            constexpr float end = 40 * kPi / 180;  // the ring runs from here round to 100°
+            bool gap = a > end && a < 100 * kPi / 180;
+            float arc = gap ? 1.0f : std::fabs(std::sqrt(dx * dx + dy * dy) - r) - w;
+            // A filled triangle at the end, along the clockwise tangent.
+            float ex = 0.5f + r * std::cos(end), ey = 0.5f + r * std::sin(end);
+            float tx = std::sin(end), ty = -std::cos(end);  // clockwise tangent
+            float nx = -ty, ny = tx;
+            float px[3] = {ex - tx * 0.15f, ex + nx * 0.15f + tx * 0.02f, ex - nx * 0.15f + tx * 0.02f};
+            float py[3] = {ey - ty * 0.15f, ey + ny * 0.15f + ty * 0.02f, ey - ny * 0.15f + ty * 0.02f};
+            // Outside any edge: the distance to the nearest edge; inside: minus it.
+            float edge = 1e9f;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) {
+                int m = (k + 1) % 3;
+                float cross = (px[m] - px[k]) * (y - py[k]) - (py[m] - py[k]) * (x - px[k]);
+                float sign = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+                if (cross * sign < 0) inside = false;
+                edge = std::min(edge, segment(x, y, px[k], py[k], px[m], py[m]));
+            }
+            return std::min(arc, inside ? -edge : edge);
         }
         case Icon::Hint: {  // a bulb: a ring above a short base
             float dx = x - 0.5f, dy = y - 0.58f;

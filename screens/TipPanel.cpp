@@ -38,6 +38,14 @@ engine::Text& labelIn(const Object& o) {
     return *t;
 }
 
+// The object `name` at or below `root`, active or not; nullptr when none.
+Object* named(Object& root, std::string_view name) {
+    if (root.name() == name) return &root;
+    for (const auto& ch : root.children())
+        if (Object* o = named(*ch, name)) return o;
+    return nullptr;
+}
+
 engine::Color colorOf(const GameData& g, int32_t c) {
     if (c < 0 || size_t(c) >= g.colors.size()) throw engine::BadData("colour id " + std::to_string(c) + " outside the palette");
     return g.colors[size_t(c)];
@@ -71,7 +79,12 @@ void TipPanel::shown() {
 }
 
 void TipPanel::localizeUI() {
-    for (const auto& t : kTexts) labelIn(engine().require(t.object)).text = Localization::Get(t.key);
+    // The panel's own texts first: while it becomes active its children are
+    // not findable yet.
+    for (const auto& t : kTexts) {
+        Object* o = named(object(), t.object);
+        labelIn(o ? *o : engine().require(t.object)).text = Localization::Get(t.key);
+    }
 }
 
 void TipPanel::frame() {
