@@ -402,7 +402,9 @@ void buildGameScreen(Engine& e) {
 
     // The screen rectangle and its root.
     Object& screenRect = e.create("GameScreen");
-    screenRect.add<engine::Rect>().fillScreen = true;
+    auto& rect = screenRect.add<engine::Rect>();
+    rect.fillScreen = true;
+    rect.size = e.screenSize();
     auto& main = screenRect.add<MainScript>();
     ComponentRef<MainScript> ms = &main;
     Object& root = e.create(MainScript::kAllGame, &screenRect);
