@@ -76,6 +76,7 @@ void TipPanel::shown() {
     lb_notip = &labelIn(requireNamedChild(*bg, kLabel));
     canTick = true;
     localizeUI();
+    refreshLabel();  // not blank until the first refresh
 }
 
 void TipPanel::localizeUI() {
