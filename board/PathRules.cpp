@@ -196,4 +196,37 @@ void checkWin(PathState& s, PathEffects& out) {
     emit(out, PathEffect::Won);
 }
 
+// --- hints --------------------------------------------------------------------
+
+void drawHints(PathState& s, const std::vector<std::vector<PathCell>>& solutions, int32_t upTo, PathEffects& out) {
+    auto cellOf = [&](const PathCell& c) {
+        if (c.tx < 0 || c.ty < 0 || c.tx >= s.bsize || c.ty >= s.bsize)
+            throw std::out_of_range("hint cell (" + std::to_string(c.tx) + ", " + std::to_string(c.ty) +
+                                    ") off the board");
+        return c.tx + s.bsize * c.ty;
+    };
+    for (int32_t c = 1; c <= upTo; ++c) {
+        if (size_t(c) > solutions.size()) throw std::out_of_range("no solution for colour " + std::to_string(c));
+        const std::vector<PathCell>& v = solutions[size_t(c) - 1];
+        auto& p = at(s.paths, c, "colour");
+        p.clear();
+        for (size_t j = 1; j < v.size(); ++j) {
+            const PathCell& from = v[j - 1];
+            const PathCell& to = v[j];
+            const int32_t id = cellOf(to);
+            const int32_t before = cellOf(from);
+            p.push_back(id);
+            at(s.ColorData, id, "cell") = c;
+            int32_t dir = -1;
+            if (to.tx == from.tx + 1 && to.ty == from.ty) dir = Right;
+            else if (to.tx == from.tx - 1 && to.ty == from.ty) dir = Left;
+            else if (to.tx == from.tx && to.ty == from.ty - 1) dir = Down;
+            else if (to.tx == from.tx && to.ty == from.ty + 1) dir = Up;
+            if (dir >= 0) emit(out, PathEffect::ShowSegment, before, c, dir);
+            emit(out, PathEffect::Fill, id, c);
+            at(s.linkedLines, c, "colour") = 1;
+        }
+    }
+}
+
 }  // namespace PathRules

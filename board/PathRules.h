@@ -95,4 +95,13 @@ void removePath(PathState& s, int32_t color, int32_t index, int32_t cell, PathEf
 // Every pair linked: the stroke ends, the level is won (Won).
 void checkWin(PathState& s, PathEffects& out);
 
+// Hints: the stored solutions of colours 1..upTo drawn over a freshly loaded
+// board. solutions[c - 1] runs from one dot of pair c to the other (`id`
+// unused). Its first cell (a dot) stays out of the path; every later cell
+// joins it (Fill) and the segment of the cell before it towards it shows
+// (ShowSegment, none between cells that are not neighbours). Each drawn
+// colour is linked. A colour without a solution, or a cell off the board,
+// throws std::out_of_range.
+void drawHints(PathState& s, const std::vector<std::vector<PathCell>>& solutions, int32_t upTo, PathEffects& out);
+
 }  // namespace PathRules

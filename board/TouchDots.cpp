@@ -2,13 +2,9 @@
 
 #include "board/BoardParts.h"
 #include "board/Constants.h"
+#include "screens/MainScript.h"
 #include "services/GameManager.h"
 #include "state/GameData.h"
-
-#if __has_include("screens/MainScript.h")
-#include "screens/MainScript.h"
-#define BRELLOWS_HAVE_MAIN_SCRIPT 1
-#endif
 
 #include <cmath>
 #include <string>
@@ -359,11 +355,7 @@ void TouchDots::announceWin() {
     if (allGame) {
         Object* parent = allGame->parent();
         if (!parent) throw engine::Missing("'all_game' has no parent with the game screen");
-#ifdef BRELLOWS_HAVE_MAIN_SCRIPT
         engine().invoke(parent->require<MainScript>(), "gameWin", kGameWinDelay);
-#else
-        throw engine::Missing("no game screen controller on the parent of 'all_game'");
-#endif
         return;
     }
     if (engine::Scene* s = engine().activeScene()) {

@@ -21,6 +21,13 @@ set(BRELLOWS_AD_INTERSTITIAL_UNIT_ID "house-interstitial-level-win" CACHE STRING
 set(BRELLOWS_AD_REWARDED_UNIT_ID "house-rewarded-hints" CACHE STRING "Ad unit id of the rewarded video")
 set(BRELLOWS_AD_NETWORK_NAME "house" CACHE STRING "Ad network name reported with every ad event")
 configure_file(${CMAKE_SOURCE_DIR}/services/AdsConfig.h.in ${CMAKE_BINARY_DIR}/generated/services/AdsConfig.h @ONLY)
+
+# Store addresses (screens/StorePages.h): the game's page and its maker's page.
+set(BRELLOWS_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=app.brellows.puzzle"
+    CACHE STRING "The game's page in the app store (the rate prompt opens it)")
+set(BRELLOWS_DEVELOPER_PAGE_URL "https://play.google.com/store/apps/dev?id=7315840926471853120"
+    CACHE STRING "The maker's page in the app store")
+configure_file(${CMAKE_SOURCE_DIR}/screens/StorePages.h.in ${CMAKE_BINARY_DIR}/generated/screens/StorePages.h @ONLY)
 if(BRELLOWS_GAME_SOURCES)
   target_include_directories(brellows_game PUBLIC ${CMAKE_BINARY_DIR}/generated)
 else()

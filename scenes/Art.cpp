@@ -42,7 +42,80 @@ void put(uint8_t* p, float r, float g, float b, float a) {
 
 engine::Color rgb(unsigned v) { return engine::Color::hex(v); }
 
+// Distance from (x, y) to the segment a-b.
+float segment(float x, float y, float ax, float ay, float bx, float by) {
+    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+    float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    float qx = px - dx * t, qy = py - dy * t;
+    return std::sqrt(qx * qx + qy * qy);
+}
+
+// Signed distance of an icon's shape at (x, y), in units of a 1 × 1 picture
+// with y up; strokes are `w` wide.
+float iconShape(Icon kind, float x, float y) {
+    constexpr float w = 0.085f;
+    constexpr float kPi = 3.14159265f;
+    switch (kind) {
+        case Icon::Back:  // a chevron pointing left
+            return std::min(segment(x, y, 0.60f, 0.24f, 0.34f, 0.50f), segment(x, y, 0.34f, 0.50f, 0.60f, 0.76f)) - w;
+        case Icon::Retry: {  // an open ring, its arrowhead pointing on round
+            float dx = x - 0.5f, dy = y - 0.5f;
+            float a = std::atan2(dy, dx);  // -pi..pi, 0 to the right
+            constexpr float r = 0.26f;
+            constexpr float end = 40 * kPi / 180;  // the ring runs from here round to 100°
+            bool gap = a > end && a < 100 * kPi / 180;
+            float arc = gap ? 1.0f : std::fabs(std::sqrt(dx * dx + dy * dy) - r) - w;
+            // A filled triangle at the end, along the clockwise tangent.
+            float ex = 0.5f + r * std::cos(end), ey = 0.5f + r * std::sin(end);
+            float tx = std::sin(end), ty = -std::cos(end);  // clockwise tangent
+            float nx = -ty, ny = tx;
+            float px[3] = {ex - tx * 0.15f, ex + nx * 0.15f + tx * 0.02f, ex - nx * 0.15f + tx * 0.02f};
+            float py[3] = {ey - ty * 0.15f, ey + ny * 0.15f + ty * 0.02f, ey - ny * 0.15f + ty * 0.02f};
+            // Outside any edge: the distance to the nearest edge; inside: minus it.
+            float edge = 1e9f;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) {
+                int m = (k + 1) % 3;
+                float cross = (px[m] - px[k]) * (y - py[k]) - (py[m] - py[k]) * (x - px[k]);
+                float sign = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+                if (cross * sign < 0) inside = false;
+                edge = std::min(edge, segment(x, y, px[k], py[k], px[m], py[m]));
+            }
+            return std::min(arc, inside ? -edge : edge);
+        }
+        case Icon::Hint: {  // a bulb: a ring above a short base
+            float dx = x - 0.5f, dy = y - 0.58f;
+            float bulb = std::fabs(std::sqrt(dx * dx + dy * dy) - 0.2f) - w * 0.9f;
+            float base1 = segment(x, y, 0.42f, 0.25f, 0.58f, 0.25f) - w * 0.8f;
+            float base2 = segment(x, y, 0.45f, 0.13f, 0.55f, 0.13f) - w * 0.8f;
+            return std::min(bulb, std::min(base1, base2));
+        }
+    }
+    return 1;
+}
+
 }  // namespace
+
+engine::SpritePtr icon(Icon kind) {
+    return cached("icon" + std::to_string(int(kind)), [&] {
+        constexpr int n = 128;
+        auto px = std::make_shared<engine::Pixels>();
+        px->width = px->height = n;
+        px->rgba.resize(size_t(n) * size_t(n) * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // Rows run top to bottom in the picture, y up in the shape.
+                float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
+                float a = cover(iconShape(kind, u, v) * float(n));
+                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, a);
+            }
+        auto s = std::make_shared<engine::Sprite>();
+        s->name = "art/icon";
+        s->size = {100, 100};
+        s->pixels = px;
+        return engine::SpritePtr(s);
+    });
+}
 
 engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb) {
     return cached("gradient" + std::to_string(topRgb) + "_" + std::to_string(bottomRgb), [&] {

@@ -1,16 +1,34 @@
-// The "Game" scene: the board of the game screen over a calm dark background.
+// The "Game" scene: the game screen for a phone held upright — top bar
+// (back, level title, hint with its count), the board centred in the space
+// left, bottom bar (retry), the banner's strip below it — with the
+// level-complete panel, the rate prompt, the hint panel and the shop's place.
+// Also the "Board" scene: the board alone, as the win's test harness sees it.
+//
+// Sections: look, small builders, the board's templates, the board, the
+// game screen, the panels, the scenes.
 #include "board/Brellow.h"
 #include "board/Constants.h"
-#include "scenes/FreePlay.h"
+#include "engine/HouseAds.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
+#include "screens/MainScript.h"
+#include "screens/TipPanel.h"
+#include "screens/WinPanel.h"
+#include "services/GameManager.h"
+#include "services/TextLocalizer.h"
 #include "state/GameData.h"
+#include "state/PrefKeys.h"
+
+#include <algorithm>
+#include <string>
 
 using engine::Color;
+using engine::ComponentRef;
 using engine::Engine;
 using engine::Object;
 using engine::ParticleSystem;
 using engine::SpriteRenderer;
+using engine::Vec2;
 
 namespace {
 
@@ -19,6 +37,24 @@ constexpr unsigned kBackgroundBottom = 0x1A1F3D;
 constexpr unsigned kFrame = 0x1C2242;
 constexpr unsigned kGrid = 0x2B3262;
 constexpr unsigned kSecondaryText = 0xA9AFCB;
+constexpr unsigned kText = 0xF3F4F8;
+constexpr unsigned kAccent = 0xF9CA24;
+constexpr unsigned kAccentText = 0x12162B;
+constexpr unsigned kSecondaryButton = 0x262D55;
+constexpr unsigned kCard = 0x1C2242;
+
+// The game screen's bars and controls, in logical units.
+constexpr float kBarMargin = 48;    // top bar from the top edge; bottom bar from the banner
+constexpr float kControl = 132;     // thumb-sized square controls
+constexpr float kBarGap = 24;       // between a bar and the board
+constexpr float kBoardHalf = 500;   // the board with its rim: 968 + 2 × 16
+constexpr float kIcon = 76;
+constexpr float kBadge = 64;
+constexpr float kWideButton = 560;
+
+// Sorting orders: the board draws at 0..8 and its confetti at 60.
+constexpr int kBarOrder = 20;
+constexpr int kPanelOrder = 100;  // win panel; the rate prompt, hint panel and shop lie above
 
 constexpr float kBoardWidth = 968;   // the grid; with its rim, 40 units of margin on a 1080 screen
 constexpr float kRim = 16;           // frame around the grid, with the rounded corners
@@ -40,6 +76,65 @@ SpriteRenderer& sprite(Engine& e, Object& o, engine::SpritePtr s, Color c, int o
     r.size = size;
     (void)e;
     return r;
+}
+
+engine::Text& label(Object& parent, const char* name, const std::string& text, float size, unsigned rgb, int order,
+                    bool bold = false, Vec2 box = {0, 0}) {
+    Object& o = parent.engine().create(name, &parent);
+    auto& t = o.add<engine::Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = Color::hex(rgb);
+    t.bold = bold;
+    t.sortingOrder = order;
+    t.box = box;
+    return t;
+}
+
+// A label that follows the language: its text is that of `key`.
+engine::Text& localized(Object& parent, const char* name, const char* key, float size, unsigned rgb, int order,
+                        bool bold = false, Vec2 box = {0, 0}) {
+    engine::Text& t = label(parent, name, key, size, rgb, order, bold, box);
+    t.object().add<TextLocalizer>().key = key;
+    return t;
+}
+
+// A rounded button with a soft shadow 8 units below; `press` runs on a click.
+Object& button(Engine& e, Object& parent, const char* name, Vec2 at, Vec2 size, unsigned fill, int order,
+               std::function<void()> press) {
+    Object& b = e.create(name, &parent);
+    b.localPosition = {at.x, at.y, 0};
+    sprite(e, b, e.assets().sprite("builtin/roundedSquare"), Color::hex(fill), order, size);
+    b.add<engine::BoxCollider>();
+    b.add<engine::Button>().addListener([press = std::move(press)](Object&) { press(); });
+    Object& shadow = e.create("Shadow", &b);
+    shadow.localPosition = {0, -8, 0};
+    sprite(e, shadow, e.assets().sprite("builtin/shadow"), Color(0, 0, 0, 0.45f), order - 1,
+           {size.x + 28, size.y + 28});
+    return b;
+}
+
+Object& iconOn(Engine& e, Object& b, art::Icon kind, int order) {
+    Object& icon = e.create("Icon", &b);
+    sprite(e, icon, art::icon(kind), Color::hex(kText), order, {kIcon, kIcon});
+    return icon;
+}
+
+// A black veil at 60 % over the whole screen that takes every press under it.
+Object& overlay(Engine& e, Object& parent, int order) {
+    Object& o = e.create("overlay", &parent);
+    sprite(e, o, e.assets().sprite("builtin/square"), Color(0, 0, 0, 0.6f), order,
+           {e.screenWidth() * 3, e.screenHeight() * 2});
+    o.add<engine::BoxCollider>();
+    return o;
+}
+
+Object& card(Engine& e, Object& parent, const char* name, Vec2 size, int order) {
+    Object& c = e.create(name, &parent);
+    sprite(e, c, e.assets().sprite("builtin/roundedSquare"), Color::hex(kCard), order, size);
+    Object& rim = e.create("Rim", &c);
+    sprite(e, rim, e.assets().sprite("builtin/roundedSquare"), Color::hex(kGrid), order - 1, {size.x + 4, size.y + 4});
+    return c;
 }
 
 Object& cellTemplate(Engine& e) {
@@ -171,12 +266,214 @@ Object& buildBoard(Engine& e, Object* parent) {
     return game;
 }
 
+namespace {
+
+// --- the panels -------------------------------------------------------------------
+
+Object& buildWinPanel(Engine& e, Object& screen) {
+    Object& panel = e.create("panelWin", &screen);
+    auto& wp = panel.add<WinPanel>();
+    ComponentRef<WinPanel> ref = &wp;
+    overlay(e, panel, kPanelOrder);
+    Object& body = card(e, panel, WinPanel::kBody, {880, 680}, kPanelOrder + 2);
+    int o = kPanelOrder + 4;
+    Object& title = label(body, "completeTitle", "", 72, kText, o, true).object();
+    title.localPosition = {0, 190, 0};
+    wp.completeTitle = title;
+    Object& name = label(body, "levelName", "", 44, kSecondaryText, o).object();
+    name.localPosition = {0, 80, 0};
+    wp.levelName = name;
+    // A row of the palette's dots, linked: the board's look in small.
+    for (int k = 0; k < 5; ++k) {
+        Object& dot = e.create("Dot", &body);
+        dot.localPosition = {float(k - 2) * 96, -40, 0};
+        Color c = GameData::palette()[size_t(k + 1)];
+        c.a = 1;
+        sprite(e, dot, e.assets().sprite("builtin/circle"), c, o, {44, 44});
+    }
+    Object& link = e.create("Link", &body);
+    link.localPosition = {-192, -40, 0};
+    link.localScale = {3.84f, 0.5f, 1};
+    sprite(e, link, e.assets().sprite("builtin/bar"), Color::hex(kGrid), o - 1);
+    Object& conti = button(e, body, "btnConti", {0, -200}, {kWideButton, kControl}, kAccent, o,
+                           [ref] { ref->OnContinueEventHandler(); });
+    label(conti, "Label", "", 52, kAccentText, o + 1, true);
+    wp.btnConti = conti;
+    Object& back = button(e, body, "btnBack", {0, -200}, {kWideButton, kControl}, kSecondaryButton, o,
+                          [ref] { ref->OnBackEventHandler(); });
+    label(back, "Label", "", 52, kText, o + 1, true);
+    wp.btnBack = back;
+    return panel;
+}
+
+Object& buildRatePrompt(Engine& e, Object& screen, MainScript& main) {
+    ComponentRef<MainScript> ms = &main;
+    Object& panel = e.create("panelRateUs", &screen);
+    const int base = kPanelOrder + 20;
+    overlay(e, panel, base);
+    Object& box = card(e, panel, "RateContainer", {880, 760}, base + 2);
+    const int o = base + 4;
+    localized(box, "rateText", "rateText", 44, kText, o, false, {760, 200}).object().localPosition = {0, 230, 0};
+    Object& rate = button(e, box, "btnRate", {0, 50}, {kWideButton, kControl}, kAccent, o,
+                          [ms] { ms->closeRateUsPanel("rate"); });
+    localized(rate, "Label", "btnRate", 52, kAccentText, o + 1, true);
+    Object& no = button(e, box, "btnNoRate", {0, -118}, {kWideButton, kControl}, kSecondaryButton, o,
+                        [ms] { ms->closeRateUsPanel("norate"); });
+    localized(no, "Label", "btnNoThanks", 52, kText, o + 1, true);
+    Object& later = button(e, box, "btnRateLater", {0, -286}, {kWideButton, kControl}, kSecondaryButton, o,
+                           [ms] { ms->closeRateUsPanel("later"); });
+    localized(later, "Label", "btnLater", 52, kText, o + 1, true);
+    main.panelRateUs = panel;
+    main.panelRateContainer = box;
+    return panel;
+}
+
+Object& buildTipPanel(Engine& e, Object& screen) {
+    Object& panel = e.create("panelTip", &screen);
+    auto& tp = panel.add<TipPanel>();
+    ComponentRef<TipPanel> ref = &tp;
+    const int base = kPanelOrder + 40;
+    Object& veil = overlay(e, panel, base);
+    veil.setActive(false);
+    tp.overlay = veil;
+    // Waits beside the screen; slides in to the centre.
+    Object& body = card(e, panel, "bg", {900, 900}, base + 2);
+    body.localPosition = {e.screenWidth(), 0, 0};
+    tp.bg = body;
+    const int o = base + 4;
+    label(body, "tipTitle", "", 64, kText, o, true).object().localPosition = {0, 340, 0};
+    label(body, "TipWarning", "", 40, kSecondaryText, o, false, {780, 160}).object().localPosition = {0, 200, 0};
+    Object& bulb = e.create("Bulb", &body);
+    bulb.localPosition = {0, 70, 0};
+    sprite(e, bulb, art::icon(art::Icon::Hint), Color::hex(kAccent), o, {110, 110});
+    label(body, "lb_notip", "", 44, kAccent, o, true).object().localPosition = {0, -50, 0};
+    Object& yes = button(e, body, "btnYes", {-200, -190}, {360, kControl}, kAccent, o, [ref] { ref->yesHandler(); });
+    label(yes, "Label", "", 52, kAccentText, o + 1, true);
+    Object& no = button(e, body, "btnNo", {200, -190}, {360, kControl}, kSecondaryButton, o, [ref] { ref->noHandler(); });
+    label(no, "Label", "", 52, kText, o + 1, true);
+    Object& store = button(e, body, "btnStore", {0, -350}, {760, kControl}, kSecondaryButton, o, [ref] { ref->buyNow(); });
+    localized(store, "Label", "titleShop", 52, kText, o + 1, true);
+    return panel;
+}
+
+// The shop's place: its component comes with the menus. Until then it says
+// what it is and closes again.
+Object& buildShopPanel(Engine& e, Object& screen) {
+    Object& panel = e.create("panelShop", &screen);
+    const int base = kPanelOrder + 60;
+    overlay(e, panel, base);
+    Object& body = card(e, panel, "bg", {880, 560}, base + 2);
+    const int o = base + 4;
+    localized(body, "titleShop", "titleShop", 64, kText, o, true).object().localPosition = {0, 170, 0};
+    localized(body, "freeCoin", "freeCoin", 40, kSecondaryText, o, false, {760, 120}).object().localPosition = {0, 40, 0};
+    engine::Ref ref = panel;
+    Object& close = button(e, body, "btnCloseShop", {0, -150}, {kWideButton, kControl}, kSecondaryButton, o, [ref] {
+        GameManager::getInstance().playSfx("click");
+        ref->setActive(false);
+        GameData::getInstance().isLock = false;
+    });
+    localized(close, "Label", "btnClose", 52, kText, o + 1, true);
+    return panel;
+}
+
+// --- the game screen ----------------------------------------------------------------
+
+// Where play starts while the game has no menus: the level after the last
+// one won (the last level of its difficulty at most), as the main menu's
+// continue does; the music starts with it.
+void startWithoutMenus() {
+    GameManager& gm = GameManager::getInstance();
+    const auto& prefs = engine::Engine::current().prefs();
+    const int32_t d = std::clamp(PrefKeys::difficultyPassed.get(prefs), 0, GameData::kDifficultyCount - 1);
+    const int32_t total = GameData::totalLevel[size_t(d)];
+    GameData::difficulty = d;
+    GameData::getInstance().cLevel = std::clamp(PrefKeys::levelPassed.get(prefs), 0, total - 1);
+    gm.playMusic("bgmusic");
+}
+
+void buildGameScreen(Engine& e) {
+    const float W = e.screenWidth(), H = e.screenHeight();
+    const float banner = engine::HouseAds::bannerHeight(W);
+    const float topY = H / 2 - kBarMargin - kControl / 2;
+    const float bottomY = -H / 2 + banner + kBarMargin * 0.75f + kControl / 2;
+    const float boardTop = topY - kControl / 2 - kBarGap;
+    const float boardBottom = bottomY + kControl / 2 + kBarGap;
+    const float boardY = (boardTop + boardBottom) / 2;
+
+    // The screen rectangle and its root.
+    Object& screenRect = e.create("GameScreen");
+    auto& rect = screenRect.add<engine::Rect>();
+    rect.fillScreen = true;
+    rect.size = e.screenSize();
+    auto& main = screenRect.add<MainScript>();
+    ComponentRef<MainScript> ms = &main;
+    Object& root = e.create(MainScript::kAllGame, &screenRect);
+
+    // Top bar: back, the level title, the hint button with its count.
+    Object& top = e.create("TopBar", &root);
+    top.localPosition = {0, topY, 0};
+    const float side = W / 2 - 40 - kControl / 2;
+    Object& back = button(e, top, "btnGameBack", {-side, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
+                          [ms] { ms->loadLevelScene(); });
+    iconOn(e, back, art::Icon::Back, kBarOrder + 1);
+    label(top, MainScript::kLevelLabel, "", 64, kText, kBarOrder, true);
+    // Bound to the hint panel once it is built.
+    Object& tip = button(e, top, MainScript::kTipButton, {side, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
+                         [] {});
+    // The count comes first among the button's labels.
+    Object& badge = e.create("Badge", &tip);
+    badge.localPosition = {kControl / 2 - 10, kControl / 2 - 10, 0};
+    sprite(e, badge, e.assets().sprite("builtin/circle"), Color::hex(kAccent), kBarOrder + 2, {kBadge, kBadge});
+    label(badge, "Count", "", 34, kAccentText, kBarOrder + 3, true);
+    iconOn(e, tip, art::Icon::Hint, kBarOrder + 1);
+
+    // The board in the space left, the tutorial line above it.
+    Object& board = buildBoard(e, &root);
+    board.localPosition = {0, boardY, 0};
+    if (Object* tutorial = board.require<Brellow>().tutorialText.get())
+        tutorial->localPosition = {0, (boardY + kBoardHalf + boardTop) / 2, 0};
+
+    // Bottom bar: retry; the banner's strip lies below it.
+    Object& bottom = e.create("BottomBar", &root);
+    bottom.localPosition = {0, bottomY, 0};
+    Object& retry = button(e, bottom, MainScript::kRetryButton, {0, 0}, {kControl, kControl}, kSecondaryButton,
+                           kBarOrder, [ms] { ms->OnRetryClick(); });
+    iconOn(e, retry, art::Icon::Retry, kBarOrder + 1);
+
+    // The effect switched off on the way to the main menu.
+    e.create(MainScript::kParticle, &root);
+
+    Object& win = buildWinPanel(e, root);
+    Object& rate = buildRatePrompt(e, root, main);
+    Object& tipPanel = buildTipPanel(e, root);
+    Object& shop = buildShopPanel(e, root);
+    main.panelWin = win;
+    main.panelBuyCoinC = shop;
+    ComponentRef<TipPanel> tips = &tipPanel.require<TipPanel>();
+    tip.require<engine::Button>().onClick = {[tips](Object&) { tips->showTipPanel(); }};
+    for (Object* closed : {&win, &rate, &tipPanel, &shop}) closed->setActive(false);
+
+    // Confetti from both lower corners, above the banner.
+    for (const char* name : {Constants::LEFT_CONFETTI, Constants::RIGHT_CONFETTI})
+        if (Object* c = e.find(name)) c->localPosition.y = -H / 2 + banner + 40;
+}
+
+}  // namespace
+
 void buildGameScene(Engine& e) {
     buildMainCamera(e);
     Object& bg = e.create("Background");
     sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100,
            {e.screenWidth(), e.screenHeight()});
+    // Until the menus come, the game opens here on the continue position.
+    if (sceneSettings().startupLoads && !e.hasScene("MainMenu")) startWithoutMenus();
+    buildGameScreen(e);
+}
+
+void buildBoardScene(Engine& e) {
+    buildMainCamera(e);
+    Object& bg = e.create("Background");
+    sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100,
+           {e.screenWidth(), e.screenHeight()});
     buildBoard(e, nullptr);
-    // Without menus the scene plays the levels in order by itself.
-    if (sceneSettings().startupLoads && !e.hasScene("MainMenu")) e.create("FreePlay").add<FreePlay>();
 }

@@ -20,6 +20,9 @@ SceneSettings& sceneSettings();
 // Scene builders, one per file.
 void buildStartScene(engine::Engine& e);
 void buildGameScene(engine::Engine& e);
+// The board alone, without the game screen: a win announces itself with the
+// message "brellowWin" (the test harness's scene).
+void buildBoardScene(engine::Engine& e);
 
 // The board of the game screen: "GameElementsContainer" (frame sprite and
 // Brellow) with its "Container", the cell, dot and link templates, the

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-// The kept objects of the first scene and the "Game" scene on the headless
+// The kept objects of the first scene and the "Board" scene on the headless
 // backend, reading the board fixtures. Levels of fixtures/board/brellows/0:
 //   0: 5×5, pairs on rows 0 and 2 (x 0..4) and on row 4 (x 0..2)
 //   1: 3×3 (pair 1 on cells 0 and 2, pair 2 on cells 3 and 4)
@@ -29,7 +29,7 @@ struct BoardTest : ::testing::Test {
         registerScenes(e);
         e.loadScene("Start");
         e.frame(kDt);
-        e.loadScene("Game");
+        e.loadScene("Board");
         e.frame(kDt);
     }
     ~BoardTest() override { sceneSettings().startupLoads = true; }

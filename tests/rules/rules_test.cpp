@@ -325,4 +325,46 @@ TEST(PathRules, AStrokeOfAColourWithoutAPathListChangesNothing) {
     EXPECT_EQ(b.pathsText(), "");
 }
 
+// --- hints --------------------------------------------------------------------
+
+TEST(PathRules, HintsDrawTheStoredSolutionsOfTheFirstColours) {
+    // kThree's solutions: colour 1 along row 0, colour 2 round the top.
+    const std::vector<std::vector<PathCell>> solutions{
+        {{0, 0, -1}, {1, 0, -1}, {2, 0, -1}},
+        {{0, 1, -1}, {0, 2, -1}, {1, 2, -1}, {2, 2, -1}, {2, 1, -1}, {1, 1, -1}},
+    };
+    struct HintCase {
+        int upTo;
+        const char *paths, *linked, *effects;
+    };
+    for (HintCase c : {HintCase{1, "1:1,2", "1", "seg0R:1 fill1:1 seg1R:1 fill2:1"},
+                       HintCase{2, "1:1,2 | 2:6,7,8,5,4", "1 2",
+                        "seg0R:1 fill1:1 seg1R:1 fill2:1 seg3U:2 fill6:2 seg6R:2 fill7:2 seg7R:2 fill8:2 seg8D:2 "
+                        "fill5:2 seg5L:2 fill4:2"}}) {
+        SCOPED_TRACE(c.upTo);
+        Board b(kThree);  // as the level load before a hint leaves it
+        PathState s = b.view();
+        PathEffects out;
+        PathRules::drawHints(s, solutions, c.upTo, out);
+        EXPECT_EQ(b.pathsText(), c.paths);
+        EXPECT_EQ(b.linkedText(), c.linked);
+        EXPECT_EQ(Board::format(out), c.effects);
+        EXPECT_EQ(b.ColorData[0], 0);  // the dot a solution starts on stays out
+    }
+}
+
+TEST(PathRules, HintsRefuseAColourWithoutASolutionAndCellsOffTheBoard) {
+    Board b(kThree);
+    PathState s = b.view();
+    PathEffects out;
+    EXPECT_THROW(PathRules::drawHints(s, {{{0, 0, -1}, {1, 0, -1}}}, 2, out), std::out_of_range);
+    EXPECT_THROW(PathRules::drawHints(s, {{{2, 0, -1}, {3, 0, -1}}}, 1, out), std::out_of_range);
+    // Cells that are not neighbours join the path without a segment.
+    Board c(kThree);
+    PathState t = c.view();
+    out.clear();
+    PathRules::drawHints(t, {{{0, 0, -1}, {2, 0, -1}}}, 1, out);
+    EXPECT_EQ(Board::format(out), "fill2:1");
+}
+
 }  // namespace

@@ -1,0 +1,269 @@
+#include "screens/TipPanel.h"
+
+#include "board/BoardParts.h"
+#include "board/Brellow.h"
+#include "board/Constants.h"
+#include "board/TouchDots.h"
+#include "screens/MainScript.h"
+#include "services/AdsManager.h"
+#include "services/GameManager.h"
+#include "services/Localization.h"
+#include "state/GameData.h"
+#include "state/PrefKeys.h"
+
+#include <string>
+#include <vector>
+
+// Sections: texts, hooks, opening and closing, the hint, drawing.
+
+using engine::Object;
+using engine::SpriteRenderer;
+
+namespace {
+
+// The panel's texts: object name and localization key.
+constexpr struct {
+    const char* object;
+    const char* key;
+} kTexts[] = {{"tipTitle", "askTip"}, {"TipWarning", "tipWarning"}, {"btnYes", "btnyes"}, {"btnNo", "btnno"}};
+
+constexpr const char* kContainer = "Container";
+constexpr const char* kLabel = "lb_notip";
+
+void click() { GameManager::getInstance().playSfx("click"); }
+
+engine::Text& labelIn(const Object& o) {
+    auto* t = o.findInChildren<engine::Text>(true);
+    if (!t) throw engine::Missing("'" + o.name() + "' has no text label");
+    return *t;
+}
+
+// The object `name` at or below `root`, active or not; nullptr when none.
+Object* named(Object& root, std::string_view name) {
+    if (root.name() == name) return &root;
+    for (const auto& ch : root.children())
+        if (Object* o = named(*ch, name)) return o;
+    return nullptr;
+}
+
+engine::Color colorOf(const GameData& g, int32_t c) {
+    if (c < 0 || size_t(c) >= g.colors.size()) throw engine::BadData("colour id " + std::to_string(c) + " outside the palette");
+    return g.colors[size_t(c)];
+}
+
+}  // namespace
+
+// --- hooks --------------------------------------------------------------------
+
+void TipPanel::remap(const engine::CloneMap& m) {
+    m.fix(bg);
+    m.fix(overlay);
+}
+
+bool TipPanel::receive(std::string_view method) {
+    if (method == "showTipPanel") showTipPanel();
+    else if (method == "yesHandler") yesHandler();
+    else if (method == "noHandler") noHandler();
+    else if (method == "buyNow") buyNow();
+    else if (method == "OnShowCompleted") OnShowCompleted();
+    else if (method == "OnHideCompleted") OnHideCompleted();
+    else if (method == "showTip") showTip();
+    else return false;
+    return true;
+}
+
+void TipPanel::shown() {
+    lb_notip = &labelIn(requireNamedChild(*bg, kLabel));
+    canTick = true;
+    localizeUI();
+    refreshLabel();  // not blank until the first refresh
+}
+
+void TipPanel::localizeUI() {
+    // The panel's own texts first: while it becomes active its children are
+    // not findable yet.
+    for (const auto& t : kTexts) {
+        Object* o = named(object(), t.object);
+        labelIn(o ? *o : engine().require(t.object)).text = Localization::Get(t.key);
+    }
+}
+
+void TipPanel::frame() {
+    if (n < kRefreshFrames) {
+        ++n;
+        return;
+    }
+    n = 0;
+    if (canTick && engine().findService<GameData>()) refreshLabel();
+}
+
+void TipPanel::refreshLabel() {
+    const int32_t left = GameData::getInstance().tipRemain;
+    lb_notip->text = left <= 0 ? Localization::Get("buyTip") : Localization::Get("tipRemain") + " " + std::to_string(left);
+}
+
+// --- opening and closing ------------------------------------------------------
+
+void TipPanel::showTipPanel() {
+    click();
+    if (!GameData::getInstance().isLock) showOrHideTipPanel();
+}
+
+void TipPanel::showOrHideTipPanel() {
+    if (!canShow) return;
+    object().setActive(true);
+    Object& body = *bg;
+    engine::ComponentRef<TipPanel> self = this;
+    if (isShowed) {
+        canShow = false;
+        engine().tweens().moveX(body, startX, kSlideTime).setEase(engine::Ease::InBack).onComplete([self] {
+            if (TipPanel* p = self.get()) p->OnHideCompleted();
+        });
+        return;
+    }
+    localizeUI();
+    engine().tweens().moveX(body, 0, kSlideTime).setEase(engine::Ease::OutBack).onComplete([self] {
+        if (TipPanel* p = self.get()) p->OnShowCompleted();
+    });
+    overlay->setActive(true);
+    startX = body.position().x;
+    canShow = false;
+    GameData::getInstance().isLock = true;
+    checkUI();
+}
+
+void TipPanel::OnShowCompleted() {
+    isShowed = true;
+    canShow = true;
+}
+
+void TipPanel::OnHideCompleted() {
+    isShowed = false;
+    canShow = true;
+    GameData& g = GameData::getInstance();
+    g.isLock = false;
+    engine().require(MainScript::kRetryButton).require<engine::Button>().interactable = true;
+    overlay->setActive(false);
+    if (isOpenStore) {
+        if (!g.main) throw engine::Missing("no game screen with a shop panel");
+        g.main->panelBuyCoinC->setActive(true);
+        g.isLock = true;
+        isOpenStore = false;
+    }
+    // A closed panel is out of the scene's way until the hint button opens it.
+    object().setActive(false);
+}
+
+void TipPanel::checkUI() {
+    btnYes = &requireNamedChild(*bg, "btnYes").require<engine::Button>();
+    btnNo = &requireNamedChild(*bg, "btnNo").require<engine::Button>();
+}
+
+void TipPanel::yesHandler() {
+    if (!isShowed) return;
+    click();
+    showOrHideTipPanel();
+    if (GameData::getInstance().tipRemain > 0) showTip();
+    else if (AdsManager* ads = AdsManager::instance()) ads->showVideoReward();
+}
+
+void TipPanel::noHandler() {
+    click();
+    showOrHideTipPanel();
+}
+
+void TipPanel::buyNow() {
+    if (!isShowed) return;
+    click();
+    showOrHideTipPanel();
+    engine().log("open store");
+    isOpenStore = true;
+}
+
+// --- the hint -----------------------------------------------------------------
+
+void TipPanel::showTip() {
+    GameData& g = GameData::getInstance();
+    // 1. One hint spent.
+    if (g.tipRemain >= 1) {
+        --g.tipRemain;
+        PrefKeys::tipRemain.set(engine().prefs(), g.tipRemain);
+        if (!g.main) throw engine::Missing("no game screen to refresh");
+        g.main->refreshView();
+    }
+    // 2. Every link segment hides.
+    Object& container = requireNamedChild(engine().require(MainScript::kBoard), kContainer);
+    for (const auto& child : container.children())
+        if (child->name().find("Line_") != std::string::npos)
+            if (auto* sr = child->get<SpriteRenderer>()) sr->color = engine::Color::clear();
+    // 3, 4. The level anew: every path is gone.
+    g.init();
+    unfillBackground();
+    // 5, 6. The hint button turns off for the last hints.
+    const auto pairs = int32_t(g.level.paths.size());
+    if (g.tipUsed < pairs) {
+        if (g.tipRemain >= 1 && g.tipUsed >= pairs - 2)
+            engine().require(MainScript::kTipButton).require<engine::Button>().interactable = false;
+        // 7. Colours 1 to tipUsed + 1 along their stored solutions.
+        std::vector<std::vector<PathCell>> solutions;
+        solutions.reserve(size_t(pairs));
+        for (const auto& path : g.level.paths) {
+            auto& v = solutions.emplace_back();
+            v.reserve(path.size());
+            for (auto c : path) v.push_back({c.x, c.y, -1});
+        }
+        PathState s{g.paths,  g.ColorData, g.DotColorData, g.linkedLines,  g.pickColor,      g.lasttx,
+                    g.lastty, g.isHolding, g.isWin,        g.tipUsed,      g.winLinkCount, GameData::bsize};
+        PathEffects effects;
+        // What a failing rule drew before it failed is shown too.
+        try {
+            PathRules::drawHints(s, solutions, g.tipUsed + 1, effects);
+        } catch (...) {
+            play(effects);
+            throw;
+        }
+        play(effects);
+    }
+    // 8.
+    ++g.tipUsed;
+    // A board finished by hints is won like any other.
+    if (!g.bgList.empty())
+        if (Object* cell = g.bgList.front().get())
+            if (auto* touch = cell->get<TouchDots>()) touch->checkWin();
+}
+
+void TipPanel::play(const PathEffects& effects) {
+    GameData& g = GameData::getInstance();
+    Brellow& builder = engine().require(MainScript::kBoard).require<Brellow>();
+    BoardParts* parts = builder.parts().get();
+    for (const PathEffect& fx : effects) {
+        if (fx.kind == PathEffect::Fill) {
+            fillBackground(fx.cell, fx.color);
+        } else if (fx.kind == PathEffect::ShowSegment) {
+            CellParts* p = parts ? parts->at(fx.cell) : nullptr;
+            if (!p || fx.value < 0 || size_t(fx.value) >= p->segments.size()) continue;
+            if (Object* seg = p->segments[size_t(fx.value)].get()) seg->require<SpriteRenderer>().color = colorOf(g, fx.color);
+        }
+    }
+}
+
+// --- drawing ------------------------------------------------------------------
+
+void TipPanel::unfillBackground() {
+    for (const engine::Ref& r : GameData::getInstance().bgList) {
+        Object* cell = r.get();
+        if (!cell || cell->childCount() == 0) continue;
+        engine().tweens().scale(cell->requireChild(0), {0, 0, 0}, kFillTime).setEase(engine::Ease::Linear);
+    }
+}
+
+void TipPanel::fillBackground(int32_t id, int32_t colorId) {
+    GameData& g = GameData::getInstance();
+    const engine::Color color = colorOf(g, colorId);
+    // Cells are kept in cell-index order: one look, as the cell component does.
+    Object* cell = TouchDots::cellById(id);
+    if (!cell || cell->childCount() == 0) return;
+    Object& fill = cell->requireChild(0);
+    fill.require<SpriteRenderer>().color = color;
+    engine().tweens().scale(fill, {kHintFill, kHintFill, kHintFill}, kFillTime).setEase(engine::Ease::Linear);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "board/TouchDots.h"
+#include "engine/Engine.h"
+#include "engine/backend/headless/Headless.h"
+#include "scenes/Scenes.h"
+#include "screens/MainScript.h"
+#include "screens/TipPanel.h"
+#include "screens/WinPanel.h"
+#include "services/AdsManager.h"
+#include "state/GameData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// The first scene and the "Game" scene on the headless backend, reading the
+// board fixtures, with the built-in ad network answering at once. The game
+// screen starts without a level menu, so it builds (difficulty 0, level 0).
+// Levels of fixtures/board/brellows/0: 0: 5×5 with three pairs, 1: 3×3,
+// 3: 6×6 with five pairs, one per row.
+struct ScreenTest : ::testing::Test {
+    static constexpr float kDt = 1.0f / 60.0f;
+    engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
+    engine::Engine e{hp.platform()};
+    size_t adsMark = 0;
+
+    ScreenTest() {
+        sceneSettings().startupLoads = false;
+        registerScenes(e);
+        e.loadScene("Start");
+        e.frame(kDt);
+        e.loadScene("Game");
+        e.frame(kDt);
+        frames(2);
+    }
+    ~ScreenTest() override { sceneSettings().startupLoads = true; }
+
+    GameData& gd() { return GameData::getInstance(); }
+    MainScript& main() { return e.require("GameScreen").require<MainScript>(); }
+    WinPanel& winPanel() { return *main().panelWin->get<WinPanel>(); }
+    TipPanel& tipPanel() {
+        for (auto& r : e.activeScene()->roots())
+            if (auto* t = r->findInChildren<TipPanel>(true)) return *t;
+        throw engine::Missing("no hint panel");
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) e.frame(kDt);
+    }
+    void wait(float s) { frames(int(s * 60 + 0.5f)); }
+
+    void build(int difficulty, int level) {
+        GameData::difficulty = difficulty;
+        gd().cLevel = level;
+        main().init();
+        frames(1);
+    }
+    // Every pair linked: the win check of a cell finds the board complete.
+    void completeBoard() {
+        for (size_t c = 1; c + 1 < gd().linkedLines.size(); ++c) gd().linkedLines[c] = 1;
+        gd().bgList.front()->require<TouchDots>().checkWin();
+    }
+    bool active(const char* name) const { return e.find(name) != nullptr; }
+    std::string text(const char* name) const {
+        engine::Object& o = e.require(name);
+        return o.findInChildren<engine::Text>()->text;
+    }
+    bool interactable(const char* name) const { return e.require(name).require<engine::Button>().interactable; }
+    int pref(const std::string& key) const { return hp.prefs->getInt(key, -1); }
+
+    // Ad requests and events since the last call.
+    std::vector<std::string> ads() {
+        std::vector<std::string> out(hp.ads.log.begin() + long(adsMark), hp.ads.log.end());
+        adsMark = hp.ads.log.size();
+        return out;
+    }
+    static bool has(const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    bool logged(const std::string& part) const {
+        for (auto& l : hp.log.lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};

@@ -1,0 +1,262 @@
+// The game screen: the win sequence and its timings, the progress a win
+// records, the rate prompt, the panel's buttons, retry and the way back.
+#include "ScreenFixture.h"
+
+using engine::Object;
+
+namespace {
+
+struct Probe : engine::Behaviour<Probe> {
+    int refreshed = 0;
+    bool receive(std::string_view m) override {
+        if (m != "refreshView") return false;
+        ++refreshed;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenTest, StartsWithoutALevelMenuOnABuiltBoardWithItsTitle) {
+    EXPECT_EQ(gd().main, &main());
+    EXPECT_EQ(gd().bgList.size(), 25u);
+    EXPECT_EQ(text("lb_level"), "easyLabel 1");
+    EXPECT_EQ(text("btnTip"), "3");
+    EXPECT_FLOAT_EQ(main().moveX, e.screenWidth());
+    for (const char* closed : {"panelWin", "panelRateUs", "panelTip", "panelShop"}) EXPECT_FALSE(active(closed)) << closed;
+}
+
+TEST_F(ScreenTest, AWinCelebratesThenOpensThePanelWhoseContinueBuildsTheNextLevel) {
+    ads();
+    completeBoard();
+    auto& left = e.require("LeftConfetti").child("Confetti")->require<engine::ParticleSystem>();
+    wait(0.7f);
+    EXPECT_EQ(left.playCount, 0);
+    wait(0.1f);
+    EXPECT_EQ(left.playCount, 1);  // 0.75 s
+    wait(1.15f);
+    EXPECT_FALSE(active("panelWin"));
+    EXPECT_EQ(pref("levelPassed"), -1);
+    wait(0.1f);  // 2 s: gameWin
+    ASSERT_TRUE(active("panelWin"));
+    EXPECT_TRUE(active("btnConti"));
+    EXPECT_FALSE(active("btnBack"));
+    ASSERT_EQ(hp.analytics.events.size(), 1u);
+    EXPECT_EQ(hp.analytics.events[0].toJson(),
+              R"({"type":"progression","status":"complete","names":["Difficulty 0","Level 1","Level completed"]})");
+    EXPECT_FALSE(has(ads(), "show interstitial"));  // level 1 of a difficulty
+
+    // The preference keys and their mirrors.
+    EXPECT_EQ(pref("levelPassed"), 1);
+    EXPECT_EQ(pref("difficultyPassed"), 0);
+    EXPECT_EQ(pref("brellow_0_0"), 1);
+    EXPECT_EQ(pref("levelPassed0"), 1);
+    EXPECT_EQ(gd().levelPassed, 1);
+    EXPECT_EQ(gd().levelPass.at(0), 1);
+    EXPECT_EQ(gd().levelStates.at(0).at(0), 1);
+
+    // Opens over 0.5 s; continue is refused until then.
+    WinPanel& wp = winPanel();
+    wp.OnContinueEventHandler();
+    EXPECT_EQ(gd().cLevel, 0);
+    wait(0.4f);
+    EXPECT_FALSE(wp.isShowed);
+    wait(0.15f);
+    EXPECT_TRUE(wp.isShowed);
+    e.pointerDown(e.mainCamera()->worldToScreen(e.require("btnConti").position()).xy());
+    frames(1);
+    e.pointerUp(e.pointer().screen);
+    frames(1);
+    EXPECT_EQ(gd().cLevel, 1);
+    EXPECT_EQ(gd().bgList.size(), 25u);  // the old board until the panel has closed
+    wait(0.35f);
+    EXPECT_TRUE(active("panelWin"));
+    wait(0.1f);  // 0.4 s
+    EXPECT_FALSE(active("panelWin"));
+    EXPECT_EQ(gd().bgList.size(), 9u);
+    EXPECT_FALSE(gd().isWin);
+    EXPECT_EQ(text("lb_level"), "easyLabel 2");
+    EXPECT_TRUE(has(ads(), "show banner"));  // from the second level on
+}
+
+TEST_F(ScreenTest, AWinRecordsTheLevelAndRaisesTheFrontierOnlyAtIt) {
+    struct Case {
+        int d, n, frontier;
+        int levelPassedD;  // "levelPassed<d>" afterwards
+    };
+    for (Case c : {Case{3, 12, 12, 13}, Case{3, 4, 13, 13}, Case{2, 7, 0, 8}}) {
+        SCOPED_TRACE(c.n);
+        const std::string frontierKey = "levelPassed" + std::to_string(c.d);
+        hp.prefs->setInt(frontierKey, c.frontier);
+        gd().levelPass.assign(5, 0);
+        gd().levelPass[size_t(c.d)] = c.frontier;
+        GameData::difficulty = c.d;
+        gd().cLevel = c.n;
+        main().gameWin();
+        EXPECT_EQ(pref("levelPassed"), c.n + 1);
+        EXPECT_EQ(pref("difficultyPassed"), c.d);
+        EXPECT_EQ(pref("brellow_" + std::to_string(c.d) + "_" + std::to_string(c.n)), 1);
+        EXPECT_EQ(pref(frontierKey), c.levelPassedD);
+        EXPECT_EQ(gd().levelPass[size_t(c.d)], c.levelPassedD);
+        EXPECT_EQ(gd().levelStates[size_t(c.d)][size_t(c.n)], 1);
+        EXPECT_EQ(gd().levelPassed, c.n + 1);
+        wait(0.6f);
+        winPanel().OnRetryEventHandler();
+        gd().isWin = false;  // close without building the level
+        wait(0.5f);
+    }
+}
+
+TEST_F(ScreenTest, TheRatePromptComesEveryFifteenthLevelUntilAnswered) {
+    struct Case {
+        int n, rateUs;
+        bool prompt, interstitial;
+    };
+    for (Case c : {Case{15, 0, true, false}, Case{30, 0, true, false}, Case{15, 1, false, true}, Case{0, 0, false, false},
+                   Case{5, 0, false, true}, Case{4, 0, false, false}}) {
+        SCOPED_TRACE(c.n);
+        hp.prefs->setInt("rateUs", c.rateUs);
+        gd().cLevel = c.n;
+        ads();
+        main().gameWin();
+        frames(2);
+        EXPECT_EQ(active("panelRateUs"), c.prompt);
+        EXPECT_EQ(active("panelWin"), !c.prompt);
+        EXPECT_EQ(has(ads(), "show interstitial"), c.interstitial);
+        EXPECT_EQ(pref("levelPassed"), c.n + 1);  // written even while the prompt is open
+        main().panelRateUs->setActive(false);
+        if (!c.prompt) {
+            wait(0.6f);
+            winPanel().OnRetryEventHandler();
+            gd().isWin = false;
+            wait(0.5f);
+        }
+    }
+}
+
+TEST_F(ScreenTest, AnsweringThePromptStoresItAndThePanelFollowsOneAndAHalfSecondsLater) {
+    struct Case {
+        const char* button;
+        int rateUs;
+        size_t urls;
+    };
+    for (Case c : {Case{"btnNoRate", 1, 0}, Case{"btnRateLater", 0, 0}, Case{"btnRate", 1, 1}}) {
+        SCOPED_TRACE(c.button);
+        hp.prefs->setInt("rateUs", 0);
+        hp.urls.opened.clear();
+        gd().cLevel = 15;
+        main().gameWin();
+        wait(0.6f);
+        e.require(c.button).require<engine::Button>().click();
+        EXPECT_EQ(pref("rateUs"), c.rateUs);
+        ASSERT_EQ(hp.urls.opened.size(), c.urls);
+        if (c.urls) {
+            EXPECT_EQ(hp.urls.opened[0].rfind("https://", 0), 0u);
+        }
+        EXPECT_FALSE(active("panelWin"));
+        wait(1.45f);
+        EXPECT_FALSE(active("panelWin"));
+        EXPECT_FALSE(active("panelRateUs"));
+        wait(0.1f);
+        EXPECT_TRUE(active("panelWin"));
+        EXPECT_EQ(pref("brellow_0_15"), 1);
+        wait(0.6f);
+        winPanel().OnRetryEventHandler();
+        gd().isWin = false;
+        wait(0.5f);
+    }
+}
+
+TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere) {
+    for (auto [n, last] : {std::pair{98, true}, std::pair{97, false}}) {
+        GameData::difficulty = 1;
+        gd().cLevel = n;
+        main().showWinPanel();
+        EXPECT_EQ(active("btnBack"), last);
+        EXPECT_EQ(active("btnConti"), !last);
+        wait(0.6f);
+        gd().tipUsed = 2;
+        winPanel().OnContinueEventHandler();
+        EXPECT_EQ(gd().cLevel, last ? 0 : 98);
+        EXPECT_EQ(gd().tipUsed, 0);
+        gd().isWin = false;
+        wait(0.5f);
+        EXPECT_FALSE(active("panelWin"));
+    }
+    // Back, while the game has no level menu: the next difficulty from its start.
+    GameData::difficulty = 0;
+    gd().cLevel = 99;
+    main().showWinPanel();
+    gd().isWin = true;
+    wait(0.6f);
+    winPanel().OnBackEventHandler();
+    wait(0.5f);
+    EXPECT_EQ(GameData::difficulty, 1);
+    EXPECT_EQ(gd().cLevel, 0);
+}
+
+TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintsSpent) {
+    build(0, 3);
+    TipPanel& tp = tipPanel();
+    for (int k = 0; k < 2; ++k) {
+        tp.showTip();
+        frames(1);
+    }
+    EXPECT_EQ(gd().tipUsed, 2);
+    EXPECT_EQ(pref("tipRemain"), 1);
+    EXPECT_FALSE(gd().paths[2].empty());
+    main().OnRetryClick();
+    EXPECT_EQ(gd().tipUsed, 0);
+    EXPECT_EQ(gd().tipRemain, 1);
+    for (size_t c = 1; c < gd().paths.size(); ++c) EXPECT_TRUE(gd().paths[c].empty());
+    EXPECT_TRUE(interactable("btnTip"));
+    EXPECT_EQ(text("btnTip"), "1");
+    // A retry while the input is locked does nothing.
+    tp.showTip();
+    gd().isLock = true;
+    main().OnRetryClick();
+    EXPECT_EQ(gd().tipUsed, 1);
+    gd().isLock = false;
+}
+
+TEST_F(ScreenTest, BackWithoutALevelMenuHidesTheBannerAndEndsAtTheMissingMenu) {
+    build(0, 1);
+    ads();
+    gd().tipUsed = 1;
+    EXPECT_THROW(main().loadLevelScene(), engine::Missing);  // no scene "LevelMenu" yet
+    EXPECT_TRUE(has(ads(), "hide banner"));
+    EXPECT_EQ(gd().tipUsed, 0);
+}
+
+TEST_F(ScreenTest, BackSlidesToTheLevelMenuAndShrinksTheBoard) {
+    Object& menu = e.create("LevelScreen");
+    auto& probe = menu.add<Probe>();
+    Object& level = e.create("all_level", &menu);
+    level.localPosition = {e.screenWidth(), 0, 0};
+    main().loadLevelScene();
+    EXPECT_TRUE(gd().isLock);
+    EXPECT_EQ(probe.refreshed, 1);
+    main().loadLevelScene();  // locked: ignored
+    EXPECT_EQ(probe.refreshed, 1);
+    wait(0.3f);
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_FLOAT_EQ(level.localPosition.x, 0);
+    Object& game = e.require("all_game");
+    EXPECT_FLOAT_EQ(game.localPosition.x, main().moveX);
+    EXPECT_FLOAT_EQ(gd().bgList.front()->localScale.x, 0);
+}
+
+TEST_F(ScreenTest, WithALevelMenuTheScreenWaitsAsideAndBuildsNothing) {
+    // A second game screen, started beside a level menu.
+    Object& menu = e.create("LevelScreen");
+    e.create("all_level", &menu);
+    size_t cells = gd().bgList.size();
+    e.loadScene("Game", engine::LoadMode::Additive);
+    frames(1);
+    EXPECT_EQ(gd().bgList.size(), cells);
+    bool aside = false;
+    for (auto& s : e.scenes())
+        for (auto& r : s->roots())
+            if (Object* g = r->child("all_game"); g && g->localPosition.x == e.screenWidth()) aside = true;
+    EXPECT_TRUE(aside);
+}
