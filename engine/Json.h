@@ -20,7 +20,8 @@ public:
     Json();  // the empty node
 
     // Arrays and objects nested deeper than this are bad data, for parse and
-    // dump alike; real files nest a few levels.
+    // dump alike (a node put inside itself among them); real files nest a few
+    // levels.
     static constexpr int kMaxDepth = 512;
 
     // Throws BadData when the text is not JSON or nests deeper than kMaxDepth.
