@@ -1,9 +1,15 @@
 #include "engine/Assets.h"
 
+#include "engine/Services.h"
 #include "engine/StandardSprites.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -115,6 +121,46 @@ bool safeAssetPath(std::string_view path) {
     return true;
 }
 
+FileRead readFileBounded(const std::string& path, size_t limit, bool regularOnly) {
+    FileRead r;
+    auto fail = [&r](FileRead::Status s, std::string why) {
+        r.status = s;
+        r.error = std::move(why);
+        r.bytes.clear();
+        return std::move(r);
+    };
+    // POSIX calls rather than iostreams: the browser build's first stream
+    // costs tens of milliseconds of locale set-up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        int err = errno;
+        return fail(err == ENOENT || err == ENOTDIR ? FileRead::Status::Missing : FileRead::Status::Failed,
+                    std::strerror(err));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(FileRead::Status::Failed, std::strerror(errno));
+    if (regularOnly && !S_ISREG(st.st_mode)) return fail(FileRead::Status::NotRegular, "not a regular file");
+    if (S_ISREG(st.st_mode) && st.st_size > 0) r.bytes.reserve(std::min(size_t(st.st_size), limit) + 1);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(FileRead::Status::Failed, std::strerror(errno));
+        }
+        if (n == 0) break;
+        if (size_t(n) > limit - r.bytes.size())
+            return fail(FileRead::Status::TooLarge, "larger than " + std::to_string(limit) + " bytes");
+        r.bytes.append(buf, size_t(n));
+    }
+    r.status = FileRead::Status::Ok;
+    return r;
+}
+
 struct FileAssetLoader::Cache {
     std::map<std::string, SpritePtr, std::less<>> sprites;
     std::map<std::string, AudioClipPtr, std::less<>> clips;
@@ -126,16 +172,10 @@ FileAssetLoader::FileAssetLoader(std::string root) : root_(std::move(root)), cac
 
 std::optional<std::string> FileAssetLoader::readFile(const std::string& relative) {
     if (!safeAssetPath(relative)) return std::nullopt;
-    // stdio rather than iostreams: the browser build's first stream costs
-    // tens of milliseconds of locale set-up.
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen((root_ + relative).c_str(), "rb"), &std::fclose);
-    if (!f) return std::nullopt;
-    std::string out;
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
-    if (std::ferror(f.get())) return std::nullopt;
-    return out;
+    FileRead r = readFileBounded(root_ + relative, kMaxBytes);
+    if (r.ok()) return std::move(r.bytes);
+    if (r.status != FileRead::Status::Missing && log) log->write("asset " + relative + ": " + r.error);
+    return std::nullopt;
 }
 
 std::optional<std::string> FileAssetLoader::text(std::string_view path) {

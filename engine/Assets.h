@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Log;
+
 // RGBA8 pixels, rows from the top.
 struct Pixels {
     int width = 0, height = 0;
@@ -82,6 +84,10 @@ public:
 
     // Pixels per world unit for PNG sprites (a 128 px picture is 128 units).
     float pixelsPerUnit = 1.0f;
+    // Largest asset file read; a larger one is logged and reads as missing.
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    // Where refused files are reported (may be null).
+    Log* log = nullptr;
 
 private:
     std::optional<std::string> readFile(const std::string& relative);
@@ -89,6 +95,20 @@ private:
     struct Cache;
     std::shared_ptr<Cache> cache_;
 };
+
+// A whole file read with a limit on its size.
+struct FileRead {
+    enum class Status { Ok, Missing, NotRegular, TooLarge, Failed };
+    Status status = Status::Failed;
+    std::string bytes;
+    std::string error;  // what went wrong, for a log line ("" when Ok)
+    bool ok() const { return status == Status::Ok; }
+};
+// Reads at most `limit` bytes of a file; more is TooLarge. With `regularOnly`
+// anything but a regular file (a device, a FIFO, a folder) is NotRegular and is
+// not read, and opening it never blocks. Without, pipes and devices are read
+// up to the limit; a folder fails.
+FileRead readFileBounded(const std::string& path, size_t limit, bool regularOnly = true);
 
 // Decodes PNG/JPEG bytes; nullptr when they are not a picture.
 std::shared_ptr<Pixels> decodeImage(std::string_view bytes);

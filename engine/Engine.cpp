@@ -31,6 +31,8 @@ Engine::Engine(Platform platform) : platform_(platform) {
     scenes_.push_back(std::move(s));
     g_engines.push_back(this);
     g_current = this;
+    // Preference writes are batched: a frame's reach storage in one step.
+    if (platform_.prefs) platform_.prefs->hold();
 }
 
 Engine::~Engine() {
@@ -60,6 +62,13 @@ Engine::~Engine() {
     pressTarget_ = Ref();
     hoverTarget_ = Ref();
     context_.clear();
+    if (platform_.prefs) {
+        try {
+            platform_.prefs->release();
+        } catch (const std::exception& e) {
+            reportFailure("flush preferences", e.what());
+        }
+    }
     std::erase(g_engines, this);
     g_current = g_engines.empty() ? nullptr : g_engines.back();
 }
@@ -777,6 +786,16 @@ void Engine::frame(float dt) {
     inFrame_ = false;
     destroyPending();
     performLoads(false);
+    flushPrefs();
+}
+
+void Engine::flushPrefs() {
+    if (!platform_.prefs) return;
+    try {
+        platform_.prefs->flush();
+    } catch (const std::exception& e) {
+        reportFailure("flush preferences", e.what());
+    }
 }
 
 bool Engine::busy() const {

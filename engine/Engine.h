@@ -106,7 +106,7 @@ public:
 
     // Runs one frame of dt seconds: starts, physics, input, frame hooks,
     // delayed calls, routines, tweens, particles, end of frame, destruction,
-    // pending scene loads.
+    // pending scene loads, the preference flush.
     void frame(float dt);
     bool inFrame() const { return inFrame_; }
     // Something moves or waits: a tween, routine, delayed call, particle,
@@ -220,6 +220,7 @@ private:
     void destroyNow(Object& o);
     void finishDestroy(Object& o);
     void performLoads(bool asyncOnly);
+    void flushPrefs();  // this frame's preference writes, in one step
     void doLoad(const std::string& name, LoadMode mode);
     void hook(Component& c, void (Component::*h)(), const char* name);
     void runBehaviours(void (Component::*h)(), const char* name);

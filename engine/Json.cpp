@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace engine {
 
@@ -20,9 +21,35 @@ struct Json::Node {
     std::string text;
     std::vector<std::pair<std::string, std::shared_ptr<Node>>> members;
     std::vector<std::shared_ptr<Node>> items;
+    // Member positions by key, made once an object is large enough to need it.
+    std::unique_ptr<std::unordered_map<std::string, size_t>> index;
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Children are freed here, one level at a time, so a deep tree does not
+    // recurse through the destructors.
+    ~Node() {
+        if (members.empty() && items.empty()) return;
+        std::vector<std::shared_ptr<Node>> pending;
+        auto take = [&pending](Node& n) {
+            for (auto& item : n.items) pending.push_back(std::move(item));
+            for (auto& member : n.members) pending.push_back(std::move(member.second));
+            n.items.clear();
+            n.members.clear();
+        };
+        take(*this);
+        while (!pending.empty()) {
+            std::shared_ptr<Node> n = std::move(pending.back());
+            pending.pop_back();
+            if (n && n.use_count() == 1) take(*n);
+        }
+    }
 };
 
 namespace {
+
+constexpr size_t kIndexFrom = 16;  // members scanned in order below this
 
 std::shared_ptr<Json::Node> makeNode(Json::Type t) {
     auto n = std::make_shared<Json::Node>();
@@ -30,50 +57,202 @@ std::shared_ptr<Json::Node> makeNode(Json::Type t) {
     return n;
 }
 
-std::shared_ptr<Json::Node> convert(const nlohmann::ordered_json& j) {
-    using T = Json::Type;
-    switch (j.type()) {
-        case nlohmann::json::value_t::null: return makeNode(T::Null);
-        case nlohmann::json::value_t::boolean: {
-            auto n = makeNode(T::Bool);
-            n->boolean = j.get<bool>();
-            return n;
+// Position of a member, or npos.
+size_t findMember(Json::Node& n, std::string_view key) {
+    if (!n.index) {
+        if (n.members.size() < kIndexFrom) {
+            for (size_t i = 0; i < n.members.size(); ++i)
+                if (n.members[i].first == key) return i;
+            return std::string::npos;
         }
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: {
-            auto n = makeNode(T::Number);
-            n->isInteger = true;
-            if (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
-                n->integer = std::numeric_limits<int64_t>::max();
-            else
-                n->integer = j.get<int64_t>();
-            n->real = double(n->integer);
-            return n;
-        }
-        case nlohmann::json::value_t::number_float: {
-            auto n = makeNode(T::Number);
-            n->real = j.get<double>();
-            return n;
-        }
-        case nlohmann::json::value_t::string: {
-            auto n = makeNode(T::String);
-            n->text = j.get<std::string>();
-            return n;
-        }
-        case nlohmann::json::value_t::array: {
-            auto n = makeNode(T::Array);
-            n->items.reserve(j.size());
-            for (auto& e : j) n->items.push_back(convert(e));
-            return n;
-        }
-        case nlohmann::json::value_t::object: {
-            auto n = makeNode(T::Object);
-            n->members.reserve(j.size());
-            for (auto it = j.begin(); it != j.end(); ++it) n->members.emplace_back(it.key(), convert(it.value()));
-            return n;
-        }
-        default: return makeNode(T::Empty);
+        n.index = std::make_unique<std::unordered_map<std::string, size_t>>();
+        n.index->reserve(n.members.size() * 2);
+        for (size_t i = 0; i < n.members.size(); ++i) n.index->emplace(n.members[i].first, i);
     }
+    auto it = n.index->find(std::string(key));
+    return it == n.index->end() ? std::string::npos : it->second;
+}
+
+// Sets a member: a known key keeps its place and takes the new value.
+void setMember(Json::Node& n, std::string_view key, std::shared_ptr<Json::Node> child) {
+    size_t at = findMember(n, key);
+    if (at != std::string::npos) {
+        n.members[at].second = std::move(child);
+        return;
+    }
+    if (n.index) n.index->emplace(std::string(key), n.members.size());
+    n.members.emplace_back(std::string(key), std::move(child));
+}
+
+// Builds nodes from nlohmann's parse events, refusing nesting past the bound.
+// Strings flagged in `badStrings` (by their order in the text) are dropped
+// with the member or entry that holds them.
+class Builder {
+public:
+    using J = nlohmann::json;
+    explicit Builder(const std::vector<bool>* badStrings) : bad_(badStrings) {}
+
+    std::shared_ptr<Json::Node> root;
+    bool tooDeep = false;
+
+    bool null() { return put(makeNode(Json::Type::Null)); }
+    bool boolean(bool v) {
+        auto n = makeNode(Json::Type::Bool);
+        n->boolean = v;
+        return put(std::move(n));
+    }
+    bool number_integer(J::number_integer_t v) { return put(integer(v)); }
+    bool number_unsigned(J::number_unsigned_t v) {
+        return put(integer(v > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                             : int64_t(v)));
+    }
+    bool number_float(J::number_float_t v, const J::string_t&) {
+        auto n = makeNode(Json::Type::Number);
+        n->real = v;
+        return put(std::move(n));
+    }
+    bool string(J::string_t& v) {
+        if (nextBad()) {
+            if (stack_.empty()) return false;  // the whole text is that string
+            return put(nullptr);
+        }
+        auto n = makeNode(Json::Type::String);
+        n->text = std::move(v);
+        return put(std::move(n));
+    }
+    bool binary(J::binary_t&) { return false; }
+    bool start_object(size_t) { return open(Json::Type::Object); }
+    bool start_array(size_t) { return open(Json::Type::Array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(J::string_t& k) {
+        dropNext_ = nextBad();
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    static std::shared_ptr<Json::Node> integer(int64_t v) {
+        auto n = makeNode(Json::Type::Number);
+        n->isInteger = true;
+        n->integer = v;
+        n->real = double(v);
+        return n;
+    }
+    bool nextBad() {
+        size_t i = strings_++;
+        return bad_ && i < bad_->size() && (*bad_)[i];
+    }
+    // Whether the value that starts now is kept; a dropped container's
+    // contents are parsed and dropped with it.
+    bool keepNext() {
+        bool keep = stack_.empty() || (!dropNext_ && stack_.back());
+        dropNext_ = false;
+        return keep;
+    }
+    // Attaches a finished value to the open container (or makes it the root).
+    bool put(std::shared_ptr<Json::Node> n) {
+        if (stack_.empty()) {
+            root = std::move(n);
+            return true;
+        }
+        if (!keepNext() || !n) return true;
+        Json::Node& parent = *stack_.back();
+        if (parent.type == Json::Type::Array)
+            parent.items.push_back(std::move(n));
+        else
+            setMember(parent, key_, std::move(n));
+        return true;
+    }
+    bool open(Json::Type t) {
+        if (stack_.size() >= size_t(Json::kMaxDepth)) {
+            tooDeep = true;
+            return false;
+        }
+        if (!stack_.empty() && (dropNext_ || !stack_.back())) {
+            dropNext_ = false;
+            stack_.push_back(nullptr);
+            return true;
+        }
+        auto n = makeNode(t);
+        Json::Node* raw = n.get();
+        put(std::move(n));
+        stack_.push_back(raw);
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    const std::vector<bool>* bad_;
+    size_t strings_ = 0;
+    bool dropNext_ = false;
+    std::string key_;
+    std::vector<Json::Node*> stack_;  // open containers; null for a dropped one
+};
+
+std::shared_ptr<Json::Node> build(std::string_view text, std::string_view shown, const std::vector<bool>* badStrings) {
+    Builder b(badStrings);
+    bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b);
+    if (b.tooDeep) throw BadData("JSON nested deeper than " + std::to_string(Json::kMaxDepth) + " levels");
+    if (!ok || !b.root) throw BadData("not JSON: " + std::string(shown.substr(0, 60)));
+    return std::move(b.root);
+}
+
+// Length of the UTF-8 sequence at s[i] when it is well formed, else 0.
+size_t utf8Length(std::string_view s, size_t i) {
+    auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    unsigned c = byte(i);
+    auto cont = [&](size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) return 0;
+        return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) return 0;
+        return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Marks, in text order, the string literals holding bytes that are not UTF-8,
+// and gives the text with those bytes replaced so the parser accepts it.
+// Only string contents change, so text that is not JSON stays not JSON.
+std::vector<bool> markBadStrings(std::string_view text, std::string& repaired) {
+    std::vector<bool> bad;
+    bool inString = false;
+    size_t copied = 0;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+                bad.push_back(false);
+            }
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+            ++i;
+        } else if (c == '\\') {
+            i += 2;
+        } else if (size_t n = utf8Length(text, i)) {
+            i += n;
+        } else {
+            bad.back() = true;
+            repaired.append(text.data() + copied, i - copied);
+            repaired += '?';
+            copied = ++i;
+        }
+    }
+    if (copied == 0) return {};
+    repaired.append(text.data() + copied, text.size() - copied);
+    return bad;
 }
 
 std::string numberText(const Json::Node& n) {
@@ -83,9 +262,11 @@ std::string numberText(const Json::Node& n) {
     return nlohmann::json(n.real).dump();
 }
 
-void dumpNode(const Json::Node* n, std::string& out) {
+void dumpNode(const Json::Node* n, std::string& out, int depth) {
     using T = Json::Type;
     if (!n) return;
+    if ((n->type == T::Array || n->type == T::Object) && depth >= Json::kMaxDepth)
+        throw BadData("JSON nested deeper than " + std::to_string(Json::kMaxDepth) + " levels");
     switch (n->type) {
         case T::Empty: out += "null"; break;
         case T::Null: out += "null"; break;
@@ -96,7 +277,7 @@ void dumpNode(const Json::Node* n, std::string& out) {
             out += '[';
             for (size_t i = 0; i < n->items.size(); ++i) {
                 if (i) out += ',';
-                dumpNode(n->items[i].get(), out);
+                dumpNode(n->items[i].get(), out, depth + 1);
             }
             out += ']';
             break;
@@ -106,7 +287,7 @@ void dumpNode(const Json::Node* n, std::string& out) {
                 if (i) out += ',';
                 out += nlohmann::json(n->members[i].first).dump();
                 out += ':';
-                dumpNode(n->members[i].second.get(), out);
+                dumpNode(n->members[i].second.get(), out, depth + 1);
             }
             out += '}';
             break;
@@ -138,10 +319,13 @@ bool parseDecimal(std::string_view text, int32_t& out) {
 
 Json::Json() : node_(nullptr) {}
 
-Json Json::parse(std::string_view text) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) throw BadData("not JSON: " + std::string(text.substr(0, 60)));
-    return Json(convert(j));
+Json Json::parse(std::string_view text) { return Json(build(text, text, nullptr)); }
+
+Json Json::parseLenient(std::string_view text) {
+    std::string repaired;
+    std::vector<bool> bad = markBadStrings(text, repaired);
+    if (bad.empty()) return parse(text);
+    return Json(build(repaired, text, &bad));
 }
 
 Json Json::object() { return Json(makeNode(Type::Object)); }
@@ -173,9 +357,8 @@ Json::Type Json::type() const { return node_ ? node_->type : Type::Empty; }
 
 Json Json::operator[](std::string_view key) const {
     if (!node_ || node_->type != Type::Object) return Json();
-    for (auto& [k, v] : node_->members)
-        if (k == key) return Json(v);
-    return Json();
+    size_t at = findMember(*node_, key);
+    return at == std::string::npos ? Json() : Json(node_->members[at].second);
 }
 
 Json Json::operator[](size_t index) const {
@@ -196,6 +379,15 @@ std::vector<std::string> Json::keys() const {
     std::vector<std::string> out;
     if (node_ && node_->type == Type::Object)
         for (auto& m : node_->members) out.push_back(m.first);
+    return out;
+}
+
+std::vector<std::pair<std::string, Json>> Json::members() const {
+    std::vector<std::pair<std::string, Json>> out;
+    if (node_ && node_->type == Type::Object) {
+        out.reserve(node_->members.size());
+        for (auto& m : node_->members) out.emplace_back(m.first, Json(m.second));
+    }
     return out;
 }
 
@@ -255,13 +447,7 @@ bool Json::asBool() const {
 void Json::set(std::string_view key, Json value) {
     if (!node_) node_ = makeNode(Type::Object);
     if (node_->type != Type::Object) throw BadData("set on a JSON node that is not an object");
-    auto child = value.node_ ? value.node_ : makeNode(Type::Null);
-    for (auto& [k, v] : node_->members)
-        if (k == key) {
-            v = child;
-            return;
-        }
-    node_->members.emplace_back(std::string(key), child);
+    setMember(*node_, key, value.node_ ? value.node_ : makeNode(Type::Null));
 }
 
 void Json::append(Json value) {
@@ -273,7 +459,7 @@ void Json::append(Json value) {
 std::string Json::dump() const {
     std::string out;
     if (!node_) return "null";
-    dumpNode(node_.get(), out);
+    dumpNode(node_.get(), out, 0);
     return out;
 }
 

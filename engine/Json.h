@@ -1,8 +1,9 @@
 #pragma once
 // JSON nodes with reference semantics: copying a Json copies the handle, so a
 // node put into an object or array is the same node, not a copy. Parsing goes
-// through nlohmann::ordered_json; lookups of a missing key or position yield
-// an empty node whose text is "" and whose integer is 0.
+// through nlohmann's event parser (iterative, so the depth bound below is the
+// only limit); lookups of a missing key or position yield an empty node whose
+// text is "" and whose integer is 0.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +19,17 @@ public:
 
     Json();  // the empty node
 
-    // Throws BadData when the text is not JSON.
+    // Arrays and objects nested deeper than this are bad data, for parse and
+    // dump alike (a node put inside itself among them); real files nest a few
+    // levels.
+    static constexpr int kMaxDepth = 512;
+
+    // Throws BadData when the text is not JSON or nests deeper than kMaxDepth.
+    // A key given twice keeps its first place and its last value.
     static Json parse(std::string_view text);
+    // Like parse, but a string that is not valid UTF-8 is left out with the
+    // object member (as key or value) or array entry that holds it.
+    static Json parseLenient(std::string_view text);
     static Json object();
     static Json array();
     static Json number(int64_t value);
@@ -43,6 +53,8 @@ public:
     int count() const;
     // Keys of an object in insertion order.
     std::vector<std::string> keys() const;
+    // Members of an object in insertion order.
+    std::vector<std::pair<std::string, Json>> members() const;
 
     // Value as text: a string's own text, a number in decimal, "true"/"false",
     // "null"; "" for an empty node, and compact JSON for arrays and objects.
@@ -59,6 +71,7 @@ public:
     void append(Json value);
 
     // Compact text: no whitespace, keys in insertion order, integers as digits.
+    // Throws BadData past kMaxDepth (a node put inside itself among them).
     std::string dump() const;
 
     // Same node (identity, not equality).

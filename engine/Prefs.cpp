@@ -1,6 +1,9 @@
 #include "engine/Prefs.h"
 
+#include "engine/Errors.h"
 #include "engine/Json.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,8 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +26,7 @@ int32_t MemoryPrefs::getInt(std::string_view key, int32_t def) const {
 
 void MemoryPrefs::setInt(std::string_view key, int32_t value) {
     values_[std::string(key)] = value;
-    changed();
+    touched();
 }
 
 std::string MemoryPrefs::getString(std::string_view key, std::string_view def) const {
@@ -36,6 +38,23 @@ std::string MemoryPrefs::getString(std::string_view key, std::string_view def) c
 
 void MemoryPrefs::setString(std::string_view key, std::string_view value) {
     values_[std::string(key)] = std::string(value);
+    touched();
+}
+
+void MemoryPrefs::touched() {
+    if (holds_ > 0)
+        pending_ = true;
+    else
+        changed();
+}
+
+void MemoryPrefs::release() {
+    if (holds_ > 0 && --holds_ == 0) flush();
+}
+
+void MemoryPrefs::flush() {
+    if (!pending_) return;
+    pending_ = false;
     changed();
 }
 
@@ -64,64 +83,133 @@ std::string FilePrefs::defaultPath(std::string_view app) {
     return path;
 }
 
-std::string FilePrefs::serialise(const std::map<std::string, Value, std::less<>>& values) {
-    Json root = Json::object();
-    for (auto& [k, v] : values) {
-        if (auto* i = std::get_if<int32_t>(&v))
-            root.set(k, Json::number(int64_t(*i)));
+namespace {
+
+// A JSON string; text that is not UTF-8 (set by the game, never read from a
+// file) has its bad bytes replaced rather than failing the whole write.
+void appendQuoted(std::string& out, std::string_view text) {
+    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string FilePrefs::serialise(const std::map<std::string, Value, std::less<>>& values,
+                                 const std::map<std::string, std::string, std::less<>>& kept) {
+    // Both maps in key order, merged, one pass: {"key":value,...}
+    std::string out = "{";
+    auto v = values.begin();
+    auto k = kept.begin();
+    auto comma = [&out] {
+        if (out.size() > 1) out += ',';
+    };
+    while (v != values.end() || k != kept.end()) {
+        if (k != kept.end() && (v == values.end() || k->first < v->first)) {
+            comma();
+            appendQuoted(out, k->first);
+            out += ':';
+            out += k->second;
+            ++k;
+            continue;
+        }
+        if (k != kept.end() && k->first == v->first) ++k;  // the game's own value wins
+        comma();
+        appendQuoted(out, v->first);
+        out += ':';
+        if (auto* i = std::get_if<int32_t>(&v->second))
+            out += std::to_string(*i);
         else
-            root.set(k, Json::string(std::get<std::string>(v)));
+            appendQuoted(out, std::get<std::string>(v->second));
+        ++v;
     }
-    return root.dump() + "\n";
+    out += "}\n";
+    return out;
 }
 
 void FilePrefs::load() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;  // first run
-    std::stringstream ss;
-    ss << in.rdbuf();
-    in.close();
-    bool ok = true;
+    FileRead read = readFileBounded(path_, kMaxBytes);
+    using S = FileRead::Status;
+    if (read.status == S::Missing) return;  // first run
+    if (read.status == S::NotRegular || read.status == S::Failed) {
+        writable_ = false;
+        if (log_)
+            log_->write("cannot read preferences " + path_ + ": " + read.error +
+                        "; playing on defaults, the file is left as it is");
+        return;
+    }
+    if (read.status == S::TooLarge) {
+        moveAside(read.error);
+        return;
+    }
     std::map<std::string, Value, std::less<>> loaded;
+    std::map<std::string, std::string, std::less<>> kept;
     try {
-        Json root = Json::parse(ss.str());
-        if (!root.isObject()) throw std::runtime_error("not an object");
-        for (auto& k : root.keys()) {
-            Json v = root[k];
+        Json root = Json::parseLenient(read.bytes);
+        if (!root.isObject()) throw BadData("not an object");
+        for (auto& [k, v] : root.members()) {
             if (v.isNumber())
                 loaded[k] = v.asInt();
             else if (v.isString())
                 loaded[k] = v.asString();
+            else if (v.isObject())
+                throw BadData("an object for " + k);
             else
-                throw std::runtime_error("bad value for " + k);
+                kept[k] = v.dump();
         }
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (ok) {
-        values_ = std::move(loaded);
+    } catch (const BadData& bad) {
+        moveAside(bad.what());
         return;
     }
-    std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
-    std::error_code ec;
-    std::filesystem::rename(path_, aside, ec);
+    values_ = std::move(loaded);
+    kept_ = std::move(kept);
+}
+
+// Renames the file to the first free FILE.corrupt-<time>[-N]; an earlier copy
+// is never replaced.
+void FilePrefs::moveAside(const std::string& why) {
+    const std::string stem = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
+    std::string aside;
+    bool moved = false;
+    for (int n = 1; n <= 100 && !moved; ++n) {
+        aside = n == 1 ? stem : stem + "-" + std::to_string(n);
+        // A hard link, like the no-replace rename, fails on an existing name.
+        auto linkAside = [&] {
+            int r = ::link(path_.c_str(), aside.c_str());
+            if (r == 0) ::unlink(path_.c_str());
+            return r;
+        };
+#ifdef RENAME_NOREPLACE
+        int r = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) r = linkAside();
+#else
+        int r = linkAside();
+#endif
+        if (r == 0) moved = true;
+        else if (errno != EEXIST) break;
+    }
     if (log_)
-        log_->write("preferences file unreadable, moved aside to " + aside + (ec ? " (move failed)" : "") +
-                    "; starting from defaults");
+        log_->write("preferences file unreadable (" + why + "), moved aside to " + aside +
+                    (moved ? "" : " (move failed)") + "; starting from defaults");
+    if (!moved) writable_ = false;  // what cannot be kept aside is not written over
 }
 
 void FilePrefs::changed() {
+    if (!writable_) return;
     namespace fs = std::filesystem;
     fs::path target(path_);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     std::string tmp = path_ + ".tmp";
-    std::string text = serialise(values_);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (log_) log_->write("cannot write preferences: " + std::string(std::strerror(errno)));
-        return;
-    }
+    std::string text = serialise(values_, kept_);
+    auto failed = [this](const char* what) {
+        if (log_ && !failing_) log_->write(std::string(what) + ": " + std::strerror(errno));
+        failing_ = true;
+    };
+    // Created here and now, never through a link: a leftover of an earlier
+    // crash (or anything else at that name) is removed, not followed.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(tmp.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0600);
+    if (fd < 0) return failed("cannot write preferences");
     ::fchmod(fd, 0600);
     size_t done = 0;
     bool ok = true;
@@ -135,18 +223,21 @@ void FilePrefs::changed() {
         done += size_t(w);
     }
     if (ok && ::fsync(fd) != 0) ok = false;
+    int err = errno;
     ::close(fd);
     if (!ok) {
-        if (log_) log_->write("cannot write preferences: " + std::string(std::strerror(errno)));
         ::unlink(tmp.c_str());
-        return;
+        errno = err;
+        return failed("cannot write preferences");
     }
     if (beforeRename) beforeRename();
     if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        if (log_) log_->write("cannot replace preferences: " + std::string(std::strerror(errno)));
+        err = errno;
         ::unlink(tmp.c_str());
-        return;
+        errno = err;
+        return failed("cannot replace preferences");
     }
+    failing_ = false;
     std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

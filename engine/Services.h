@@ -23,6 +23,14 @@ public:
     virtual bool hasKey(std::string_view key) const = 0;
     // Every key with its value as text, sorted by key (for dumps and tools).
     virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
+    // While a hold is open, sets stay in memory and reach storage together,
+    // in one step, at the next flush; without one every set is stored at
+    // once. Holds nest; the last release flushes. The engine holds for its
+    // life and flushes at the end of every frame. Stores without storage
+    // ignore all three.
+    virtual void hold() {}
+    virtual void release() {}
+    virtual void flush() {}
 };
 
 class Random {

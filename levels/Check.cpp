@@ -33,21 +33,39 @@ std::vector<std::string> checkLine(const std::string& line) {
     return faults;
 }
 
+std::optional<std::string> readLevelFile(const std::string& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        if (size_t(in.gcount()) > kMaxFileBytes - text.size()) {
+            if (error) *error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            return std::nullopt;
+        }
+        text.append(buf, size_t(in.gcount()));
+    }
+    if (in.bad()) {
+        if (error) *error = "cannot read the file";
+        return std::nullopt;
+    }
+    return text;
+}
+
 std::vector<std::string> checkAssets(const std::string& dir, int threads) {
     std::vector<std::string> out;
     for (int d = 0; d < kDifficulties; ++d) {
         const std::string asset = "brellows/" + std::to_string(d);
         const std::string file = dir + "/" + std::to_string(d) + ".txt";
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            out.push_back(asset + ": missing (" + std::to_string(d) + ".txt)");
+        std::string why;
+        const std::optional<std::string> content = readLevelFile(file, &why);
+        if (!content) {
+            out.push_back(asset + ": " + (why.empty() ? "missing (" + std::to_string(d) + ".txt)" : why));
             continue;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         std::vector<std::string> lines;
         std::string line;
-        for (std::istringstream split(text.str()); std::getline(split, line, '\n');) lines.push_back(line);
+        for (std::istringstream split(*content); std::getline(split, line, '\n');) lines.push_back(line);
         // A final line feed leaves no level behind it.
         if (static_cast<int>(lines.size()) < kLevelsPerDifficulty[d])
             out.push_back(asset + ": " + std::to_string(lines.size()) + " levels, expected at least " +

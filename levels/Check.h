@@ -1,5 +1,7 @@
 #pragma once
 // Validation of the five level assets, as run by `brellows-levels check`.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,5 +16,11 @@ std::vector<std::string> checkAssets(const std::string& dir, int threads = 1);
 // (parseLevel), validate's rules and a unique solution. A line without faults
 // is also playable (playableLevel in Level.h).
 std::vector<std::string> checkLine(const std::string& line);
+
+// Largest level file the tool reads.
+inline constexpr size_t kMaxFileBytes = size_t(64) << 20;
+// The whole of a level file, at most kMaxFileBytes. nullopt when it cannot be
+// opened (`error` left empty), cannot be read or is larger (`error` says which).
+std::optional<std::string> readLevelFile(const std::string& file, std::string* error);
 
 }  // namespace brellows::levels

@@ -17,6 +17,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Nesting of arrays and objects a level line may have (its own needs three).
+constexpr int kMaxDepth = 512;
+
 std::nullopt_t fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return std::nullopt;
@@ -145,8 +148,17 @@ Puzzle Level::puzzle() const {
 
 LevelText readLevel(const std::string& line) {
     LevelText text;
-    const Json root = Json::parse(line, nullptr, false);
-    if (root.is_discarded()) return text;
+    // Nesting past the bound is refused as not JSON, before anything walks it
+    // (a value's text is made by nlohmann's recursive dump).
+    bool tooDeep = false;
+    auto bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= kMaxDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    const Json root = Json::parse(line, bound, false);
+    if (root.is_discarded() || tooDeep) return text;
     if (!root.is_object()) {
         text.shape = LevelText::Shape::NotObject;
         return text;

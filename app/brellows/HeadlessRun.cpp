@@ -73,16 +73,15 @@ int runHeadless(const Options& o) {
         std::fprintf(stderr, "brellows: --headless needs --script FILE\n");
         return 2;
     }
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (o.script != "-") {
-        file.open(o.script);
-        if (!file) {
-            std::fprintf(stderr, "brellows: cannot read %s\n", o.script.c_str());
-            return 2;
-        }
-        in = &file;
+    // Read whole and bounded (a script is a few kilobytes); a pipe will do.
+    constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+    engine::FileRead read = engine::readFileBounded(o.script == "-" ? "/dev/stdin" : o.script, kMaxScriptBytes, false);
+    if (!read.ok()) {
+        std::fprintf(stderr, "brellows: cannot read %s: %s\n", o.script.c_str(), read.error.c_str());
+        return 2;
     }
+    std::istringstream text(std::move(read.bytes));
+    std::istream* in = &text;
     if (!o.screenshot.empty()) return runScriptedScreenshot(o, *in);
     auto hp = std::make_unique<engine::headless::HeadlessPlatform>(
         o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets, o.prefs, o.seed.value_or(1));

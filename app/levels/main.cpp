@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 using namespace brellows::levels;
@@ -30,11 +31,13 @@ struct Input {
 // Level lines and ASCII grids (blocks of rows separated by blank lines).
 std::vector<Input> readPuzzles(const std::string& file) {
     std::vector<Input> out;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        out.push_back({file, std::nullopt, {}, "cannot read the file"});
+    std::string why;
+    const std::optional<std::string> content = readLevelFile(file, &why);
+    if (!content) {
+        out.push_back({file, std::nullopt, {}, why.empty() ? "cannot read the file" : why});
         return out;
     }
+    std::istringstream in(*content);
     std::vector<std::string> rows;
     int rowStart = 0, lineNo = 0;
     auto flushGrid = [&] {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -123,5 +124,39 @@ TEST(Assets, OggDecodesAndComesBeforeWav) {
         EXPECT_EQ(got->channels, c.channels) << c.name;
         EXPECT_EQ(got->name, c.name);
     }
+    fs::remove_all(root);
+}
+
+// Whole-file reads are bounded, and with regularOnly a device, FIFO or folder
+// is refused without being read or blocking.
+TEST(Assets, BoundedReads) {
+    using S = engine::FileRead::Status;
+    fs::path root = fs::temp_directory_path() / ("brellows-reads-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    std::ofstream(root / "small") << "12345";
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        size_t limit;
+        bool regularOnly;
+        S status;
+    };
+    const Case cases[] = {
+        {(root / "small").string(), 5, true, S::Ok},
+        {(root / "small").string(), 4, true, S::TooLarge},
+        {(root / "missing").string(), 5, true, S::Missing},
+        {(root / "fifo").string(), 5, true, S::NotRegular},
+        {(root / "folder").string(), 5, true, S::NotRegular},
+        {(root / "folder").string(), 5, false, S::Failed},
+        {"/dev/zero", 5, true, S::NotRegular},
+        {"/dev/zero", 1 << 20, false, S::TooLarge},
+    };
+    for (const Case& c : cases) {
+        engine::FileRead r = engine::readFileBounded(c.path, c.limit, c.regularOnly);
+        EXPECT_EQ(int(r.status), int(c.status)) << c.path << " " << c.limit;
+        EXPECT_EQ(r.error.empty(), c.status == S::Ok) << c.path;
+    }
+    EXPECT_EQ(engine::readFileBounded((root / "small").string(), 5).bytes, "12345");
     fs::remove_all(root);
 }

@@ -78,3 +78,64 @@ TEST(Json, DecimalParsing) {
     for (const char* bad : {"", "5.0", "1e2", " 5", "5x", "99999999999", "+"})
         EXPECT_FALSE(engine::parseDecimal(bad, v)) << bad;
 }
+
+namespace {
+std::string nested(int depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+}  // namespace
+
+// Nesting is bounded wherever JSON is read or written; past the bound it is
+// bad data, never a stack overflow.
+TEST(Json, NestingPastTheBoundIsBadData) {
+    const int bound = Json::kMaxDepth;
+    EXPECT_EQ(Json::parse(nested(bound)).dump(), nested(bound));
+    for (const std::string& text : {nested(bound + 1), nested(100000), "{\"x\":" + nested(100000) + "}",
+                                    nested(100000, "{\"a\":", "}")}) {
+        EXPECT_THROW(Json::parse(text), engine::BadData) << text.size();
+        EXPECT_THROW(Json::parseLenient(text), engine::BadData) << text.size();
+    }
+    // Built by hand: too deep to write out, and freed without recursing.
+    Json root = Json::array();
+    Json at = root;
+    for (int i = 0; i < 200000; ++i) {
+        Json inner = Json::array();
+        at.append(inner);
+        at = inner;
+    }
+    EXPECT_THROW(root.dump(), engine::BadData);
+}
+
+// A key given twice keeps its first place and last value, in small objects and
+// in large ones (looked up through an index).
+TEST(Json, RepeatedKeysAndLargeObjects) {
+    Json small = Json::parse(R"({"a":1,"b":2,"a":3})");
+    EXPECT_EQ(small.dump(), R"({"a":3,"b":2})");
+    std::string text = "{";
+    for (int i = 0; i < 1000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k5\":-5}";
+    Json big = Json::parse(text);
+    EXPECT_EQ(big.count(), 1000);
+    EXPECT_EQ(big["k5"].asInt(), -5);
+    EXPECT_EQ(big["k999"].asInt(), 999);
+    EXPECT_TRUE(big["k1000"].isEmpty());
+    big.set("k7", Json::string("seven"));
+    big.set("new", Json::number(int64_t(1)));
+    EXPECT_EQ(big.keys()[7], "k7");
+    EXPECT_EQ(big["k7"].asString(), "seven");
+    EXPECT_EQ(big.keys().back(), "new");
+    EXPECT_EQ(big.members()[999].second.asInt(), 999);
+}
+
+// The lenient reading drops only what holds text that is not UTF-8.
+TEST(Json, LenientParseDropsOnlyBadText) {
+    const std::string text = "{\"a\":1,\"b\xff\":{\"deep\":2},\"c\":\"x\xfe\",\"d\":[1,\"\xc0\xaf\",2],\"e\":\"\xc3\xa9\"}";
+    EXPECT_THROW(Json::parse(text), engine::BadData);
+    Json j = Json::parseLenient(text);
+    EXPECT_EQ(j.dump(), "{\"a\":1,\"d\":[1,2],\"e\":\"\xc3\xa9\"}");
+    EXPECT_THROW(Json::parseLenient("\"\xff\""), engine::BadData);
+    EXPECT_THROW(Json::parseLenient("{\"a\":1,\xff}"), engine::BadData);  // outside a string: not JSON
+}

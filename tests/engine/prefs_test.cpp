@@ -1,14 +1,18 @@
 // Preference stores: memory semantics and the crash-safe file.
+#include "engine/Engine.h"
 #include "engine/Prefs.h"
 #include "engine/backend/headless/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,6 +32,14 @@ struct TempDir {
 std::string slurp(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+std::vector<std::string> copiesAside(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(slurp(entry.path()));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 }  // namespace
 
@@ -129,4 +141,129 @@ TEST(Prefs, DefaultPathFollowsXdgDataHomeThenHome) {
     }
     put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
     put("HOME", home ? home->c_str() : nullptr);
+}
+
+// Only a missing file is a first run. A file that cannot be opened or is not a
+// regular file stays as it is: one log line, defaults in memory, no writes.
+TEST(Prefs, UnreadableFileIsLeftAloneAndNeverWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    std::vector<Case> cases = {
+        {"folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"character device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"link loop", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({"no permission", [](const fs::path& f) {
+                             spit(f, R"({"levelPassed":9})");
+                             fs::permissions(f, fs::perms::none);
+                         }});
+    for (const Case& c : cases) {
+        TempDir d;
+        auto file = d.path / "prefs.json";
+        c.make(file);
+        auto before = fs::symlink_status(file).type();
+        engine::headless::RecordingLog log;
+        {
+            FilePrefs p(file.string(), &log);  // a FIFO must not block here
+            EXPECT_FALSE(p.writable()) << c.what;
+            EXPECT_EQ(p.getInt("levelPassed", 0), 0) << c.what;
+            p.setInt("levelPassed", 1);
+            EXPECT_EQ(p.getInt("levelPassed", 0), 1) << c.what;
+        }
+        ASSERT_EQ(log.lines.size(), 1u) << c.what;
+        EXPECT_NE(log.lines[0].find("cannot read preferences"), std::string::npos) << log.lines[0];
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 1) << c.what;
+        if (fs::is_regular_file(fs::symlink_status(file))) fs::permissions(file, fs::perms::owner_all);
+    }
+}
+
+// A value the game does not read (as a newer version might write) is skipped
+// and written back as it was; a key that is not UTF-8 is dropped alone.
+TEST(Prefs, ValuesOfOtherKindsAreKeptAndTheRestReads) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    spit(file, "{\"a\":true,\"b\":null,\"c\":[1,\"x\",[]],\"levelPassed\":4,\"name\":\"z\",\"bad\xff\":1,"
+               "\"s\":\"\xfe\",\"f\":2.5}");
+    engine::headless::RecordingLog log;
+    FilePrefs p(file.string(), &log);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(p.getInt("levelPassed", 0), 4);
+    EXPECT_EQ(p.getString("name", ""), "z");
+    EXPECT_EQ(p.getInt("f", 0), 2);
+    EXPECT_FALSE(p.hasKey("a"));
+    EXPECT_FALSE(p.hasKey("s"));
+    p.setInt("levelPassed", 5);
+    EXPECT_EQ(slurp(file), R"({"a":true,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z"})" "\n");
+    p.setInt("a", 1);  // the game's own value replaces a kept one
+    EXPECT_EQ(slurp(file), R"({"a":1,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z"})" "\n");
+    EXPECT_TRUE(copiesAside(d.path).empty());
+}
+
+// Each bad file gets its own copy, even within one second; nesting that would
+// overflow the stack and files over the size bound are bad data too.
+TEST(Prefs, CorruptFilesEachGetTheirOwnCopy) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    const std::vector<std::string> junk = {"{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                                           "{\"tipRemain\":", std::string(FilePrefs::kMaxBytes + 1, ' ')};
+    for (const std::string& text : junk) {
+        spit(file, text);
+        engine::headless::RecordingLog log;
+        FilePrefs p(file.string(), &log);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("moved aside"), std::string::npos) << log.lines[0];
+        EXPECT_FALSE(fs::exists(file));
+    }
+    std::vector<std::string> expected = junk;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(copiesAside(d.path), expected);
+}
+
+// The temporary file is made afresh: something planted at its name (a link to
+// another file) is replaced, never written through.
+TEST(Prefs, TemporaryFileIsNeverFollowed) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    auto victim = d.path / "victim";
+    spit(victim, "keep me");
+    fs::create_symlink(victim, file.string() + ".tmp");
+    FilePrefs p(file.string(), nullptr);
+    p.setInt("levelPassed", 3);
+    EXPECT_EQ(slurp(victim), "keep me");
+    EXPECT_EQ(slurp(file), "{\"levelPassed\":3}\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".tmp")));
+}
+
+// Under an engine, every write of a frame (and those between frames) reaches
+// the file in one replace at the end of the frame, and at the engine's end.
+TEST(Prefs, AFramesWritesReachTheFileInOneStep) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    engine::headless::HeadlessPlatform hp("", file.string(), 1);
+    auto& store = static_cast<FilePrefs&>(*hp.prefs);
+    int replaces = 0;
+    store.beforeRename = [&] { ++replaces; };
+    {
+        engine::Engine e(hp.platform());
+        e.prefs().setInt("levelPassed", 6);
+        e.prefs().setInt("brellow_0_5", 1);
+        EXPECT_FALSE(fs::exists(file));
+        e.frame(1.0f / 60);
+        EXPECT_EQ(replaces, 1);
+        EXPECT_EQ(slurp(file), "{\"brellow_0_5\":1,\"levelPassed\":6}\n");
+        e.frame(1.0f / 60);
+        EXPECT_EQ(replaces, 1);  // nothing new, nothing written
+        e.prefs().setString("PlayerLanguage", "spanish");
+    }
+    EXPECT_EQ(replaces, 2);
+    EXPECT_EQ(FilePrefs(file.string(), nullptr).getString("PlayerLanguage", ""), "spanish");
+    // Without an engine, each set is stored at once.
+    store.setInt("levelPassed", 7);
+    EXPECT_EQ(replaces, 3);
 }

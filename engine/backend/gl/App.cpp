@@ -92,6 +92,7 @@ public:
           audio_(&log_) {
 #endif
         start_ = monotonicNow();
+        assets_.log = &log_;
         mark("services");
     }
 

@@ -13,6 +13,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,18 +68,31 @@ EM_JS(void, engine_clipboard_write, (const char* text), {
 EM_JS(void, engine_storage_set, (const char* key, const char* value), {
     try { localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); } catch (e) {}
 });
+// Every item of a JSON object of key -> value set at once, so a batch of
+// preferences lands in one task.
+EM_JS(void, engine_storage_set_all, (const char* items), {
+    try {
+        var all = JSON.parse(UTF8ToString(items));
+        for (var k in all) localStorage.setItem(k, all[k]);
+    } catch (e) {}
+});
 EM_JS(void, engine_storage_remove, (const char* key), {
     try { localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
 // Every item whose key starts with `prefix`, as a JSON object of the raw
-// values by the rest of the key, or null.
+// values by the rest of the key, or null. Items whose key or value is not
+// well-formed text (a lone surrogate) are left out, and left where they are.
 EM_JS(char*, engine_storage_all, (const char* prefix), {
     var out = {};
     var pre = UTF8ToString(prefix);
+    var good = function(t) { try { encodeURIComponent(t); return true; } catch (e) { return false; } };
     try {
         for (var i = 0; i < localStorage.length; i++) {
             var k = localStorage.key(i);
-            if (k && k.indexOf(pre) === 0) out[k.substring(pre.length)] = localStorage.getItem(k);
+            if (!k || k.indexOf(pre) !== 0) continue;
+            var v = localStorage.getItem(k);
+            if (v === null || !good(k) || !good(v)) continue;
+            out[k.substring(pre.length)] = v;
         }
     } catch (e) { return 0; }
     var s = JSON.stringify(out);
@@ -230,19 +245,34 @@ std::string SystemClipboard::get() const {
 }
 
 #ifdef __EMSCRIPTEN__
+namespace {
+EM_BOOL flushOnHide(int, const EmscriptenVisibilityChangeEvent* e, void* prefs) {
+    if (e->hidden) static_cast<LocalStoragePrefs*>(prefs)->flush();
+    return EM_FALSE;
+}
+const char* flushOnUnload(int, const void*, void* prefs) {
+    static_cast<LocalStoragePrefs*>(prefs)->flush();
+    return nullptr;
+}
+}  // namespace
+
+// Each item reads alone: one that is not the game's ("i:"/"s:" with a good
+// value) is skipped and, never being set, stays in storage as it is.
 LocalStoragePrefs::LocalStoragePrefs(std::string prefix) : prefix_(std::move(prefix)) {
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, flushOnHide);
+    emscripten_set_beforeunload_callback(this, flushOnUnload);
     char* all = engine_storage_all(prefix_.c_str());
     if (!all) return;
     std::string s(all);
     std::free(all);
     try {
-        Json root = Json::parse(s);
-        for (auto& k : root.keys()) {
-            std::string v = root[k].asString();
+        Json root = Json::parseLenient(s);
+        for (auto& [k, node] : root.members()) {
+            if (!node.isString()) continue;
+            std::string v = node.asString();
+            int32_t n = 0;
             if (v.rfind("i:", 0) == 0) {
-                char* end = nullptr;
-                long n = std::strtol(v.c_str() + 2, &end, 10);
-                if (end && *end == 0 && v.size() > 2) values_[k] = int32_t(n);
+                if (parseDecimal(std::string_view(v).substr(2), n)) values_[k] = n;
             } else if (v.rfind("s:", 0) == 0) {
                 values_[k] = v.substr(2);
             }
@@ -253,17 +283,25 @@ LocalStoragePrefs::LocalStoragePrefs(std::string prefix) : prefix_(std::move(pre
     stored_ = values_;
 }
 
+LocalStoragePrefs::~LocalStoragePrefs() {
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, nullptr);
+    emscripten_set_beforeunload_callback(this, nullptr);
+}
+
 void LocalStoragePrefs::changed() {
     auto encode = [](const Value& v) {
         if (auto* i = std::get_if<int32_t>(&v)) return "i:" + std::to_string(*i);
         return "s:" + std::get<std::string>(v);
     };
+    nlohmann::json batch = nlohmann::json::object();
     for (auto& [k, v] : values_) {
         auto it = stored_.find(k);
         if (it != stored_.end() && it->second == v) continue;
-        engine_storage_set((prefix_ + k).c_str(), encode(v).c_str());
+        batch[prefix_ + k] = encode(v);
         stored_[k] = v;
     }
+    if (!batch.empty())
+        engine_storage_set_all(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 #endif
 

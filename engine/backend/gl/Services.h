@@ -75,10 +75,15 @@ private:
 };
 
 #ifdef __EMSCRIPTEN__
-// Each key in localStorage as prefix + key, written on every set.
+// Each key in localStorage as prefix + key. The keys changed since the last
+// write are written together: on every set, or at each flush while held (the
+// engine's frames), and when the page is hidden or unloaded.
 class LocalStoragePrefs : public MemoryPrefs {
 public:
     explicit LocalStoragePrefs(std::string prefix);
+    ~LocalStoragePrefs() override;
+    LocalStoragePrefs(const LocalStoragePrefs&) = delete;
+    LocalStoragePrefs& operator=(const LocalStoragePrefs&) = delete;
 
 protected:
     void changed() override;

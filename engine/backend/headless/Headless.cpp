@@ -54,6 +54,7 @@ size_t HeadlessAudio::playingCount() const {
 
 HeadlessPlatform::HeadlessPlatform(std::string assetDir, std::string prefsFile, uint32_t seed)
     : assets(std::move(assetDir)), random(seed) {
+    assets.log = &log;
     if (prefsFile.empty())
         prefs = std::make_unique<MemoryPrefs>();
     else
