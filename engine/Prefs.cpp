@@ -150,8 +150,6 @@ void FilePrefs::load() {
                 loaded[k] = v.asInt();
             else if (v.isString())
                 loaded[k] = v.asString();
-            else if (v.isObject())
-                throw BadData("an object for " + k);
             else
                 kept[k] = v.dump();
         }

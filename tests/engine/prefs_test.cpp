@@ -90,7 +90,7 @@ TEST(Prefs, CrashBetweenWriteAndRenameKeepsTheOldFile) {
 TEST(Prefs, CorruptFileIsMovedAsideAndDefaultsApply) {
     TempDir d;
     auto file = d.path / "prefs.json";
-    for (const char* junk : {"{\"tipRemain\": 2", "[1,2]", "{\"a\":{}}", "\x01\x02garbage"}) {
+    for (const char* junk : {"{\"tipRemain\": 2", "[1,2]", "{\"a\":}", "\x01\x02garbage"}) {
         {
             std::ofstream out(file);
             out << junk;
@@ -187,7 +187,7 @@ TEST(Prefs, UnreadableFileIsLeftAloneAndNeverWritten) {
 TEST(Prefs, ValuesOfOtherKindsAreKeptAndTheRestReads) {
     TempDir d;
     auto file = d.path / "prefs.json";
-    spit(file, "{\"a\":true,\"b\":null,\"c\":[1,\"x\",[]],\"levelPassed\":4,\"name\":\"z\",\"bad\xff\":1,"
+    spit(file, "{\"a\":true,\"b\":null,\"c\":[1,\"x\",[]],\"o\":{\"k\":[]},\"levelPassed\":4,\"name\":\"z\",\"bad\xff\":1,"
                "\"s\":\"\xfe\",\"f\":2.5}");
     engine::headless::RecordingLog log;
     FilePrefs p(file.string(), &log);
@@ -198,9 +198,9 @@ TEST(Prefs, ValuesOfOtherKindsAreKeptAndTheRestReads) {
     EXPECT_FALSE(p.hasKey("a"));
     EXPECT_FALSE(p.hasKey("s"));
     p.setInt("levelPassed", 5);
-    EXPECT_EQ(slurp(file), R"({"a":true,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z"})" "\n");
+    EXPECT_EQ(slurp(file), R"({"a":true,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z","o":{"k":[]}})" "\n");
     p.setInt("a", 1);  // the game's own value replaces a kept one
-    EXPECT_EQ(slurp(file), R"({"a":1,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z"})" "\n");
+    EXPECT_EQ(slurp(file), R"({"a":1,"b":null,"c":[1,"x",[]],"f":2,"levelPassed":5,"name":"z","o":{"k":[]}})" "\n");
     EXPECT_TRUE(copiesAside(d.path).empty());
 }
 
