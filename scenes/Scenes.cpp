@@ -8,6 +8,7 @@ SceneSettings& sceneSettings() {
 void registerScenes(engine::Engine& e) {
     e.registerScene("Start", buildStartScene);
     e.registerScene("Game", buildGameScene);
+    e.registerScene("Editor", buildEditorScene);
 }
 
 std::string firstScene() { return "Start"; }

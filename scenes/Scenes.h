@@ -20,6 +20,7 @@ SceneSettings& sceneSettings();
 // Scene builders, one per file.
 void buildStartScene(engine::Engine& e);
 void buildGameScene(engine::Engine& e);
+void buildEditorScene(engine::Engine& e);
 
 // The board of the game screen: "GameElementsContainer" (frame sprite and
 // Brellow) with its "Container", the cell, dot and link templates, the
