@@ -9,6 +9,7 @@ void registerScenes(engine::Engine& e) {
     e.registerScene("Start", buildStartScene);
     e.registerScene("Game", buildGameScene);
     e.registerScene("Board", buildBoardScene);
+    e.registerScene("Editor", buildEditorScene);
 }
 
 std::string firstScene() { return "Start"; }

@@ -23,6 +23,7 @@ void buildGameScene(engine::Engine& e);
 // The board alone, without the game screen: a win announces itself with the
 // message "brellowWin" (the test harness's scene).
 void buildBoardScene(engine::Engine& e);
+void buildEditorScene(engine::Engine& e);
 
 // The board of the game screen: "GameElementsContainer" (frame sprite and
 // Brellow) with its "Container", the cell, dot and link templates, the

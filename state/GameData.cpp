@@ -59,16 +59,24 @@ void GameData::resetData() {
 }
 
 void GameData::init() {
-    // 1. The line of the current level, parsed.
-    Datas store;
-    const std::vector<std::string> lines = store.getData("brellows");
-    const std::string asset = Datas::assetPath("brellows");
-    const std::string where = levelWhere(asset, cLevel);
-    if (cLevel < 0 || size_t(cLevel) >= lines.size())
-        throw engine::Missing(where + ": no such line, the asset has " + std::to_string(lines.size()));
+    // 1. The line of the current level, parsed: the editor's test level while
+    // it is testing, else the level store's.
+    std::string line;
+    std::string where;
+    if (isTesting) {
+        line = testData.dump();
+        where = "the editor's test level";
+    } else {
+        Datas store;
+        const std::vector<std::string> lines = store.getData("brellows");
+        where = levelWhere(Datas::assetPath("brellows"), cLevel);
+        if (cLevel < 0 || size_t(cLevel) >= lines.size())
+            throw engine::Missing(where + ": no such line, the asset has " + std::to_string(lines.size()));
+        line = lines[size_t(cLevel)];
+    }
     engine::Json root;
     try {
-        root = engine::Json::parse(lines[size_t(cLevel)]);
+        root = engine::Json::parse(line);
     } catch (const engine::BadData& bad) {
         throw engine::BadData(where + ": not JSON: " + bad.what());
     }
@@ -77,7 +85,7 @@ void GameData::init() {
     // parsed line, so a rejected level leaves bsize matching the previous arrays.
     std::string fault;
     std::optional<brellows::levels::Level> read =
-        brellows::levels::playableLevel(brellows::levels::readLevel(lines[size_t(cLevel)]), &fault);
+        brellows::levels::playableLevel(brellows::levels::readLevel(line), &fault);
     if (!root.isObject()) throw engine::BadData(where + ": " + fault);
     levelData = root;
     if (!read) throw engine::BadData(where + ": " + fault);

@@ -101,9 +101,9 @@ public:
 
     // New board: clears win/lock, reloads hints and per-level progress.
     void resetData();
-    // Loads level (difficulty, cLevel) and builds the board arrays. Throws
-    // engine::Missing / engine::BadData on a missing or bad level; fields set
-    // by earlier steps keep their new values.
+    // Loads level (difficulty, cLevel), or testData while isTesting, and
+    // builds the board arrays. Throws engine::Missing / engine::BadData on a
+    // missing or bad level; fields set by earlier steps keep their new values.
     void init();
     // Destroys every child of "GameElementsContainer"/"Container" (the board's
     // cells, links and dots). Throws engine::Missing when either is absent.

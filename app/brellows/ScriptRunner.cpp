@@ -354,6 +354,7 @@ void ScriptRunner::dump(int sections) {
             else
                 item["color"] = nullptr;
             if (auto* t = o.get<engine::Text>()) item["text"] = t->text;
+            else if (auto* f = o.get<engine::InputField>()) item["text"] = f->text;
             else item["text"] = nullptr;
             list.push_back(std::move(item));
         });

@@ -121,6 +121,26 @@ async function main() {
     await context.close();
   });
 
+  await test('?editor opens the level editor and a mouse stroke colours its cells', async () => {
+    const { context, page, errors } = await openPage(browser, url.replace('?scene=DrawableTest', '?editor'));
+    // 540 × 960 pixels show the 1080 × 1920 screen: the 5 × 5 grid's cells are
+    // 92 pixels, the first centred at (86, 464); "check" sits at (205, 800).
+    await page.mouse.move(86, 464);
+    await page.mouse.down();
+    for (const x of [178, 270]) {
+      await page.mouse.move(x, 464, { steps: 4 });
+      await page.waitForTimeout(50);
+    }
+    await page.mouse.up();
+    await page.waitForTimeout(200);
+    const middle = await page.evaluate(() => Module.brellowsTest.pixel(178, 464));
+    check(near(middle, 0xff0000), `the stroke's middle cell is ${hex(middle)}`);
+    await page.mouse.click(205, 800);
+    await page.waitForTimeout(300);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   await test('a second finger is ignored while the first is down', async () => {
     const { context, page } = await openPage(browser, url);
     const probes = (await state(page)).probes;

@@ -1,0 +1,45 @@
+#pragma once
+// Names of the editor scene that its builder, its components, the scripted
+// runs and the browser tests share. Add names; never rename one.
+namespace EditorNames {
+
+inline constexpr const char* SCENE = "Editor";
+
+// Found by name by the editor and its cells.
+inline constexpr const char* CANVAS = "Canvas";
+inline constexpr const char* BOARD_SIZE_LABEL = "txtBoardSize";
+inline constexpr const char* COLOR_COUNT_LABEL = "txtColorTypes";
+inline constexpr const char* JSON_FIELD = "JsonField";
+inline constexpr const char* BOARD = "editorBoard";
+inline constexpr const char* CELL_PARENT = "container";
+inline constexpr const char* CELL_TEMPLATE = "gridori";
+inline constexpr const char* CELL_FILL = "gridin";
+inline constexpr const char* SWATCH_PARENT = "colorContainer";
+inline constexpr const char* SWATCH_TEMPLATE = "typedotori";
+inline constexpr const char* TEST_BOARD = "GameElementsContainer";
+inline constexpr const char* CAMERA = "gameCam";
+inline constexpr const char* CHECK_LABEL = "txtCheck";
+
+// Prefixes of the cells and swatches the editor makes: + cell index / colour index.
+inline constexpr const char* CELL_PREFIX = "grid_";
+inline constexpr const char* SWATCH_PREFIX = "typeDot_";
+
+// Buttons, by the handler they are bound to.
+inline constexpr const char* SIZE_PLUS = "btnSizePlus";
+inline constexpr const char* SIZE_MINUS = "btnSizeMinus";
+inline constexpr const char* COLOR_PLUS = "btnColorPlus";
+inline constexpr const char* COLOR_MINUS = "btnColorMinus";
+inline constexpr const char* PLAY = "btnPlay";
+inline constexpr const char* CLEAR = "btnClear";
+inline constexpr const char* COPY = "btnCopy";
+inline constexpr const char* CHECK = "btnCheck";
+
+// Texts the editor shows.
+inline constexpr const char* EMPTY_LEVEL = "level map is empty or not correct";
+inline constexpr const char* PLAY_TEXT = "play";
+inline constexpr const char* EDIT_TEXT = "edit";
+inline constexpr const char* CHECKING = "checking\u2026";
+inline constexpr const char* COPY_TEXT = "copy";
+inline constexpr const char* COPIED_TEXT = "copied";
+
+}  // namespace EditorNames

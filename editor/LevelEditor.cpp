@@ -1,0 +1,285 @@
+#include "editor/LevelEditor.h"
+
+#include "board/Brellow.h"
+#include "editor/EditorNames.h"
+#include "editor/RandomColorGenerator.h"
+#include "state/GameData.h"
+
+#include <string>
+
+using engine::Object;
+
+namespace {
+
+constexpr float kSelectedSwatch = 1.4f;
+constexpr float kCopiedTime = 1.5f;
+constexpr engine::Color kFieldColor = engine::Color::hex(0x262D55);
+constexpr engine::Color kFieldSelected = engine::Color::hex(0x3A4580);
+
+int labelInt(const engine::Text& label) {
+    int32_t v = 0;
+    if (!engine::parseDecimal(label.text, v)) throw engine::BadData("label text '" + label.text + "' is no integer");
+    return v;
+}
+
+// The children of `parent` that are not being destroyed.
+std::vector<Object*> liveChildren(const Object& parent) {
+    std::vector<Object*> out;
+    for (const auto& c : parent.children())
+        if (!c->isDestroyed()) out.push_back(c.get());
+    return out;
+}
+
+void destroyChildren(engine::Engine& e, const Object& parent) {
+    for (Object* o : liveChildren(parent)) e.destroy(*o);
+}
+
+std::array<engine::Vec2, 2> spriteBounds(const Object& o) {
+    return o.require<engine::SpriteRenderer>().bounds();
+}
+
+}  // namespace
+
+void LevelEditor::remap(const engine::CloneMap& m) {
+    for (engine::Ref* r : {&container, &colorContainer, &chessBoard, &gridSpOri, &editorScene, &testScene}) m.fix(*r);
+}
+
+bool LevelEditor::receive(std::string_view method) {
+    if (method == "plus") plus();
+    else if (method == "Minus") Minus();
+    else if (method == "AddColor") AddColor();
+    else if (method == "minusColor") minusColor();
+    else if (method == "clearAll") clearAll();
+    else if (method == "play") play();
+    else if (method == "save") save();
+    else if (method == "load") load();
+    else if (method == "copy") copy();
+    else if (method == "check") check();
+    else if (method == "copyDone") {
+        if (Object* b = engine().find(EditorNames::COPY))
+            if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPY_TEXT;
+    } else return false;
+    return true;
+}
+
+void LevelEditor::started() {
+    engine::Engine& e = engine();
+    // 1.
+    container = e.require(EditorNames::CELL_PARENT);
+    colorContainer = e.require(EditorNames::SWATCH_PARENT);
+    txtBoardSize = e.require(EditorNames::BOARD_SIZE_LABEL).require<engine::Text>();
+    txtColorTypes = e.require(EditorNames::COLOR_COUNT_LABEL).require<engine::Text>();
+    for (auto* label : {txtBoardSize.get(), txtColorTypes.get()})
+        if (label->text.empty()) label->text = std::to_string(EditorRules::kMinSize);
+    if (Object* o = e.find(EditorNames::CHECK_LABEL)) txtCheck = o->get<engine::Text>();
+
+    // 2.
+    jsonField = e.require(EditorNames::JSON_FIELD).require<engine::InputField>();
+    chessBoard = e.require(EditorNames::BOARD);
+    auto b = spriteBounds(*chessBoard);
+    frameWidth = b[1].x - b[0].x;
+    frameHeight = b[1].y - b[0].y;
+
+    // 3.
+    colors[0] = engine::Color(1, 0, 0, 1);
+    for (size_t i = 1; i < colors.size(); ++i) colors[i] = RandomColorGenerator::GetNextPseudoRandomColor(colors[i - 1]);
+
+    // 4.
+    initGrids();
+    initTypeDot();
+    recordData(true);
+}
+
+EditorRules::Counts LevelEditor::counts() const { return {labelInt(*txtBoardSize), labelInt(*txtColorTypes)}; }
+
+void LevelEditor::writeCounts(EditorRules::Counts c) {
+    txtBoardSize->text = std::to_string(c.size);
+    txtColorTypes->text = std::to_string(c.colors);
+}
+
+void LevelEditor::plus() {
+    if (auto c = EditorRules::plus(counts())) {
+        writeCounts(*c);
+        clearAll();
+    }
+}
+
+void LevelEditor::Minus() {
+    if (auto c = EditorRules::minus(counts())) {
+        writeCounts(*c);
+        clearAll();
+    }
+}
+
+void LevelEditor::AddColor() {
+    if (auto c = EditorRules::addColor(counts())) {
+        writeCounts(*c);
+        clearAll();
+    }
+}
+
+void LevelEditor::minusColor() {
+    if (auto c = EditorRules::minusColor(counts())) {
+        writeCounts(*c);
+        clearAll();
+    }
+}
+
+void LevelEditor::initGrids() {
+    const int n = labelInt(*txtBoardSize);
+    if (n < 1 || n > EditorRules::kMaxSize) throw engine::BadData("board size " + std::to_string(n));
+    gridSizeX = gridSizeY = n;
+    gridWidth = frameWidth / float(gridSizeX);
+    gridHeight = frameHeight / float(gridSizeY);
+
+    Object& tmpl = engine().require(EditorNames::CELL_TEMPLATE);
+    gridSpOri = tmpl;
+    auto tb = spriteBounds(tmpl);
+    const float tw = tb[1].x - tb[0].x, th = tb[1].y - tb[0].y;
+    if (!(tw > 0) || !(th > 0)) throw engine::BadData("cell template has no size");
+
+    Object& box = *container;
+    const int cells = gridSizeX * gridSizeY;
+    for (int i = 0; i < cells; ++i) {
+        Object& cell = engine().instantiate(tmpl, &box);
+        cell.localScale = {cell.localScale.x * gridWidth / tw, cell.localScale.y * gridHeight / th, 1};
+        cell.setName(EditorNames::CELL_PREFIX + std::to_string(i));
+        cell.localPosition = {gridWidth * float(i % gridSizeX), gridHeight * float(i / gridSizeY), 0};
+    }
+    colorData.assign(size_t(cells), -1);
+}
+
+void LevelEditor::initTypeDot() {
+    // The game state as the board builder will read it (the level the test
+    // view plays, once there is one); the swatches do not depend on it.
+    engine().guarded("level load of the editor", [] { GameData::getInstance().init(); });
+
+    // The swatches follow the colour-count label.
+    nColorTypes = std::min({labelInt(*txtColorTypes), gridSizeX, int(colors.size())});
+    if (nColorTypes < 1) throw engine::BadData("colour count " + txtColorTypes->text);
+
+    Object& tmpl = engine().require(EditorNames::SWATCH_TEMPLATE);
+    Object& box = *colorContainer;
+    constexpr int kPerRow = 10;
+    constexpr float kPitch = 100;
+    Object* first = nullptr;
+    for (int i = 0; i < nColorTypes; ++i) {
+        Object& dot = engine().instantiate(tmpl, &box);
+        dot.setName(EditorNames::SWATCH_PREFIX + std::to_string(i));
+        dot.localPosition = {kPitch * float(i % kPerRow), -kPitch * float(i / kPerRow), 0};
+        dot.require<engine::SpriteRenderer>().color = colors[size_t(i)];
+        if (i == 0) first = &dot;
+    }
+    clickDot(*first);
+    paths.assign(size_t(nColorTypes), {});
+}
+
+void LevelEditor::clickDot(Object& dot) {
+    const std::string& name = dot.name();
+    const size_t prefix = std::string_view(EditorNames::SWATCH_PREFIX).size();
+    int32_t index = 0;
+    if (name.size() <= prefix || !engine::parseDecimal(std::string_view(name).substr(prefix), index))
+        throw engine::BadData("swatch name '" + name + "'");
+    cColor = index;
+    for (Object* s : liveChildren(*colorContainer)) {
+        const std::string& sn = s->name();
+        int32_t i = -1;
+        if (sn.size() <= prefix || !engine::parseDecimal(std::string_view(sn).substr(prefix), i)) continue;
+        const float k = i == cColor ? kSelectedSwatch : 1.0f;
+        s->localScale = {k, k, k};
+    }
+}
+
+void LevelEditor::clearAll() {
+    engine::Engine& e = engine();
+    destroyChildren(e, *container);
+    initGrids();
+    destroyChildren(e, *colorContainer);
+    cColor = 0;
+    initTypeDot();
+    recordData(true);
+}
+
+void LevelEditor::recordData(bool isForce) {
+    tempLevel = engine::Json();
+    check_.reset();
+    setCheckText("");
+    setSelected(false);
+    engine::Json level = EditorRules::levelRecord(gridSizeX, gridSizeY, paths);
+    if (isForce || liveChildren(*container).empty()) {
+        jsonField->setText(EditorNames::EMPTY_LEVEL);
+        return;
+    }
+    jsonField->setText(level.dump());
+    tempLevel = level;
+}
+
+void LevelEditor::play() {
+    if (isTesting) {
+        if (tempLevel.isEmpty()) return;
+        testScene->setActive(true);
+        editorScene->setActive(false);
+        playText->text = EditorNames::EDIT_TEXT;
+        isTesting = false;
+        GameData& g = GameData::getInstance();
+        g.isTesting = true;
+        g.testData = tempLevel;
+        Object* board = engine().find(EditorNames::TEST_BOARD);
+        if (!board) return;
+        GameData::difficulty = 0;
+        g.cLevel = 0;
+        board->setActive(true);
+        board->require<Brellow>().init();
+    } else {
+        testScene->setActive(false);
+        editorScene->setActive(true);
+        playText->text = EditorNames::PLAY_TEXT;
+        isTesting = true;
+    }
+}
+
+void LevelEditor::copy() {
+    if (tempLevel.isEmpty()) return;
+    engine::Clipboard* clipboard = engine().platform().clipboard;
+    if (!clipboard) throw engine::Missing("no clipboard to copy the level to");
+    clipboard->set(jsonField->text);
+    if (Object* b = engine().find(EditorNames::COPY))
+        if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPIED_TEXT;
+    cancelInvoke("copyDone");
+    invoke("copyDone", kCopiedTime);
+}
+
+void LevelEditor::selectField() {
+    if (tempLevel.isEmpty()) return;
+    setSelected(true);
+    copy();
+}
+
+void LevelEditor::setSelected(bool on) {
+    fieldSelected_ = on;
+    if (auto* f = jsonField.get())
+        if (auto* s = f->object().get<engine::SpriteRenderer>()) s->color = on ? kFieldSelected : kFieldColor;
+}
+
+void LevelEditor::check() {
+    check_.reset();
+    if (tempLevel.isEmpty()) {
+        setCheckText(checkText(CheckAnswer::Broken));
+        return;
+    }
+    check_.emplace(tempLevel.dump());
+    checkFrame_ = engine().frameCount();
+    setCheckText(checkText(check_->answer()));
+}
+
+void LevelEditor::frame() {
+    // One slice of the check per frame, from the frame after the press, so
+    // that "checking…" is drawn first.
+    if (!check_ || check_->done() || engine().frameCount() == checkFrame_) return;
+    check_->step();
+    if (check_->done()) setCheckText(checkText(check_->answer()));
+}
+
+void LevelEditor::setCheckText(const char* text) {
+    if (auto* t = txtCheck.get()) t->text = text;
+}

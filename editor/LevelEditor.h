@@ -1,0 +1,85 @@
+#pragma once
+// The level editor on "Canvas": the grid of cells, the colour swatches, the
+// palette and the recorded paths. After every stroke it writes the level of
+// all drawn paths into "JsonField"; `play` switches to a test view that
+// plays that level on the game's board, and back. `check` asks the solver
+// whether the drawn level has one solution; `copy` puts the level text on
+// the clipboard. Nothing is kept between runs.
+#include "editor/EditorRules.h"
+#include "editor/LevelCheck.h"
+#include "engine/Engine.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class LevelEditor : public engine::Behaviour<LevelEditor> {
+public:
+    // Found by name when the editor starts.
+    engine::ComponentRef<engine::Text> txtBoardSize;
+    engine::ComponentRef<engine::Text> txtColorTypes;
+    engine::Ref container;
+    engine::Ref colorContainer;
+    engine::Ref chessBoard;
+    engine::ComponentRef<engine::InputField> jsonField;
+    engine::Ref gridSpOri;
+    engine::ComponentRef<engine::Text> txtCheck;  // the check's answer; optional
+
+    // Set in the scene.
+    engine::Ref editorScene;
+    engine::Ref testScene;
+    engine::ComponentRef<engine::Text> playText;
+
+    int gridSizeX = EditorRules::kMinSize;
+    int gridSizeY = EditorRules::kMinSize;
+    float frameWidth = 0, frameHeight = 0;
+    float gridWidth = 0, gridHeight = 0;
+    std::array<engine::Color, EditorRules::kPaletteSize> colors{};
+    std::vector<EditorRules::Path> paths;  // per colour index
+    int nColorTypes = 0;
+    int cColor = 0;
+    bool isTesting = true;          // the editor view is shown
+    std::vector<int> colorData;     // per cell: colour index, -1 empty
+    engine::Json tempLevel;         // the level in the field; empty for none
+
+    void started() override;
+    void frame() override;
+    bool receive(std::string_view method) override;
+    void remap(const engine::CloneMap& m) override;
+
+    // Buttons.
+    void plus();
+    void Minus();
+    void AddColor();
+    void minusColor();
+    void clearAll();
+    void clickDot(engine::Object& dot);
+    void play();
+    void save() {}
+    void load() {}
+    void copy();
+    void check();
+    // A tap on the field: selects its whole text and copies it.
+    void selectField();
+
+    // Writes the level of all recorded paths, or the message, into the field.
+    void recordData(bool isForce);
+
+    // The check in progress, if any.
+    const std::optional<LevelCheck>& checkInProgress() const { return check_; }
+    // Whether the field's text is selected (shown highlighted).
+    bool fieldSelected() const { return fieldSelected_; }
+
+private:
+    void initGrids();
+    void initTypeDot();
+    EditorRules::Counts counts() const;
+    void writeCounts(EditorRules::Counts c);
+    void setCheckText(const char* text);
+    void setSelected(bool on);
+
+    std::optional<LevelCheck> check_;
+    unsigned long long checkFrame_ = 0;  // frame the check was asked in
+    bool fieldSelected_ = false;
+};

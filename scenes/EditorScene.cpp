@@ -1,0 +1,237 @@
+// The "Editor" scene: the level editor on "Canvas" with its grid, swatches,
+// size and colour controls, play/check/copy/clear, the level text field, and
+// the test view with the game's board. Desktop first: the board on top, the
+// controls in rows below it.
+//
+//   constants     colours and the layout, in world units (1080 wide)
+//   pieces        sprites, labels and buttons
+//   the scene     camera, sound pool and languages, editor view, test view
+#include "board/Brellow.h"
+#include "editor/CameraControls.h"
+#include "editor/DragInEditor.h"
+#include "editor/EditorNames.h"
+#include "editor/LevelEditor.h"
+#include "scenes/Art.h"
+#include "scenes/Scenes.h"
+#include "services/Localization.h"
+#include "services/musicScript.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using engine::Color;
+using engine::Engine;
+using engine::Object;
+using engine::SpriteRenderer;
+using engine::Vec2;
+
+namespace {
+
+constexpr unsigned kBackgroundTop = 0x12162B;
+constexpr unsigned kBackgroundBottom = 0x1A1F3D;
+constexpr unsigned kFrame = 0x1C2242;
+constexpr unsigned kGrid = 0x2B3262;
+constexpr unsigned kText = 0xF3F4F8;
+constexpr unsigned kSecondaryText = 0xA9AFCB;
+constexpr unsigned kAccent = 0xF9CA24;
+constexpr unsigned kAccentText = 0x12162B;
+constexpr unsigned kSecondaryButton = 0x262D55;
+
+constexpr float kTitleY = 910;
+constexpr float kBoardSide = 920;             // the editor's board
+constexpr Vec2 kBoardCorner{-460, -60};       // its lower-left corner
+constexpr float kBoardRim = 16;
+constexpr float kCountsY = -165;
+constexpr Vec2 kSwatches{-450, -290};         // first swatch; rows of ten below
+constexpr float kSwatchSize = 70;
+constexpr float kButtonsY = -640;
+constexpr Vec2 kButton{240, 132};
+constexpr Vec2 kSmallButton{110, 110};
+constexpr float kCheckY = -760;
+constexpr float kFieldY = -870;
+constexpr Vec2 kField{1000, 150};
+constexpr size_t kFieldPreview = 150;         // characters the field shows
+constexpr float kCellSprite = 100;            // the cell template's own size
+constexpr float kCellInset = 3;               // grid line around each fill
+constexpr Vec2 kOffScreen{4000, 0};           // where the templates wait
+
+// A sprite with its pivot at the lower-left corner, from a built-in one.
+engine::SpritePtr cornerSprite(Engine& e, std::string_view builtin) {
+    engine::SpritePtr base = e.assets().sprite(builtin);
+    if (!base) throw engine::Missing("no sprite '" + std::string(builtin) + "'");
+    auto s = std::make_shared<engine::Sprite>(*base);
+    s->pivot = {0, 0};
+    return s;
+}
+
+SpriteRenderer& sprite(Object& o, engine::SpritePtr s, Color c, int order, Vec2 size = {0, 0}) {
+    auto& r = o.add<SpriteRenderer>();
+    r.sprite = std::move(s);
+    r.color = c;
+    r.sortingOrder = order;
+    r.size = size;
+    return r;
+}
+
+engine::Text& label(Engine& e, Object* parent, const char* name, std::string text, float x, float y, float size,
+                    unsigned rgb, bool bold = false) {
+    Object& o = e.create(name, parent);
+    o.localPosition = {x, y, 0};
+    auto& t = o.add<engine::Text>();
+    t.text = std::move(text);
+    t.fontSize = size;
+    t.bold = bold;
+    t.color = Color::hex(rgb);
+    t.sortingOrder = 12;
+    return t;
+}
+
+LevelEditor& editorOf(const Object& o) { return o.engine().require(EditorNames::CANVAS).require<LevelEditor>(); }
+
+Object& button(Engine& e, Object* parent, const char* name, const char* text, float x, float y, Vec2 size, bool accent,
+               std::function<void(LevelEditor&)> handler) {
+    Object& b = e.create(name, parent);
+    b.localPosition = {x, y, 0};
+    sprite(b, e.assets().sprite("builtin/roundedSquare"), Color::hex(accent ? kAccent : kSecondaryButton), 10, size);
+    b.add<engine::BoxCollider>();
+    b.add<engine::Button>().addListener([handler](Object& o) { handler(editorOf(o)); });
+    label(e, &b, "Text", text, 0, 0, 52, accent ? kAccentText : kText, true);
+    return b;
+}
+
+// The cell template: a grid-coloured square whose child "gridin" is the fill.
+Object& cellTemplate(Engine& e, Object* parent) {
+    Object& cell = e.create(EditorNames::CELL_TEMPLATE, parent);
+    cell.localPosition = {kOffScreen.x, kOffScreen.y, 0};
+    sprite(cell, cornerSprite(e, "builtin/square"), Color::hex(kGrid), 1, {kCellSprite, kCellSprite});
+    Object& fill = e.create(EditorNames::CELL_FILL, &cell);
+    fill.localPosition = {kCellInset, kCellInset, 0};
+    const float side = kCellSprite - 2 * kCellInset;
+    sprite(fill, cornerSprite(e, "builtin/roundedSquare"), Color::white(), 2, {side, side});
+    cell.add<engine::BoxCollider>();
+    cell.add<DragInEditor>();
+    return cell;
+}
+
+// The swatch template: a round image button that selects its colour.
+Object& swatchTemplate(Engine& e, Object* parent) {
+    Object& dot = e.create(EditorNames::SWATCH_TEMPLATE, parent);
+    dot.localPosition = {kOffScreen.x, kOffScreen.y + 300, 0};
+    auto& img = dot.add<engine::Image>();
+    img.sprite = e.assets().sprite("builtin/circle");
+    img.size = {kSwatchSize, kSwatchSize};
+    img.sortingOrder = 10;
+    dot.add<engine::BoxCollider>();
+    dot.add<engine::Button>().addListener([](Object& o) { editorOf(o).clickDot(o); });
+    return dot;
+}
+
+// The sound pool and the language tables the test view's board uses.
+void soundAndLanguages(Engine& e) {
+    Object& music = e.create("MusicManager");
+    music.add<musicScript>().startScene.clear();
+    auto& l10n = music.add<Localization>();
+    for (const char* name : {"english", "spanish"}) {
+        std::string path = std::string("languages/") + name;
+        if (auto t = TextAsset::load(e.assets(), path)) {
+            l10n.languages.push_back(std::move(*t));
+        } else {
+            e.log("missing language file " + path);
+            l10n.languages.push_back({name, ""});
+        }
+    }
+}
+
+std::string fieldPreview(const std::string& text) {
+    if (text.size() <= kFieldPreview) return text;
+    return text.substr(0, kFieldPreview - 1) + "\u2026 (" + std::to_string(text.size()) + " characters)";
+}
+
+void editorView(Engine& e, Object& view) {
+    label(e, &view, "Title", "Level editor", 0, kTitleY, 52, kText, true);
+
+    // The board: "editorBoard" sits at its lower-left corner, and so do the cells.
+    Object& frame = e.create("editorFrame", &view);
+    frame.localPosition = {kBoardCorner.x + kBoardSide / 2, kBoardCorner.y + kBoardSide / 2, 0};
+    sprite(frame, art::panel(kBoardSide + 2 * kBoardRim, 24 + kBoardRim, 2, kFrame, kGrid), Color::white(), 0);
+    Object& board = e.create(EditorNames::BOARD, &view);
+    board.localPosition = {kBoardCorner.x, kBoardCorner.y, 0};
+    sprite(board, cornerSprite(e, "builtin/square"), Color::hex(kGrid), 0, {kBoardSide, kBoardSide});
+    Object& cells = e.create(EditorNames::CELL_PARENT, &view);
+    cells.localPosition = board.localPosition;
+    cellTemplate(e, &view);
+
+    // Size and colour count.
+    label(e, &view, "captionSize", "size", -440, kCountsY, 40, kSecondaryText);
+    button(e, &view, EditorNames::SIZE_MINUS, "\u2212", -290, kCountsY, kSmallButton, false,
+           [](LevelEditor& ed) { ed.Minus(); });
+    label(e, &view, EditorNames::BOARD_SIZE_LABEL, "", -170, kCountsY, 52, kText, true);
+    button(e, &view, EditorNames::SIZE_PLUS, "+", -50, kCountsY, kSmallButton, false, [](LevelEditor& ed) { ed.plus(); });
+    label(e, &view, "captionColors", "colours", 110, kCountsY, 40, kSecondaryText);
+    button(e, &view, EditorNames::COLOR_MINUS, "\u2212", 240, kCountsY, kSmallButton, false,
+           [](LevelEditor& ed) { ed.minusColor(); });
+    label(e, &view, EditorNames::COLOR_COUNT_LABEL, "", 350, kCountsY, 52, kText, true);
+    button(e, &view, EditorNames::COLOR_PLUS, "+", 460, kCountsY, kSmallButton, false,
+           [](LevelEditor& ed) { ed.AddColor(); });
+
+    // Swatches.
+    Object& swatches = e.create(EditorNames::SWATCH_PARENT, &view);
+    swatches.localPosition = {kSwatches.x, kSwatches.y, 0};
+    swatchTemplate(e, &view);
+
+    // Check, copy, clear; the answer; the level text.
+    button(e, &view, EditorNames::CHECK, "check", -130, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.check(); });
+    button(e, &view, EditorNames::COPY, EditorNames::COPY_TEXT, 130, kButtonsY, kButton, false,
+           [](LevelEditor& ed) { ed.copy(); });
+    button(e, &view, EditorNames::CLEAR, "clear", 390, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.clearAll(); });
+    label(e, &view, EditorNames::CHECK_LABEL, "", 0, kCheckY, 40, kText);
+
+    Object& field = e.create(EditorNames::JSON_FIELD, &view);
+    field.localPosition = {0, kFieldY, 0};
+    sprite(field, e.assets().sprite("builtin/roundedSquare"), Color::hex(kSecondaryButton), 10, kField);
+    field.add<engine::BoxCollider>();
+    field.add<engine::Button>().addListener([](Object& o) { editorOf(o).selectField(); });
+    engine::Text& shown = label(e, &field, "JsonText", "", 0, 0, 30, kSecondaryText);
+    shown.box = {kField.x - 40, kField.y - 20};
+    shown.align = engine::Align::Left;
+    auto& input = field.add<engine::InputField>();
+    engine::ComponentRef<engine::Text> shownRef(shown);
+    input.onChanged.push_back([shownRef](const std::string& text) {
+        if (auto* t = shownRef.get()) t->text = fieldPreview(text);
+    });
+    input.setText(EditorNames::EMPTY_LEVEL);
+}
+
+}  // namespace
+
+void buildEditorScene(Engine& e) {
+    // The camera: its map is the screen, so the editor's view stays put.
+    Object& cam = e.create(EditorNames::CAMERA);
+    cam.localPosition = {0, 0, -10};
+    cam.add<engine::Camera>().orthographicSize = e.screenHeight() / 2;
+    auto& controls = cam.add<CameraControls>();
+    const float w = e.screenWidth(), h = e.screenHeight();
+    controls.sizeX = {-w / 2, -h / 2};
+    controls.sizeY = {w / 2, h / 2};
+    controls.bounds = Bounds::fromCorners({-w / 2, -h / 2, 0}, {w / 2, h / 2, 0});
+
+    Object& bg = e.create("Background");
+    sprite(bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100, {w, h});
+    soundAndLanguages(e);
+
+    Object& canvas = e.create(EditorNames::CANVAS);
+    Object& edit = e.create("editorView", &canvas);
+    editorView(e, edit);
+
+    Object& test = e.create("testView", &canvas);
+    buildBoard(e, &test);
+    test.setActive(false);
+
+    Object& play = button(e, &canvas, EditorNames::PLAY, EditorNames::PLAY_TEXT, -390, kButtonsY, kButton, true,
+                          [](LevelEditor& ed) { ed.play(); });
+    auto& ed = canvas.add<LevelEditor>();
+    ed.editorScene = edit;
+    ed.testScene = test;
+    ed.playText = play.findInChildren<engine::Text>(true);
+}
