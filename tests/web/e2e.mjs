@@ -225,6 +225,14 @@ async function main() {
       });
       await context.setOffline(true);
       await page.reload();
+      // The loading screen, offline too: the game's font on its background gradient.
+      const splash = await page.evaluate(async () => {
+        await document.fonts.load('700 20px Comfortaa');
+        return { font: [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Comfortaa' && f.status === 'loaded'),
+                 background: getComputedStyle(document.getElementById('splash')).backgroundImage };
+      });
+      check(splash.font, 'the loading screen has no Comfortaa');
+      check(/linear-gradient/.test(splash.background), `loading screen background ${splash.background}`);
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();
