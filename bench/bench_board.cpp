@@ -133,11 +133,39 @@ void strokeBench(int n) {
                 g.paths.size() > 1 ? g.paths[1].size() : 0, g.isWin ? "yes" : "no");
 }
 
+// A swipe that the platform reports as ten samples per frame: each frame
+// carries the next ten cells of the snake. Budget: 0.5 ms worst.
+void samplesBench(int n) {
+    constexpr size_t kPerFrame = 10;
+    Rig rig(n);
+    rig.build(0);
+    for (int i = 0; i < 120; ++i) rig.e->frame(1 / 60.0f);
+    auto cells = snake(n);
+    std::vector<double> frames;
+    rig.e->pointerDown(rig.at(cells[0].first, cells[0].second));
+    rig.e->frame(1 / 60.0f);
+    for (size_t i = 1; i < cells.size(); i += kPerFrame) {
+        for (size_t k = i; k < std::min(cells.size(), i + kPerFrame); ++k)
+            rig.e->pointerMove(rig.at(cells[k].first, cells[k].second));
+        auto t0 = Clock::now();
+        rig.e->frame(1 / 60.0f);
+        frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    rig.e->pointerUp(rig.at(cells.back().first, cells.back().second));
+    rig.e->frame(1 / 60.0f);
+    GameData& g = GameData::getInstance();
+    double worst = *std::max_element(frames.begin(), frames.end());
+    std::printf("stroke %dx%d, %zu samples a frame: %zu frames, median %.1f us, worst %.1f us%s (path %zu cells, won %s)\n",
+                n, n, kPerFrame, frames.size(), median(frames), worst, worst > 500 ? " OVER THE 500 us BUDGET" : "",
+                g.paths.size() > 1 ? g.paths[1].size() : 0, g.isWin ? "yes" : "no");
+}
+
 }  // namespace
 
 BENCH_SECTION("board") {
     strokeBench(15);
     strokeBench(20);
+    samplesBench(15);
     Rig rig(15);
     std::vector<double> builds, destroys;
     for (int i = 0; i < 20; ++i) {

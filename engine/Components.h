@@ -29,6 +29,13 @@ class SpriteRenderer : public BuiltIn<SpriteRenderer, Renderer> {
 public:
     SpritePtr sprite;
     Vec2 size{0, 0};
+    // Drawn with its edges on device pixels (when not rotated). A sprite
+    // that is one cell of a grid, drawn `pixelGap` local units smaller than
+    // its cell, snaps the cell's edges instead and keeps the gap a whole
+    // number of pixels (at least one): the lines between cells come out
+    // even at any scale.
+    bool pixelSnap = false;
+    float pixelGap = 0;
     // Drawn size in local units.
     Vec2 drawSize() const;
     // Corners of the drawn rectangle in world space: min and max of the axis-aligned bounds.

@@ -654,68 +654,95 @@ Object* Engine::pick(Vec2 screen) const {
     return best;
 }
 
+// Every pointer sample the platform reported since the last frame is its own
+// step, in order: the event itself (press, release, click), then the hooks of
+// the pointer at that position (entered/exited, hovered, dragged). A frame
+// without samples, or whose last event lifted the pointer, looks once at the
+// pointer where it rests.
 void Engine::processInput() {
     using P = Pointer::Phase;
     if (pointer_.phase == P::Began || pointer_.phase == P::Moved) pointer_.phase = P::Stationary;
     if (pointer_.phase == P::Ended) pointer_.phase = P::None;
     auto events = std::move(events_);
     events_.clear();
-    auto each = [&](Object* o, void (Component::*h)(), const char* name) {
-        if (!o) return;
-        for (size_t i = 0; i < o->components_.size() && alive(o, o->id_); ++i) hook(*o->components_[i], h, name);
-    };
-    for (auto& ev : events) {
-        switch (ev.kind) {
-            case PointerEvent::Down: {
-                pointer_.screen = ev.pos;
-                pointer_.present = true;
-                if (pointer_.down) break;  // one pointer drives the game
-                pointer_.down = true;
-                pointer_.phase = P::Began;
-                Object* t = pick(ev.pos);
-                pressTarget_ = Ref(t);
-                if (t)
-                    if (auto* b = t->get<Button>()) b->isHeld = true;
-                each(t, &Component::pressed, "pressed");
+    bool lastWasSample = false;
+    for (const PointerEvent& ev : events) {
+        switch (applyPointerEvent(ev)) {
+            case EventResult::Sample:
+                pointerStep();
+                lastWasSample = true;
                 break;
-            }
-            case PointerEvent::Move:
-                pointer_.screen = ev.pos;
-                pointer_.present = true;
-                if (pointer_.down && pointer_.phase != P::Began) pointer_.phase = P::Moved;
-                break;
-            case PointerEvent::Up:
-            case PointerEvent::Leave: {
-                if (ev.kind == PointerEvent::Up) pointer_.screen = ev.pos;
-                if (pointer_.down) {
-                    pointer_.down = false;
-                    pointer_.phase = P::Ended;
-                    Object* t = pressTarget_.get();
-                    pressTarget_ = Ref();
-                    if (t) {
-                        if (auto* b = t->get<Button>()) b->isHeld = false;
-                        each(t, &Component::released, "released");
-                        bool over = ev.kind == PointerEvent::Up && alive(t, t->id_) && pick(ev.pos) == t;
-                        if (over && t->activeInHierarchy_) {
-                            if (auto* b = t->get<Button>(); b && b->interactable && b->enabled) b->click();
-                            if (auto* tg = t->get<Toggle>(); tg && tg->interactable && tg->enabled) tg->set(!tg->isOn);
-                        }
-                    }
-                }
-                if (ev.kind == PointerEvent::Leave) pointer_.present = false;
-                break;
-            }
+            case EventResult::Lifted: lastWasSample = false; break;
+            case EventResult::Ignored: break;
         }
     }
+    if (!lastWasSample) pointerStep();
+    // The queue keeps its storage for the next frame.
+    events.clear();
+    if (events_.empty()) events_.swap(events);
+}
+
+void Engine::hookAll(Object* o, void (Component::*h)(), const char* name) {
+    if (!o) return;
+    for (size_t i = 0; i < o->components_.size() && alive(o, o->id_); ++i) hook(*o->components_[i], h, name);
+}
+
+Engine::EventResult Engine::applyPointerEvent(const PointerEvent& ev) {
+    using P = Pointer::Phase;
+    switch (ev.kind) {
+        case PointerEvent::Down: {
+            if (pointer_.down) return EventResult::Ignored;  // one pointer drives the game
+            pointer_.screen = ev.pos;
+            pointer_.present = true;
+            pointer_.down = true;
+            pointer_.phase = P::Began;
+            Object* t = pick(ev.pos);
+            pressTarget_ = Ref(t);
+            if (t)
+                if (auto* b = t->get<Button>()) b->isHeld = true;
+            hookAll(t, &Component::pressed, "pressed");
+            return EventResult::Sample;
+        }
+        case PointerEvent::Move:
+            pointer_.screen = ev.pos;
+            pointer_.present = true;
+            if (pointer_.down && pointer_.phase != P::Began) pointer_.phase = P::Moved;
+            return EventResult::Sample;
+        case PointerEvent::Up:
+        case PointerEvent::Leave: {
+            if (ev.kind == PointerEvent::Up) pointer_.screen = ev.pos;
+            if (pointer_.down) {
+                pointer_.down = false;
+                pointer_.phase = P::Ended;
+                Object* t = pressTarget_.get();
+                pressTarget_ = Ref();
+                if (t) {
+                    if (auto* b = t->get<Button>()) b->isHeld = false;
+                    hookAll(t, &Component::released, "released");
+                    bool over = ev.kind == PointerEvent::Up && alive(t, t->id_) && pick(ev.pos) == t;
+                    if (over && t->activeInHierarchy_) {
+                        if (auto* b = t->get<Button>(); b && b->interactable && b->enabled) b->click();
+                        if (auto* tg = t->get<Toggle>(); tg && tg->interactable && tg->enabled) tg->set(!tg->isOn);
+                    }
+                }
+            }
+            if (ev.kind == PointerEvent::Leave) pointer_.present = false;
+            return EventResult::Lifted;
+        }
+    }
+    return EventResult::Ignored;
+}
+
+void Engine::pointerStep() {
     Object* cur = pointer_.present ? pick(pointer_.screen) : nullptr;
     Object* old = hoverTarget_.get();
     if (cur != old) {
-        each(old, &Component::exited, "exited");
+        hookAll(old, &Component::exited, "exited");
         hoverTarget_ = Ref(cur);
-        each(cur, &Component::entered, "entered");
+        hookAll(cur, &Component::entered, "entered");
     }
-    if (cur && alive(cur, cur->id_)) each(cur, &Component::hovered, "hovered");
-    if (pointer_.down) each(pressTarget_.get(), &Component::dragged, "dragged");
+    if (cur && alive(cur, cur->id_)) hookAll(cur, &Component::hovered, "hovered");
+    if (pointer_.down) hookAll(pressTarget_.get(), &Component::dragged, "dragged");
 }
 
 // ---------------------------------------------------------------- frame

@@ -212,7 +212,14 @@ private:
     void deactivate(Object& o);  // hidden, routines stopped
     void runCreated(Component& c);
     void runStarts();
+    struct PointerEvent;
     void processInput();
+    // A sample of the pointer's position; the pointer lifted or left; a
+    // second finger going down.
+    enum class EventResult { Sample, Lifted, Ignored };
+    EventResult applyPointerEvent(const PointerEvent& ev);
+    void pointerStep();                                // entered/exited, hovered, dragged
+    void hookAll(Object* o, void (Component::*h)(), const char* name);
     void processCalls();
     void resumeRoutines(bool endOfFrame);
     void resume(RoutineSlot& slot);

@@ -147,16 +147,21 @@ Object& cellTemplate(Engine& e) {
     sprite(e, fill, art::wash(kWashAlpha, 18), Color::clear(), 2, {kFillSize, kFillSize});
 
     Object& line = e.create("GridLine", &cell);
-    sprite(e, line, e.assets().sprite("builtin/square"), Color::hex(kGrid), 1, {kCell, kCell});
+    sprite(e, line, e.assets().sprite("builtin/square"), Color::hex(kGrid), 1, {kCell, kCell}).pixelSnap = true;
 
+    // The grid lines are the gaps between the faces: snapped, even in width.
     Object& face = e.create("Face", &cell);
-    sprite(e, face, e.assets().sprite("builtin/square"), Color::hex(kFrame), 1,
-           {kCell - kGridLine, kCell - kGridLine});
+    auto& faceSprite = sprite(e, face, e.assets().sprite("builtin/square"), Color::hex(kFrame), 1,
+                              {kCell - kGridLine, kCell - kGridLine});
+    faceSprite.pixelSnap = true;
+    faceSprite.pixelGap = kGridLine;
 
     // A faint light from above on every cell.
     Object& sheen = e.create("Sheen", &cell);
-    sprite(e, sheen, art::gradient(0xFFFFFF, kFrame), Color(1, 1, 1, 0.035f), 1,
-           {kCell - kGridLine, kCell - kGridLine});
+    auto& sheenSprite = sprite(e, sheen, art::gradient(0xFFFFFF, kFrame), Color(1, 1, 1, 0.035f), 1,
+                               {kCell - kGridLine, kCell - kGridLine});
+    sheenSprite.pixelSnap = true;
+    sheenSprite.pixelGap = kGridLine;
     return cell;
 }
 

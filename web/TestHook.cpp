@@ -1,8 +1,10 @@
 // Test builds of the site only: Module.brellowsTest lets the browser tests
-// see what reached the engine and what was drawn.
+// see what reached the engine and what was drawn, and play a level.
+#include "board/Brellow.h"
 #include "engine/backend/gl/App.h"
 #include "engine/backend/gl/Letterbox.h"
 #include "engine/backend/gl/TestScene.h"
+#include "state/GameData.h"
 
 #include <emscripten.h>
 
@@ -16,6 +18,13 @@ std::string quoted(const std::string& s) {
         if (static_cast<unsigned char>(c) >= 0x20) o += c;
     }
     return o + "\"";
+}
+
+// Framebuffer pixel (origin top-left) of a logical screen point (origin bottom-left).
+engine::Vec2 toFramebuffer(engine::Vec2 logical) {
+    const auto* st = engine::gl::appStatus();
+    auto lb = engine::gl::Letterbox::fit(st ? st->fbWidth : 1, st ? st->fbHeight : 1);
+    return {lb.offsetX + logical.x * lb.scale, float(lb.fbHeight) - logical.y * lb.scale};
 }
 }  // namespace
 
@@ -52,6 +61,61 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_state() {
     return out.c_str();
 }
 
+// Brings up the game scene and builds level n of difficulty d: 0 while a
+// frame must pass first (call again), 1 once built, -1 when it cannot be.
+EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
+    engine::Engine* e = engine::gl::appEngine();
+    if (!e || d < 0 || d >= GameData::kDifficultyCount || n < 0) return -1;
+    engine::Object* board = e->find("GameElementsContainer");
+    if (!board) {
+        if (!e->hasScene("Game")) return -1;
+        e->loadScene("Game");
+        return 0;
+    }
+    auto* builder = board->get<Brellow>();
+    if (!builder) return -1;
+    GameData::difficulty = d;
+    GameData::getInstance().cLevel = n;
+    bool built = false;
+    e->guarded("test level", [&] {
+        builder->init();
+        built = true;
+    });
+    return built ? 1 : -1;
+}
+
+// The board: size, pairs, pairs linked now, every cell's centre in
+// framebuffer pixels (row by row from the bottom) and the level's stored
+// solution, each path as [x, y, x, y, ...].
+EMSCRIPTEN_KEEPALIVE const char* brellows_test_board() {
+    static std::string out;
+    engine::Engine* e = engine::gl::appEngine();
+    GameData* g = e ? e->findService<GameData>() : nullptr;
+    engine::Camera* cam = e ? e->mainCamera() : nullptr;
+    if (!g || !cam) return "null";
+    int n = GameData::bsize, linked = 0;
+    for (int32_t v : g->linkedLines) linked += v == 1;
+    out = "{\"size\":" + std::to_string(n) + ",\"pairs\":" + std::to_string(g->winLinkCount) +
+          ",\"linked\":" + std::to_string(linked) + ",\"won\":" + (g->isWin ? "true" : "false") + ",\"cells\":[";
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            engine::Object* c = e->find("BG_" + std::to_string(x) + "_" + std::to_string(y));
+            engine::Vec3 s = c ? cam->worldToScreen(c->position()) : engine::Vec3{-1, -1, 0};
+            engine::Vec2 p = toFramebuffer({s.x, s.y});
+            out += std::string(x || y ? "," : "") + "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+        }
+    out += "],\"solution\":[";
+    for (size_t i = 0; i < g->level.paths.size(); ++i) {
+        out += i ? ",[" : "[";
+        const auto& path = g->level.paths[i];
+        for (size_t k = 0; k < path.size(); ++k)
+            out += (k ? "," : "") + std::to_string(path[k].x) + "," + std::to_string(path[k].y);
+        out += "]";
+    }
+    out += "]}";
+    return out.c_str();
+}
+
 // Framebuffer pixel (origin top-left) as 0xRRGGBB, or -1.
 EMSCRIPTEN_KEEPALIVE int brellows_test_pixel(int x, int y) {
     uint8_t p[4];
@@ -63,7 +127,9 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_pixel(int x, int y) {
 EM_JS(void, brellows_test_install, (), {
     Module.brellowsTest = {
         state: function() { return JSON.parse(UTF8ToString(_brellows_test_state())); },
-        pixel: function(x, y) { return _brellows_test_pixel(x, y); }
+        pixel: function(x, y) { return _brellows_test_pixel(x, y); },
+        level: function(d, n) { return _brellows_test_level(d, n); },
+        board: function() { return JSON.parse(UTF8ToString(_brellows_test_board())); }
     };
 });
 

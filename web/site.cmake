@@ -1,9 +1,14 @@
-# cmake -DSRC=<web folder> -DSITE=<site folder> -P site.cmake
+# cmake -DSRC=<web folder> -DSITE=<site folder> -DFONTS=<staged font folder> -P site.cmake
 # Copies the page, manifest and icons next to the built game and writes the
 # service worker with a version taken from the content of every file.
 file(COPY ${SRC}/index.html ${SRC}/manifest.webmanifest DESTINATION ${SITE})
 file(COPY ${SRC}/icons DESTINATION ${SITE})
+# The loading screen's face: the game's bold font, as staged for the browser.
 set(_files "./" index.html manifest.webmanifest brellows.js brellows.wasm)
+if(EXISTS ${FONTS}/Comfortaa-Bold.ttf)
+  file(COPY ${FONTS}/Comfortaa-Bold.ttf DESTINATION ${SITE}/fonts)
+  list(APPEND _files fonts/Comfortaa-Bold.ttf)
+endif()
 if(EXISTS ${SITE}/brellows.data)
   list(APPEND _files brellows.data)
 endif()

@@ -131,6 +131,15 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
         }
         add(Action::Up);
         frameAfter();
+    } else if (cmd == "samples") {
+        // Several pointer samples within one frame; the pointer stays down.
+        if (args < 2 || args % 2 != 0) return bad("expected pairs X Y");
+        for (size_t i = 1; i < w.size(); i += 2) {
+            Target t;
+            if (!cellTarget(w[i], w[i + 1], t)) return bad("expected pairs X Y");
+            add(Action::Move).target = t;
+        }
+        frameAfter();
     } else if (cmd == "pointer") {
         Target t;
         t.kind = Target::Screen;

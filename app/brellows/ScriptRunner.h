@@ -6,6 +6,7 @@
 //   level D N | scene NAME | frames K | wait S
 //   press X Y | drag X Y | release | stroke X1 Y1 X2 Y2 ...
 //   press @NAME | drag @NAME | pointer down|move|up PX PY | tap NAME
+//   samples X1 Y1 X2 Y2 ...   (pointer samples within one frame, then the frame)
 //   dump [objects] [ads] [analytics]
 //
 // A dump always holds the game state, sounds, haptics, log and prefs; the

@@ -40,10 +40,11 @@ function(brellows_site target dir)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME brellows SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE ${_flags} ${ARGN})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSITE=${dir} -P ${_web}/site.cmake
+    COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSITE=${dir} -DFONTS=${_stage}/fonts -P ${_web}/site.cmake
     VERBATIM)
   add_dependencies(${target} brellows_web_assets)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in ${_stamp})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in ${_web}/site.cmake
+    ${_stamp})
 endfunction()
 
 brellows_site(brellows ${CMAKE_BINARY_DIR}/site)

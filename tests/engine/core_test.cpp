@@ -367,6 +367,29 @@ TEST_F(EngineTest, PointerHooksGoToTheRightObjects) {
     step();
     EXPECT_EQ(journal, (std::vector<std::string>{"over:exited"}));
     EXPECT_EQ(e.touchCount(), 0);
+
+    // Samples reported between two frames are each a step of their own, in
+    // order; the frame hooks still run once.
+    e.pointerDown(at(-100));
+    e.pointerMove(at(0));
+    e.pointerMove(at(-100));
+    e.pointerMove(at(0));
+    e.pointerUp(at(0));
+    journal.clear();
+    e.frame(0.016f);
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "left:pressed", "left:entered", "left:hovered", "left:dragged",  // the press
+                           "left:exited", "over:entered", "over:hovered", "left:dragged",   // sample 1
+                           "over:exited", "left:entered", "left:hovered", "left:dragged",   // sample 2
+                           "left:exited", "over:entered", "over:hovered", "left:dragged",   // sample 3
+                           "left:released", "over:hovered",                                  // the release
+                           "left:frame", "right:frame", "over:frame"}));
+    // A second finger going down is not a sample of the pointer that drives.
+    e.pointerDown(at(-100));
+    e.pointerDown(at(300));
+    journal.clear();
+    e.frame(0.016f);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "left:dragged"), 1) << ::testing::PrintToString(journal);
 }
 
 TEST_F(EngineTest, ButtonClicksOnlyWhenReleasedOverItAndInteractable) {

@@ -218,3 +218,36 @@ TEST_F(DrawFixture, RoundedSquareKeepsItsCornersWhenWide) {
     EXPECT_NEAR(extent(8).x, 24, 1e-3);
     EXPECT_NEAR(extent(9).x, 480, 1e-3);
 }
+
+// Faces of a row of cells at a pitch that is no whole number of device
+// pixels: every face edge lands on a pixel, and every gap between two faces
+// is the same whole number of pixels, at least one.
+TEST_F(DrawFixture, SnappedGridGapsAreEvenAtEveryScale) {
+    struct Case {
+        float pitch, gap, pixels;  // local units, local units, device pixels per unit
+        float expectedGap;         // device pixels
+    };
+    for (Case c : {Case{64.53f, 1.03f, 0.991f, 1}, Case{74.46f, 1.2f, 2.6f, 3}, Case{138.3f, 2.2f, 0.991f, 2},
+                   Case{64.53f, 0.66f, 1.0f, 1}, Case{37.1f, 0.2f, 0.7f, 1}}) {
+        Engine local{hp.platform()};
+        for (int i = 0; i < 9; ++i) {
+            Object& o = local.create("face");
+            o.localPosition = {float(i) * c.pitch + 0.37f, 3.3f, 0};
+            auto& r = o.add<SpriteRenderer>();
+            r.sprite = local.assets().sprite("builtin/square");
+            r.size = {c.pitch - c.gap, c.pitch - c.gap};
+            r.pixelSnap = true;
+            r.pixelGap = c.gap;
+        }
+        ASSERT_TRUE(list.build(local, atlas, glyphs, fonts, View::of(local, c.pixels)));
+        ASSERT_EQ(list.quadCount(), 9u);
+        for (size_t q = 0; q < 9; ++q) {
+            const Vertex* v = &list.vertices[q * 4];
+            for (float edge : {v[0].x, v[2].x, v[0].y, v[2].y})
+                EXPECT_NEAR(edge * c.pixels, std::round(edge * c.pixels), 1e-3) << c.pitch << " quad " << q;
+            if (q == 0) continue;
+            float gap = (v[0].x - list.vertices[(q - 1) * 4 + 2].x) * c.pixels;
+            EXPECT_NEAR(gap, c.expectedGap, 1e-3) << c.pitch << " gap before quad " << q;
+        }
+    }
+}

@@ -14,15 +14,21 @@
 using namespace engine;
 using namespace engine::gl;
 
-TEST(Haptics, SelectionIsShortestAndHeavyLongest) {
+// The game's kinds: 4 a step of a stroke, 0 a pair linked, 2 a path cut,
+// 6 a board won. A link is a reward: a rhythm at least as strong as a step;
+// the win is the strongest of all.
+TEST(Haptics, LinkIsARewardAndTheWinIsStrongest) {
     auto total = [](int k) {
         auto p = hapticPattern(k);
         int on = 0;
         for (size_t i = 0; i < p.size(); i += 2) on += p[i];
         return on;
     };
-    for (int k = 1; k <= 8; ++k) {
-        EXPECT_GT(total(k), total(0)) << k;
+    EXPECT_GE(total(0), total(4));
+    EXPECT_GE(hapticPattern(0).size(), 3u);  // on, off, on
+    EXPECT_GT(hapticPattern(0).back(), hapticPattern(0).front());  // rising
+    for (int k = 0; k <= 8; ++k) {
+        EXPECT_GT(total(k), 0) << k;
         if (k != 6) {
             EXPECT_LT(total(k), total(6)) << k;
         }

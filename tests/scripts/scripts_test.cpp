@@ -81,6 +81,8 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
              Case{"level 7 0\n", "line 1: bad argument for 'level'"},
              Case{"wait soon\n", "line 1: bad argument for 'wait'"},
              Case{"stroke 0 0 1\n", "line 1: bad argument for 'stroke'"},
+             Case{"samples 1 0 2\n", "line 1: bad argument for 'samples'"},
+             Case{"samples\n", "line 1: bad argument for 'samples'"},
              Case{"pointer sideways 1 2\n", "line 1: bad argument for 'pointer'"},
              Case{"dump everything\n", "line 1: bad argument for 'dump'"},
              Case{"dump ads ads\n", "line 1: bad argument for 'dump'"},

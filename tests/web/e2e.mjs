@@ -49,6 +49,19 @@ function check(cond, msg) { if (!cond) throw new Error(msg); }
 const state = (page) => page.evaluate(() => Module.brellowsTest.state());
 const near = (a, b, tol = 14) => [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= tol);
 const hex = (v) => '#' + (v >>> 0).toString(16).padStart(6, '0');
+// Points every `step` px along a polyline, ending on its last corner.
+function along(corners, step) {
+  const out = [];
+  let carried = 0;  // walked since the last point
+  for (let i = 1; i < corners.length; i++) {
+    const [a, b] = [corners[i - 1], corners[i]];
+    const len = Math.hypot(b[0] - a[0], b[1] - a[1]);
+    for (let t = step - carried; t < len; t += step) out.push([a[0] + (b[0] - a[0]) * t / len, a[1] + (b[1] - a[1]) * t / len]);
+    carried = (carried + len) % step;
+  }
+  out.push(corners[corners.length - 1]);
+  return out;
+}
 
 async function bench(site) {
   const server = await serve(site);
@@ -172,6 +185,52 @@ async function main() {
     await context.close();
   });
 
+  // A phone: 412 x 915 CSS px at 2.6 device pixels each, touch.
+  const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true };
+  const gameUrl = `http://127.0.0.1:${server.address().port}/`;
+  const playLevel = async (page, d, n) => {
+    for (let i = 0; i < 50; i++) {
+      const r = await page.evaluate(([a, b]) => Module.brellowsTest.level(a, b), [d, n]);
+      check(r >= 0, `level ${d} ${n} cannot be built`);
+      if (r === 1) return page.evaluate(() => Module.brellowsTest.board());
+      await page.waitForTimeout(50);
+    }
+    throw new Error(`level ${d} ${n} was not built`);
+  };
+
+  await test('a fast swipe (2,500 px/s, a sample every 8 ms) links every pair of a 15x15 solution', async () => {
+    const { context, page, errors } = await openPage(browser, gameUrl, phone);
+    const board = await playLevel(page, 4, 34);  // the first 15 x 15 expert level
+    check(board.size === 15 && board.pairs === board.solution.length, `board ${board.size}, ${board.pairs} pairs`);
+    await page.waitForTimeout(600);  // the dots pop in
+    const dpr = phone.deviceScaleFactor;
+    const centre = (x, y) => board.cells[y * board.size + x].map((v) => v / dpr);
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p[0], y: p[1] }] : [] });
+    for (const path of board.solution) {
+      const corners = [];
+      for (let i = 0; i < path.length; i += 2) corners.push(centre(path[i], path[i + 1]));
+      const samples = along(corners, 2500 * 0.008);  // 2,500 px/s, 8 ms apart
+      await touch('touchStart', corners[0]);
+      // Sent on an 8 ms clock, not one at a time: the browser coalesces
+      // what arrives within one of its 60 Hz frames.
+      const t0 = performance.now(), sent = [];
+      for (let i = 0; i < samples.length; i++) {
+        const wait = t0 + 8 * (i + 1) - performance.now();
+        if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+        sent.push(touch('touchMove', samples[i]));
+      }
+      await Promise.all(sent);
+      await touch('touchEnd');
+      await page.waitForTimeout(40);
+    }
+    await page.waitForTimeout(100);
+    const after = await page.evaluate(() => Module.brellowsTest.board());
+    check(after.linked === after.pairs, `${after.linked} of ${after.pairs} pairs linked`);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   if (site) {
     const plain = await serve(site);
     const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
@@ -186,6 +245,14 @@ async function main() {
       });
       await context.setOffline(true);
       await page.reload();
+      // The loading screen, offline too: the game's font on its background gradient.
+      const splash = await page.evaluate(async () => {
+        await document.fonts.load('700 20px Comfortaa');
+        return { font: [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Comfortaa' && f.status === 'loaded'),
+                 background: getComputedStyle(document.getElementById('splash')).backgroundImage };
+      });
+      check(splash.font, 'the loading screen has no Comfortaa');
+      check(/linear-gradient/.test(splash.background), `loading screen background ${splash.background}`);
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();

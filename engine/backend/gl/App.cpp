@@ -73,6 +73,41 @@ void mark(const char* stage) {
 #endif
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser hands a page one move event per animation frame; the samples
+// the device reported in between ride on the pointermove as its coalesced
+// events. The listener keeps those of the primary pointer's last move, in
+// CSS pixels from the canvas corner; the touch and mouse callbacks that
+// follow take them (pointermove comes first for the same move).
+EM_JS(void, installCoalescedSamples, (const char* canvasSelector), {
+    var canvas = document.querySelector(UTF8ToString(canvasSelector));
+    var kept = Module.coalescedSamples = { type: "", xy: [] };
+    window.addEventListener("pointermove", function (e) {
+        if (!e.isPrimary) return;
+        kept.xy.length = 0;
+        kept.type = e.pointerType;
+        if (!canvas || !e.getCoalescedEvents) return;
+        var r = canvas.getBoundingClientRect(), list = e.getCoalescedEvents();
+        for (var i = 0; i < list.length; i++) kept.xy.push(list[i].clientX - r.left, list[i].clientY - r.top);
+    }, { capture: true, passive: true });
+});
+
+// Takes the kept samples of one pointer type (up to `max` x,y pairs); the
+// count of pairs written.
+EM_JS(int, takeCoalescedSamples, (const char* type, double* out, int max), {
+    var kept = Module.coalescedSamples;
+    if (!kept) return 0;
+    var n = 0;
+    if (kept.type === UTF8ToString(type))
+        for (; n < max && 2 * n + 1 < kept.xy.length; n++) {
+            HEAPF64[(out >> 3) + 2 * n] = kept.xy[2 * n];
+            HEAPF64[(out >> 3) + 2 * n + 1] = kept.xy[2 * n + 1];
+        }
+    kept.xy.length = 0;
+    return n;
+});
+#endif
+
 class App {
 public:
     explicit App(const AppConfig& cfg)
@@ -120,6 +155,10 @@ private:
     void updateSize();
     Vec2 toLogical(double x, double y) const;  // window coordinates
     void pointer(int kind, double x, double y);
+#ifdef __EMSCRIPTEN__
+    // A move to (x, y), after the samples the browser coalesced into it.
+    void moveWithSamples(const char* type, double x, double y);
+#endif
     void startEngine();
 
     AppConfig cfg_;
@@ -168,7 +207,7 @@ struct Callbacks {
                 a->pointer(0, double(t.targetX), double(t.targetY));
             } else if (t.identifier == a->touchId_) {
                 if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                    a->pointer(1, double(t.targetX), double(t.targetY));
+                    a->moveWithSamples("touch", double(t.targetX), double(t.targetY));
                 } else {
                     a->pointer(type == EMSCRIPTEN_EVENT_TOUCHEND ? 2 : 3, double(t.targetX), double(t.targetY));
                     a->touchId_ = -1;
@@ -196,7 +235,7 @@ struct Callbacks {
                 a->pointer(2, x, y);
                 return EM_TRUE;
             case EMSCRIPTEN_EVENT_MOUSEMOVE:
-                a->pointer(1, x, y);
+                a->moveWithSamples("mouse", x, y);
                 return EM_FALSE;
             case EMSCRIPTEN_EVENT_MOUSELEAVE:
                 if (!a->held_) a->pointer(4, x, y);
@@ -264,6 +303,18 @@ void App::pointer(int kind, double x, double y) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+void App::moveWithSamples(const char* type, double x, double y) {
+    constexpr int kMax = 64;
+    double xy[2 * kMax];
+    int n = takeCoalescedSamples(type, xy, kMax);
+    for (int i = 0; i < n; ++i) pointer(1, xy[2 * i], xy[2 * i + 1]);
+    // The event's own position is the last sample, unless none came with it.
+    bool same = n > 0 && std::abs(xy[2 * n - 2] - x) < 0.01 && std::abs(xy[2 * n - 1] - y) < 0.01;
+    if (!same) pointer(1, x, y);
+}
+#endif
+
 void App::updateSize() {
     int fbW = 0, fbH = 0;
 #ifdef __EMSCRIPTEN__
@@ -323,6 +374,7 @@ int App::init() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::key);
+    installCoalescedSamples(canvas);
 #else
     // Nothing is typed into the window, so libX11's input method need not
     // parse the locale's compose table (some 20 ms of the start). The

@@ -88,6 +88,39 @@ void sliceAxis(float from, float length, float lowEdge, float highEdge, float sp
     at[3] = from + length;
 }
 
+namespace {
+// One axis of a snapped sprite, in logical units: [lo, hi] drawn with its
+// ends on device pixels. With a gap, [lo - gap/2, hi + gap/2] is the cell:
+// its ends snap, and the sprite keeps ceil(G/2) pixels from the low end and
+// floor(G/2) from the high end, G the gap in whole pixels, so neighbouring
+// cells leave exactly G pixels between them.
+void snapAxis(float& lo, float& hi, float gap, float pixels) {
+    bool flip = lo > hi;
+    if (flip) std::swap(lo, hi);
+    float a = std::round((lo - gap * 0.5f) * pixels), b = std::round((hi + gap * 0.5f) * pixels);
+    if (gap > 0) {
+        float g = std::max(1.0f, std::round(gap * pixels));
+        a += std::ceil(g * 0.5f);
+        b -= std::floor(g * 0.5f);
+    }
+    if (b <= a) b = a + 1;
+    lo = a / pixels;
+    hi = b / pixels;
+    if (flip) std::swap(lo, hi);
+}
+}  // namespace
+
+bool DrawList::emitSnapped(const Item& it, const SpriteRenderer& sr, float x0, float y0, Vec2 size, const Region& r,
+                           const uint8_t col[4]) {
+    const Mat2D& m = it.m;
+    if (m.b != 0 || m.c != 0 || !(devicePixels_ > 0)) return false;
+    Vec2 p0 = m.apply({x0, y0}), p1 = m.apply({x0 + size.x, y0 + size.y});
+    snapAxis(p0.x, p1.x, sr.pixelGap * std::fabs(m.a), devicePixels_);
+    snapAxis(p0.y, p1.y, sr.pixelGap * std::fabs(m.d), devicePixels_);
+    quad(Mat2D{}, p0.x, p0.y, p1.x, p1.y, r, col, false);
+    return true;
+}
+
 void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
@@ -108,7 +141,9 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     if (col[3] == 0) return;
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     const Sprite* sp = sr->sprite.get();
-    if (!sp || !sp->border.any() || !(sp->size.x > 0) || !(sp->size.y > 0)) {
+    bool sliced = sp && sp->border.any() && sp->size.x > 0 && sp->size.y > 0;
+    if (sr->pixelSnap && !sliced && emitSnapped(it, *sr, x0, y0, size, r, col)) return;
+    if (!sliced) {
         quad(it.m, x0, y0, x0 + size.x, y0 + size.y, r, col, false);
         return;
     }
@@ -172,6 +207,7 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     batches.clear();
     items_.clear();
     page_ = -1;
+    devicePixels_ = view.devicePixelsPerUnit;
     uint32_t seq = 0;
     std::function<void(const Object&, const Mat2D&, float)> walk = [&](const Object& o, const Mat2D& parent,
                                                                        float bright) {

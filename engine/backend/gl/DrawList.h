@@ -70,10 +70,13 @@ private:
     void quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],
               bool glyph);
     void emitSprite(const Item& it, SpriteAtlas& atlas);
+    bool emitSnapped(const Item& it, const SpriteRenderer& sr, float x0, float y0, Vec2 size, const Region& r,
+                     const uint8_t col[4]);
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     void emitParticles(const Item& it, SpriteAtlas& atlas);
     std::vector<Item> items_;
     int page_ = -1;
+    float devicePixels_ = 1;  // device pixels per logical unit
 };
 
 }  // namespace engine::gl

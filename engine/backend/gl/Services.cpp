@@ -113,9 +113,12 @@ void ConsoleLog::write(std::string_view line) {
 }
 
 std::vector<int> hapticPattern(int kind) {
-    // Impacts are single pulses by strength; outcomes are short rhythms.
+    // Impacts are single pulses by strength; outcomes are short rhythms. A
+    // selection is the reward of the game (a pair linked, right after the
+    // step that linked it): a rising double pulse, stronger than a step.
+    // The table of kinds is in services/README.md.
     switch (kind) {
-        case 0: return {6};               // selection
+        case 0: return {12, 40, 20};      // selection
         case 1: return {10, 50, 14};      // success
         case 2: return {14, 60, 14};      // warning
         case 3: return {12, 40, 12, 40, 12};  // failure
