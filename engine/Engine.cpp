@@ -104,6 +104,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
     if (screen_ == logical && view_ == view) return;
     screen_ = logical;
     view_ = view;
+    pointerStale_ = pointer_.present;
     // Every object of the loaded scenes, parents first, gathered before any
     // hook runs: a hook may create or destroy objects.
     std::vector<std::pair<Object*, uint64_t>> all;
@@ -712,7 +713,10 @@ void Engine::processInput() {
             }
         }
     }
-    Object* cur = pointer_.present ? pick(pointer_.screen) : nullptr;
+    // After a resize the last position is stale until the platform reports
+    // the pointer again: it stays over what it was over.
+    if (!events.empty()) pointerStale_ = false;
+    Object* cur = !pointer_.present ? nullptr : pointerStale_ ? hoverTarget_.get() : pick(pointer_.screen);
     Object* old = hoverTarget_.get();
     if (cur != old) {
         each(old, &Component::exited, "exited");

@@ -282,6 +282,7 @@ private:
     };
     std::vector<PointerEvent> events_;
     Pointer pointer_;
+    bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;
     Ref hoverTarget_;
 };

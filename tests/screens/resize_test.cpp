@@ -65,7 +65,11 @@ TEST_F(ScreenTest, EveryResizeReFitsTheScreenAndAStrokeInProgressGoesOn) {
         ASSERT_NE(veil, nullptr);
         EXPECT_GE(veil->require<SpriteRenderer>().size.x, s.view.x);
 
-        // The stroke takes its next cell where the cell now is.
+        // Frames pass before the pointer is reported again: it stays on its
+        // cell, then the stroke takes its next cell where the cell now is.
+        frames(2);
+        EXPECT_EQ(e.hoveredObject(), &cellAt(next - 1));
+        EXPECT_EQ(gd().paths.at(1).size(), next) << "cells in the stroke";
         e.pointerMove(touch(next));
         frames(1);
         EXPECT_TRUE(gd().isHolding);
