@@ -66,7 +66,10 @@ constexpr float kDecoration = 60;    // decoration, of the dot's 100 units
 // Stroke fills grow to 1.4, hint fills to 1.5: a hint fill covers its cell,
 // a stroke fill leaves a thin seam between neighbours.
 constexpr float kFillSize = kCell / 1.5f;
-constexpr float kWashAlpha = 0.3f;
+// Fills at 70 %: over the navy face a lower share turns the yellows and
+// oranges olive and brown and lets pale yellow and gold run together; the
+// full-colour link line still stands out on its fill.
+constexpr float kWashAlpha = 0.7f;
 
 SpriteRenderer& sprite(Engine& e, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
     auto& r = o.add<SpriteRenderer>();
