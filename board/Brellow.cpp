@@ -7,6 +7,7 @@
 #include "services/Localization.h"
 #include "state/GameData.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -64,6 +65,22 @@ void Brellow::clear() {
     Object* c = container.get();
     if (!c) return;
     for (auto& ch : c->children()) engine().tweens().scale(*ch, {0, 0, 0}, kShrinkTime);
+}
+
+void Brellow::fit(engine::Vec2 centre, engine::Vec2 room) {
+    Object& board = object();
+    engine::Vec2 size = board.require<SpriteRenderer>().drawSize();
+    // The frame around the grid, when there is one, is the board's extent.
+    for (auto& child : board.children())
+        if (auto* r = child->get<SpriteRenderer>(); r && child.get() != container.get()) {
+            engine::Vec2 f = r->drawSize();
+            size = {std::max(size.x, f.x * child->localScale.x), std::max(size.y, f.y * child->localScale.y)};
+        }
+    float k = 1;
+    if (size.x > 0 && room.x > 0) k = std::min(k, room.x / size.x);
+    if (size.y > 0 && room.y > 0) k = std::min(k, room.y / size.y);
+    board.localPosition = {centre.x, centre.y, board.localPosition.z};
+    board.localScale = {k, k, 1};
 }
 
 void Brellow::init() {

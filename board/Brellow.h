@@ -23,6 +23,10 @@ public:
     void init();
     // Shrinks every board object away (the next init destroys them).
     void clear();
+    // Places the board with its frame at `centre` (in the parent's space),
+    // scaled down only when it would not fit `room`. The board is not built
+    // again: a stroke in progress goes on.
+    void fit(engine::Vec2 centre, engine::Vec2 room);
     // Shows the tutorial line on the very first level only.
     void toggleTutorial();
     // Decoration folder of the current difficulty.

@@ -107,8 +107,22 @@ void InputField::setText(std::string t, bool notify) {
     for (auto& h : handlers) object().engine().guarded("input field '" + object().name() + "'", [&] { h(text); });
 }
 
-void Camera::created() { engine().cameras.push_back(this); }
+void Camera::created() {
+    engine().cameras.push_back(this);
+    if (followScreen) orthographicSize = engine().screenHeight() / 2;
+}
 void Camera::destroyed() { eraseFrom(engine().cameras, this); }
+void Camera::screenResized() {
+    if (followScreen) orthographicSize = engine().screenHeight() / 2;
+}
+
+void Rect::screenResized() {
+    if (fillScreen) size = engine().screenSize();
+}
+
+void ScreenLayout::run() {
+    if (apply) apply(engine());
+}
 
 float Camera::unitsPerScreenUnit() const {
     float h = object().engine().screenHeight();

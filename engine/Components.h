@@ -69,6 +69,7 @@ public:
     // Bottom-left, top-left, top-right, bottom-right, in local space.
     std::array<Vec3, 4> localCorners() const;
     std::array<Vec3, 4> worldCorners() const;
+    void screenResized() override;
 };
 
 // Box for pointer picking, in local units. A zero size takes the size of the
@@ -118,12 +119,28 @@ public:
 class Camera : public BuiltIn<Camera> {
 public:
     float orthographicSize = 960;  // half the visible height in world units
+    // Keeps orthographicSize at half the screen height, one world unit per
+    // logical unit, through every resize.
+    bool followScreen = false;
     Vec3 screenToWorld(Vec3 screen) const;
     Vec3 worldToScreen(Vec3 world) const;
     // World units per logical screen unit.
     float unitsPerScreenUnit() const;
     void created() override;
     void destroyed() override;
+    void screenResized() override;
+};
+
+// A scene's layout: `apply` places the objects for the current screen and
+// view sizes. It runs when the component is created (for scene objects,
+// after the builder) and again after every resize, so a scene laid out in one
+// function follows a rotated phone or a resized window without a rebuild.
+class ScreenLayout : public BuiltIn<ScreenLayout> {
+public:
+    std::function<void(Engine&)> apply;
+    void run();
+    void created() override { run(); }
+    void screenResized() override { run(); }
 };
 
 class AudioSource : public BuiltIn<AudioSource> {

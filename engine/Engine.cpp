@@ -107,11 +107,26 @@ void Engine::reportFailure(std::string_view what, std::string_view message) cons
     log(line);
 }
 
-void Engine::setScreenSize(Vec2 logical) {
+void Engine::setScreenSize(Vec2 logical, Vec2 view) {
+    if (!(view.x > 0 && view.y > 0)) view = logical;
+    view = {std::max(view.x, logical.x), std::max(view.y, logical.y)};
+    if (screen_ == logical && view_ == view) return;
     screen_ = logical;
-    forEachActive([&](Object& o) {
-        if (auto* r = o.get<Rect>(); r && r->fillScreen) r->size = screen_;
-    });
+    view_ = view;
+    pointerStale_ = pointer_.present;
+    // Every object of the loaded scenes, parents first, gathered before any
+    // hook runs: a hook may create or destroy objects.
+    std::vector<std::pair<Object*, uint64_t>> all;
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (o.destroyed_) return;
+        all.emplace_back(&o, o.id_);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (auto& s : scenes_)
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+    for (auto [o, id] : all)
+        for (size_t i = 0; i < o->components_.size() && alive(o, id) && !o->destroyed_; ++i)
+            hook(*o->components_[i], &Component::screenResized, "screenResized");
 }
 
 // ---------------------------------------------------------------- objects
@@ -216,7 +231,7 @@ void Engine::deactivate(Object& o) {
 }
 
 void Engine::hook(Component& c, void (Component::*h)(), const char* name) {
-    if (!c.enabled && h != &Component::created && h != &Component::destroyed) return;
+    if (!c.enabled && h != &Component::created && h != &Component::destroyed && h != &Component::screenResized) return;
     struct Hold {
         int& n;
         explicit Hold(int& k) : n(k) { ++n; }
@@ -665,6 +680,7 @@ void Engine::processInput() {
     if (pointer_.phase == P::Ended) pointer_.phase = P::None;
     auto events = std::move(events_);
     events_.clear();
+    if (!events.empty()) pointerStale_ = false;
     bool lastWasSample = false;
     for (const PointerEvent& ev : events) {
         switch (applyPointerEvent(ev)) {
@@ -734,7 +750,9 @@ Engine::EventResult Engine::applyPointerEvent(const PointerEvent& ev) {
 }
 
 void Engine::pointerStep() {
-    Object* cur = pointer_.present ? pick(pointer_.screen) : nullptr;
+    // After a resize the last position is stale until the platform reports
+    // the pointer again: it stays over what it was over.
+    Object* cur = !pointer_.present ? nullptr : pointerStale_ ? hoverTarget_.get() : pick(pointer_.screen);
     Object* old = hoverTarget_.get();
     if (cur != old) {
         hookAll(old, &Component::exited, "exited");

@@ -90,10 +90,17 @@ public:
     Haptics& haptics() const;
     void log(std::string_view line) const;
 
-    // Logical screen: 1080 wide, portrait; at least 1920 tall.
+    // Logical screen: 1080 wide, portrait; at least 1920 tall. Layouts fit
+    // into it.
     static constexpr float kLogicalWidth = 1080;
     Vec2 screenSize() const { return screen_; }
-    void setScreenSize(Vec2 logical);
+    // The whole window in logical units, centred on the screen: the screen
+    // itself, or wider when the window is wider than 9:16 (a landscape phone).
+    // Whatever must cover the window (a background, a veil) sizes to it.
+    Vec2 viewSize() const { return view_; }
+    // A zero view is the screen. When either size changes, every component of
+    // the loaded scenes gets `screenResized` (see ScreenLayout).
+    void setScreenSize(Vec2 logical, Vec2 view = {0, 0});
     // Screen width "in pixels" as the game measures slides: logical units.
     float screenWidth() const { return screen_.x; }
     float screenHeight() const { return screen_.y; }
@@ -237,6 +244,7 @@ private:
     uint64_t serial_;
     Context context_;
     Vec2 screen_{kLogicalWidth, 1920};
+    Vec2 view_{kLogicalWidth, 1920};
     double time_ = 0;
     float dt_ = 0;
     double physicsClock_ = 0;
@@ -282,6 +290,7 @@ private:
     };
     std::vector<PointerEvent> events_;
     Pointer pointer_;
+    bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;
     Ref hoverTarget_;
 };

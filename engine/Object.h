@@ -48,6 +48,9 @@ public:
     virtual void dragged() {}
     virtual void entered() {}
     virtual void exited() {}
+    // The screen or the view changed size (Engine::setScreenSize): called on
+    // every component of the loaded scenes, active or not, parents first.
+    virtual void screenResized() {}
 
     // Named method, for messages and delayed calls. Returns false when this
     // component has no method of that name.

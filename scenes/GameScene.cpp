@@ -66,7 +66,10 @@ constexpr float kDecoration = 60;    // decoration, of the dot's 100 units
 // Stroke fills grow to 1.4, hint fills to 1.5: a hint fill covers its cell,
 // a stroke fill leaves a thin seam between neighbours.
 constexpr float kFillSize = kCell / 1.5f;
-constexpr float kWashAlpha = 0.3f;
+// Fills at 70 %: over the navy face a lower share turns the yellows and
+// oranges olive and brown and lets pale yellow and gold run together; the
+// full-colour link line still stands out on its fill.
+constexpr float kWashAlpha = 0.7f;
 
 SpriteRenderer& sprite(Engine& e, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
     auto& r = o.add<SpriteRenderer>();
@@ -120,12 +123,18 @@ Object& iconOn(Engine& e, Object& b, art::Icon kind, int order) {
     return icon;
 }
 
-// A black veil at 60 % over the whole screen that takes every press under it.
+// The size of a veil: well past the edges of the whole window.
+Vec2 veilSize(const Engine& e) { return {e.viewSize().x * 3, e.viewSize().y * 2}; }
+
+// A black veil at 60 % over the whole window that takes every press under it;
+// it follows the window through every resize.
 Object& overlay(Engine& e, Object& parent, int order) {
     Object& o = e.create("overlay", &parent);
-    sprite(e, o, e.assets().sprite("builtin/square"), Color(0, 0, 0, 0.6f), order,
-           {e.screenWidth() * 3, e.screenHeight() * 2});
+    auto& r = sprite(e, o, e.assets().sprite("builtin/square"), Color(0, 0, 0, 0.6f), order, veilSize(e));
     o.add<engine::BoxCollider>();
+    o.add<engine::ScreenLayout>().apply = [ref = ComponentRef<SpriteRenderer>(r)](Engine& en) {
+        if (SpriteRenderer* v = ref.get()) v->size = veilSize(en);
+    };
     return o;
 }
 
@@ -236,8 +245,19 @@ Object& buildMainCamera(Engine& e) {
     Object& cam = e.create("Main Camera");
     cam.tag = "MainCamera";
     cam.localPosition = {0, 0, -10};
-    cam.add<engine::Camera>().orthographicSize = e.screenHeight() / 2;
+    auto& c = cam.add<engine::Camera>();
+    c.orthographicSize = e.screenHeight() / 2;
+    c.followScreen = true;
     return cam;
+}
+
+Object& buildBackground(Engine& e) {
+    Object& bg = e.create("Background");
+    auto& r = sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100, e.viewSize());
+    bg.add<engine::ScreenLayout>().apply = [ref = ComponentRef<SpriteRenderer>(r)](Engine& en) {
+        if (SpriteRenderer* s = ref.get()) s->size = en.viewSize();
+    };
+    return bg;
 }
 
 Object& buildBoard(Engine& e, Object* parent) {
@@ -265,10 +285,16 @@ Object& buildBoard(Engine& e, Object* parent) {
     tutorial.setActive(false);
     b.tutorialText = tutorial;
 
-    float bottom = -e.screenHeight() / 2;
-    confetti(e, Constants::LEFT_CONFETTI, -e.screenWidth() / 2 + 20, bottom + 60, 68);
-    confetti(e, Constants::RIGHT_CONFETTI, e.screenWidth() / 2 - 20, bottom + 60, 112);
+    confetti(e, Constants::LEFT_CONFETTI, 0, 0, 68);
+    confetti(e, Constants::RIGHT_CONFETTI, 0, 0, 112);
+    placeConfetti(e, -e.screenHeight() / 2 + 60);
     return game;
+}
+
+void placeConfetti(Engine& e, float y) {
+    const float x = e.screenWidth() / 2 - 20;
+    if (Object* c = e.find(Constants::LEFT_CONFETTI)) c->localPosition = {-x, y, 0};
+    if (Object* c = e.find(Constants::RIGHT_CONFETTI)) c->localPosition = {x, y, 0};
 }
 
 namespace {
@@ -396,15 +422,41 @@ void startWithoutMenus() {
     gm.playMusic("bgmusic");
 }
 
-void buildGameScreen(Engine& e) {
-    const float W = e.screenWidth(), H = e.screenHeight();
-    const float banner = engine::HouseAds::bannerHeight(W);
-    const float topY = H / 2 - kBarMargin - kControl / 2;
-    const float bottomY = -H / 2 + banner + kBarMargin * 0.75f + kControl / 2;
-    const float boardTop = topY - kControl / 2 - kBarGap;
-    const float boardBottom = bottomY + kControl / 2 + kBarGap;
-    const float boardY = (boardTop + boardBottom) / 2;
+// The objects the game screen's layout places.
+struct GameScreenLayout {
+    engine::Ref top, back, tip, board, bottom, tipBody;
+    ComponentRef<TipPanel> tips;
 
+    // Bars at the top and bottom of the screen, the board centred in the
+    // space between them, the tutorial line above the board; the hint panel
+    // waits beyond the right edge of the window.
+    void apply(Engine& e) const {
+        const float W = e.screenWidth(), H = e.screenHeight();
+        const float banner = engine::HouseAds::bannerHeight(W);
+        const float topY = H / 2 - kBarMargin - kControl / 2;
+        const float bottomY = -H / 2 + banner + kBarMargin * 0.75f + kControl / 2;
+        const float boardTop = topY - kControl / 2 - kBarGap;
+        const float boardBottom = bottomY + kControl / 2 + kBarGap;
+        const float boardY = (boardTop + boardBottom) / 2;
+        const float side = W / 2 - 40 - kControl / 2;
+        if (Object* o = top.get()) o->localPosition = {0, topY, 0};
+        if (Object* o = back.get()) o->localPosition = {-side, 0, 0};
+        if (Object* o = tip.get()) o->localPosition = {side, 0, 0};
+        if (Object* o = bottom.get()) o->localPosition = {0, bottomY, 0};
+        if (Object* o = board.get()) {
+            Brellow& b = o->require<Brellow>();
+            b.fit({0, boardY}, {W - 2 * kBarGap, boardTop - boardBottom});
+            if (Object* tutorial = b.tutorialText.get())
+                tutorial->localPosition = {0, (boardY + kBoardHalf * o->localScale.y + boardTop) / 2, 0};
+        }
+        // Confetti from both lower corners, above the banner.
+        placeConfetti(e, -H / 2 + banner + 40);
+        const TipPanel* t = tips.get();
+        if (Object* o = tipBody.get(); o && (!t || !t->isShowed)) o->localPosition = {e.viewSize().x, 0, 0};
+    }
+};
+
+void buildGameScreen(Engine& e) {
     // The screen rectangle and its root.
     Object& screenRect = e.create("GameScreen");
     auto& rect = screenRect.add<engine::Rect>();
@@ -416,14 +468,12 @@ void buildGameScreen(Engine& e) {
 
     // Top bar: back, the level title, the hint button with its count.
     Object& top = e.create("TopBar", &root);
-    top.localPosition = {0, topY, 0};
-    const float side = W / 2 - 40 - kControl / 2;
-    Object& back = button(e, top, "btnGameBack", {-side, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
+    Object& back = button(e, top, "btnGameBack", {0, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
                           [ms] { ms->loadLevelScene(); });
     iconOn(e, back, art::Icon::Back, kBarOrder + 1);
     label(top, MainScript::kLevelLabel, "", 64, kText, kBarOrder, true);
     // Bound to the hint panel once it is built.
-    Object& tip = button(e, top, MainScript::kTipButton, {side, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
+    Object& tip = button(e, top, MainScript::kTipButton, {0, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
                          [] {});
     // The count comes first among the button's labels.
     Object& badge = e.create("Badge", &tip);
@@ -432,15 +482,11 @@ void buildGameScreen(Engine& e) {
     label(badge, "Count", "", 34, kAccentText, kBarOrder + 3, true);
     iconOn(e, tip, art::Icon::Hint, kBarOrder + 1);
 
-    // The board in the space left, the tutorial line above it.
+    // The board, the tutorial line above it.
     Object& board = buildBoard(e, &root);
-    board.localPosition = {0, boardY, 0};
-    if (Object* tutorial = board.require<Brellow>().tutorialText.get())
-        tutorial->localPosition = {0, (boardY + kBoardHalf + boardTop) / 2, 0};
 
     // Bottom bar: retry; the banner's strip lies below it.
     Object& bottom = e.create("BottomBar", &root);
-    bottom.localPosition = {0, bottomY, 0};
     Object& retry = button(e, bottom, MainScript::kRetryButton, {0, 0}, {kControl, kControl}, kSecondaryButton,
                            kBarOrder, [ms] { ms->OnRetryClick(); });
     iconOn(e, retry, art::Icon::Retry, kBarOrder + 1);
@@ -458,18 +504,17 @@ void buildGameScreen(Engine& e) {
     tip.require<engine::Button>().onClick = {[tips](Object&) { tips->showTipPanel(); }};
     for (Object* closed : {&win, &rate, &tipPanel, &shop}) closed->setActive(false);
 
-    // Confetti from both lower corners, above the banner.
-    for (const char* name : {Constants::LEFT_CONFETTI, Constants::RIGHT_CONFETTI})
-        if (Object* c = e.find(name)) c->localPosition.y = -H / 2 + banner + 40;
+    // Laid out now and after every resize.
+    GameScreenLayout layout{top, back, tip, board, bottom, tipPanel.require<TipPanel>().bg, tips};
+    layout.apply(e);
+    screenRect.add<engine::ScreenLayout>().apply = [layout](Engine& en) { layout.apply(en); };
 }
 
 }  // namespace
 
 void buildGameScene(Engine& e) {
     buildMainCamera(e);
-    Object& bg = e.create("Background");
-    sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100,
-           {e.screenWidth(), e.screenHeight()});
+    buildBackground(e);
     // Until the menus come, the game opens here on the continue position.
     if (sceneSettings().startupLoads && !e.hasScene("MainMenu")) startWithoutMenus();
     buildGameScreen(e);
@@ -477,8 +522,6 @@ void buildGameScene(Engine& e) {
 
 void buildBoardScene(Engine& e) {
     buildMainCamera(e);
-    Object& bg = e.create("Background");
-    sprite(e, bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100,
-           {e.screenWidth(), e.screenHeight()});
+    buildBackground(e);
     buildBoard(e, nullptr);
 }

@@ -29,5 +29,11 @@ void buildEditorScene(engine::Engine& e);
 // Brellow) with its "Container", the cell, dot and link templates, the
 // tutorial line and the two confetti emitters. Returns the container object.
 engine::Object& buildBoard(engine::Engine& e, engine::Object* parent);
-// The main camera (tagged "MainCamera"), showing one world unit per logical unit.
+// The main camera (tagged "MainCamera"), showing one world unit per logical
+// unit through every resize.
 engine::Object& buildMainCamera(engine::Engine& e);
+// "Background": the game's gradient over the whole window (the view), kept so
+// through every resize.
+engine::Object& buildBackground(engine::Engine& e);
+// The two confetti emitters of the board at the lower corners of the screen, `y` high.
+void placeConfetti(engine::Engine& e, float y);

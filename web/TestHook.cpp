@@ -124,12 +124,72 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_pixel(int x, int y) {
 }
 }
 
+extern "C" {
+
+// Where the browser test writes an object's name.
+EMSCRIPTEN_KEEPALIVE char* brellows_test_name_buffer() {
+    static char name[256];
+    return name;
+}
+
+// The sprite of the first active object named `name`: its bounds in
+// framebuffer pixels (origin top-left) and its colour's alpha, or null.
+EMSCRIPTEN_KEEPALIVE const char* brellows_test_sprite(const char* name) {
+    static std::string out;
+    out = "null";
+    const auto* st = engine::gl::appStatus();
+    engine::Engine* e = engine::gl::appEngine();
+    engine::Object* o = e ? e->find(name) : nullptr;
+    auto* sr = o ? o->get<engine::SpriteRenderer>() : nullptr;
+    engine::Camera* cam = e ? e->mainCamera() : nullptr;
+    if (!st || !sr || !cam) return out.c_str();
+    auto lb = engine::gl::Letterbox::fit(st->fbWidth, st->fbHeight);
+    auto b = sr->bounds();
+    engine::Vec3 lo = cam->worldToScreen({b[0].x, b[0].y, 0}), hi = cam->worldToScreen({b[1].x, b[1].y, 0});
+    auto px = [&](float x) { return std::to_string(lb.offsetX + x * lb.scale); };
+    auto py = [&](float y) { return std::to_string(float(lb.fbHeight) - y * lb.scale); };
+    out = "{\"x0\":" + px(lo.x) + ",\"y0\":" + py(hi.y) + ",\"x1\":" + px(hi.x) + ",\"y1\":" + py(lo.y) +
+          ",\"alpha\":" + std::to_string(sr->color.a) + "}";
+    return out.c_str();
+}
+
+// The level on the board: its stored paths as [x, y] cells and how many
+// pairs are linked.
+EMSCRIPTEN_KEEPALIVE const char* brellows_test_current() {
+    static std::string out;
+    out = "null";
+    if (!engine::gl::appEngine()) return out.c_str();
+    const GameData& g = GameData::getInstance();
+    int linked = 0;
+    for (int32_t v : g.linkedLines) linked += v == 1;
+    out = "{\"size\":" + std::to_string(g.bsize) + ",\"linked\":" + std::to_string(linked) + ",\"paths\":[";
+    for (size_t k = 0; k < g.level.paths.size(); ++k) {
+        out += k ? ",[" : "[";
+        for (size_t i = 0; i < g.level.paths[k].size(); ++i) {
+            const auto& c = g.level.paths[k][i];
+            out += std::string(i ? "," : "") + "[" + std::to_string(c.x) + "," + std::to_string(c.y) + "]";
+        }
+        out += "]";
+    }
+    out += "]}";
+    return out.c_str();
+}
+}
+
 EM_JS(void, brellows_test_install, (), {
     Module.brellowsTest = {
         state: function() { return JSON.parse(UTF8ToString(_brellows_test_state())); },
         pixel: function(x, y) { return _brellows_test_pixel(x, y); },
         level: function(d, n) { return _brellows_test_level(d, n); },
-        board: function() { return JSON.parse(UTF8ToString(_brellows_test_board())); }
+        board: function() { return JSON.parse(UTF8ToString(_brellows_test_board())); },
+        sprite: function(name) {
+            // An ASCII name, through the hook's own buffer.
+            var buf = _brellows_test_name_buffer(), n = Math.min(name.length, 255);
+            for (var i = 0; i < n; ++i) HEAPU8[buf + i] = name.charCodeAt(i) & 127;
+            HEAPU8[buf + n] = 0;
+            return JSON.parse(UTF8ToString(_brellows_test_sprite(buf)));
+        },
+        current: function() { return JSON.parse(UTF8ToString(_brellows_test_current())); }
     };
 });
 

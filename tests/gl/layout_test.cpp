@@ -43,6 +43,23 @@ TEST(Letterbox, FitsThePortraitScreenToAnyWindow) {
     EXPECT_GT(none.scale, 0);
 }
 
+TEST(Letterbox, TheViewIsTheWholeWindowCentredOnTheScreen) {
+    struct Case {
+        int w, h;
+        float viewW;
+    } cases[] = {{1080, 1920, 1080}, {1080, 2400, 1080}, {1920, 1080, 3413.33f}, {915, 412, 4264.08f}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Letterbox lb = Letterbox::fit(c.w, c.h);
+        EXPECT_NEAR(lb.view.x, c.viewW, 0.05);
+        EXPECT_FLOAT_EQ(lb.view.y, lb.logical.y);
+        // The window's left and right edges lie half the view out from the
+        // screen's centre, to the pixel the screen is placed on.
+        EXPECT_NEAR(lb.toLogical(0, 0).x, 540 - lb.view.x / 2, 1 / lb.scale);
+        EXPECT_NEAR(lb.toLogical(float(c.w), 0).x, 540 + lb.view.x / 2, 1 / lb.scale);
+    }
+}
+
 TEST(ShelfPacker, PlacesWithoutOverlapInsideTheArea) {
     ShelfPacker p(256, 256);
     std::mt19937 rng(3);

@@ -231,6 +231,82 @@ async function main() {
     await context.close();
   });
 
+  await test('rotations and resizes re-fit the game screen and a stroke in progress goes on', async () => {
+    const gameUrl = `http://127.0.0.1:${server.address().port}/`;
+    const { context, page, errors } = await openPage(browser, gameUrl, { viewport: { width: 412, height: 915 } });
+    const hook = (fn, arg) => page.evaluate(([f, a]) => Module.brellowsTest[f](a), [fn, arg]);
+    await page.waitForFunction(() => { const l = Module.brellowsTest.current(); return l && l.paths.length > 0; });
+    const level = await hook('current');
+    const path = level.paths.reduce((a, b) => (b.length > a.length ? b : a));
+    const cellName = ([x, y]) => `BG_${x}_${y}`;
+    const dpr = await page.evaluate(() => window.devicePixelRatio);
+    const centre = async (c) => {
+      const b = await hook('sprite', cellName(c));
+      return { x: (b.x0 + b.x1) / 2 / dpr, y: (b.y0 + b.y1) / 2 / dpr };
+    };
+    // The segment a step draws: on the cell it leaves, towards the next one.
+    const segment = ([x, y], [nx, ny]) =>
+      (nx > x ? 'Line_Right_' : nx < x ? 'Line_Left' : ny > y ? 'Line_Up_' : 'Line_Down_') + `${x}_${y}`;
+    const cdp = await context.newCDPSession(page);
+    const touch = async (type, p) =>
+      cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+    await touch('touchStart', await centre(path[0]));
+    await frames();
+    const sizes = [[915, 412], [412, 915], [412, 1100], [412, 700], [1280, 720], [412, 915]];
+    let next = 1;
+    for (const [w, h] of sizes) {
+      await page.setViewportSize({ width: w, height: h });
+      await page.waitForFunction(([fw, fh]) => {
+        const st = Module.brellowsTest.state();
+        return st.fbWidth === fw && st.fbHeight === fh;
+      }, [Math.round(w * dpr), Math.round(h * dpr)]);
+      await frames();
+      const W = w * dpr, H = h * dpr, at = `${w}x${h}`;
+      // The board's frame and both bars: on the window, centred across it.
+      const frame = await hook('sprite', 'Frame');
+      check(frame.x0 >= 0 && frame.x1 <= W && frame.y0 >= 0 && frame.y1 <= H,
+            `${at}: frame ${JSON.stringify(frame)} off the window`);
+      check(Math.abs((frame.x0 + frame.x1) / 2 - W / 2) <= 2, `${at}: frame centred at ${(frame.x0 + frame.x1) / 2}`);
+      for (const name of ['btnGameBack', 'btnTip', 'btnRetry']) {
+        const b = await hook('sprite', name);
+        check(b.x0 >= 0 && b.x1 <= W && b.y0 >= 0 && b.y1 <= H, `${at}: ${name} ${JSON.stringify(b)} off the window`);
+      }
+      // The background reaches both edges of the window: no bars.
+      for (const [x, y] of [[1, H / 2], [W - 2, H / 2], [1, 4], [W - 2, H - 4]]) {
+        const got = await page.evaluate(([px, py]) => Module.brellowsTest.pixel(px, py), [Math.round(x), Math.round(y)]);
+        check(near(got, 0x161A34, 10), `${at}: ${hex(got)} at ${Math.round(x)},${Math.round(y)}`);
+      }
+      // The stroke goes on to the next cell, where the cell now is.
+      if (next < path.length) {
+        await touch('touchMove', await centre(path[next]));
+        await frames();
+        const seg = await hook('sprite', segment(path[next - 1], path[next]));
+        check(seg && seg.alpha > 0.5, `${at}: step to ${path[next]} drew nothing`);
+        next += 1;
+      }
+    }
+    while (next < path.length) {
+      await touch('touchMove', await centre(path[next++]));
+      await frames();
+    }
+    await touch('touchEnd');
+    await page.waitForFunction(() => Module.brellowsTest.current().linked >= 1);
+    // A fresh stroke after the rotations links another pair.
+    const other = level.paths.find((p) => p !== path);
+    await touch('touchStart', await centre(other[0]));
+    await frames();
+    for (const c of other.slice(1)) {
+      await touch('touchMove', await centre(c));
+      await frames();
+    }
+    await touch('touchEnd');
+    await page.waitForFunction(() => Module.brellowsTest.current().linked >= 2);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   if (site) {
     const plain = await serve(site);
     const plainUrl = `http://127.0.0.1:${plain.address().port}/`;

@@ -332,11 +332,14 @@ void App::updateSize() {
     glfwGetWindowSize(window_, &winWidth_, &winHeight_);
     glfwGetFramebufferSize(window_, &fbW, &fbH);
 #endif
-    if (fbW == lb_.fbWidth && fbH == lb_.fbHeight && engine_ && engine_->screenSize() == lb_.logical) return;
+    if (fbW == lb_.fbWidth && fbH == lb_.fbHeight && engine_ && engine_->screenSize() == lb_.logical &&
+        engine_->viewSize() == lb_.view)
+        return;
     lb_ = Letterbox::fit(fbW, fbH);
     status.fbWidth = lb_.fbWidth;
     status.fbHeight = lb_.fbHeight;
-    if (engine_ && !(engine_->screenSize() == lb_.logical)) engine_->setScreenSize(lb_.logical);
+    // The scenes re-fit at once (their screenResized hooks), between frames.
+    if (engine_) engine_->setScreenSize(lb_.logical, lb_.view);
     dirty_ = true;
 }
 
@@ -457,7 +460,7 @@ void App::startEngine() {
     p.analytics = cfg_.analytics;
     engine_ = std::make_unique<Engine>(p);
     updateSize();
-    engine_->setScreenSize(lb_.logical);
+    engine_->setScreenSize(lb_.logical, lb_.view);
     if (cfg_.registerScenes) cfg_.registerScenes(*engine_);
     registerTestScene(*engine_, cfg_.identity.title);
     std::string scene = cfg_.scene;

@@ -17,6 +17,7 @@ attribute vec2 a_uv;
 attribute vec4 a_col;
 attribute float a_glyph;
 uniform vec2 u_scale;
+uniform vec2 u_shift;
 varying vec2 v_uv;
 varying vec4 v_col;
 varying float v_glyph;
@@ -24,7 +25,7 @@ void main() {
     v_uv = a_uv;
     v_col = a_col;
     v_glyph = a_glyph;
-    gl_Position = vec4(a_pos * u_scale - 1.0, 0.0, 1.0);
+    gl_Position = vec4(a_pos * u_scale + u_shift, 0.0, 1.0);
 }
 )";
 
@@ -70,6 +71,7 @@ GlRenderer::GlRenderer(AssetLoader& assets, Log* log) : log_(log), fonts_(loadFo
     glGetProgramiv(program_, GL_LINK_STATUS, &ok);
     if (!ok) throw std::runtime_error("shader program does not link");
     uScale_ = glGetUniformLocation(program_, "u_scale");
+    uShift_ = glGetUniformLocation(program_, "u_shift");
     uSprites_ = glGetUniformLocation(program_, "u_sprites");
     uGlyphs_ = glGetUniformLocation(program_, "u_glyphs");
     aPos_ = glGetAttribLocation(program_, "a_pos");
@@ -108,7 +110,7 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
         list_.build(e, atlas_, glyphs_, fonts_, view);
     }
     bool sameSize = drawnOnce_ && lb.fbWidth == lastLb_.fbWidth && lb.fbHeight == lastLb_.fbHeight &&
-                    lb.logical == lastLb_.logical;
+                    lb.logical == lastLb_.logical && lb.view == lastLb_.view;
     bool same = sameSize && list_.vertices.size() == last_.size() &&
                 (last_.empty() || std::memcmp(last_.data(), list_.vertices.data(), last_.size() * sizeof(Vertex)) == 0);
     return !same;
@@ -147,8 +149,9 @@ void GlRenderer::draw() {
     glScissor(lb.viewportX, 0, lb.viewportWidth, lb.fbHeight);
     glClearColor(kBackground.r, kBackground.g, kBackground.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // The logical screen spans the viewport: width 1080 units, height fbHeight.
-    glViewport(lb.viewportX, 0, lb.viewportWidth, lb.fbHeight);
+    glDisable(GL_SCISSOR_TEST);
+    // The view spans the framebuffer; the logical screen starts offsetX
+    // pixels from its left edge.
 
     auto& pages = atlas_.pages();
     if (pageTex_.size() < pages.size()) pageTex_.resize(pages.size());
@@ -161,7 +164,9 @@ void GlRenderer::draw() {
     upload(glyphs_.page(), glyphTex_, true);
 
     glUseProgram(program_);
-    glUniform2f(uScale_, 2.0f / lb.logical.x, 2.0f / lb.logical.y);
+    const float sx = 2.0f * lb.scale / float(lb.fbWidth), sy = 2.0f / lb.logical.y;
+    glUniform2f(uScale_, sx, sy);
+    glUniform2f(uShift_, lb.offsetX / lb.scale * sx - 1.0f, -1.0f);
     glUniform1i(uSprites_, 0);
     glUniform1i(uGlyphs_, 1);
     glEnable(GL_BLEND);

@@ -54,7 +54,7 @@ private:
     Stats stats_;
 
     uint32_t program_ = 0, vbo_ = 0, ibo_ = 0;
-    int uScale_ = -1, uSprites_ = -1, uGlyphs_ = -1;
+    int uScale_ = -1, uShift_ = -1, uSprites_ = -1, uGlyphs_ = -1;
     int aPos_ = -1, aUv_ = -1, aCol_ = -1, aGlyph_ = -1;
     std::vector<Tex> pageTex_;
     Tex glyphTex_;

@@ -25,6 +25,7 @@ Letterbox Letterbox::fit(int w, int h) {
         lb.viewportX = 0;
     }
     lb.offsetX = float(lb.viewportX);
+    lb.view = {float(w) / lb.scale, lb.logical.y};
     return lb;
 }
 
