@@ -74,6 +74,17 @@ void LevelMenu::started() {
     initLevels();
     shrinkButtons();
     animateButtons(true);
+    if (Localization* l10n = Localization::Instance()) {
+        engine::ComponentRef<LevelMenu> self = this;
+        localized_ = l10n->subscribeOnLocalize([self] {
+            if (LevelMenu* m = self.get()) m->localizeUI();
+        });
+    }
+}
+
+void LevelMenu::destroyed() {
+    if (localized_ == 0 || !Localization::IsInstance()) return;
+    if (Localization* l10n = Localization::Instance()) l10n->unsubscribeOnLocalize(localized_);
 }
 
 bool LevelMenu::receive(std::string_view method) {

@@ -65,7 +65,9 @@ public:
     static constexpr engine::Color kOpen{83 / 255.0f, 93 / 255.0f, 105 / 255.0f, 1};
 
     void shown() override;
+    // Also keeps the captions in the current language from then on.
     void started() override;
+    void destroyed() override;
     bool receive(std::string_view method) override;
 
     void localizeUI();
@@ -102,4 +104,5 @@ private:
     // Each swipe restarts it: an older instance finds its number outdated.
     engine::Routine swiped(uint64_t number);
     uint64_t swipes_ = 0;
+    uint64_t localized_ = 0;  // the language-change subscription
 };
