@@ -30,9 +30,11 @@ Object& buildShop(engine::Engine& e, Object& parent, int order) {
         Object& row = e.create(name, &body);
         row.localPosition = {0, kRowTop - float(i) * kRowPitch, 0};
         sprite(row, e.assets().sprite("builtin/roundedSquare"), engine::Color::hex(kSecondaryButton), o, kRowSize);
-        engine::Text& detail = label(row, "lbDetail", "", kBody, kText, o + 1);
+        // Left-aligned in the row's free width, wrapped onto two lines when long.
+        engine::Text& detail = label(row, "lbDetail", "", kBody - 4, kText, o + 1);
         detail.align = engine::Align::Left;
-        detail.object().localPosition = {-350, 0, 0};
+        detail.box = {440, 150};
+        detail.object().localPosition = {-130, 0, 0};
         Object& buy = button(row, PanelBuyCoin::kBuyButton, {250, 116}, kAccent, o + 1, press);
         buy.localPosition = {240, 0, 0};
         // The price lies on its buy button; a press on it reaches the button.
