@@ -71,18 +71,15 @@ struct Rig {
         assets.text_ = levels(n);
         engine::Platform p = hp.platform();
         p.assets = &assets;
-        sceneSettings().startupLoads = false;
         e = std::make_unique<engine::Engine>(p);
+        sceneSettings(*e).startupLoads = false;
         registerScenes(*e);
-        e->loadScene("Start");
+        e->loadScene(firstScene());
         e->frame(1 / 60.0f);
         e->loadScene("Game");
         e->frame(1 / 60.0f);
     }
-    ~Rig() {
-        e.reset();
-        sceneSettings().startupLoads = true;
-    }
+    ~Rig() { e.reset(); }
     // Microseconds of Brellow::init; the previous board is destroyed first
     // (in the game that happens at the end of the frame, not inside init).
     double build(int level, double* destroyUs = nullptr) {

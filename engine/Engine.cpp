@@ -418,8 +418,18 @@ Scene* Engine::sceneByName(std::string_view name) const {
     return nullptr;
 }
 
+// A scene loaded or waiting to load is not loaded a second time.
+bool Engine::loadedOrLoading(std::string_view name) const {
+    if (sceneByName(name)) return true;
+    std::string l = lower(name);
+    for (auto& r : loads_)
+        if (lower(r.name) == l) return true;
+    return false;
+}
+
 void Engine::loadScene(std::string_view name, LoadMode mode) {
     if (!builderFor(name)) throw Missing("no scene named '" + std::string(name) + "'");
+    if (loadedOrLoading(name)) return;
     if (inFrame_ || building_ > 0 || holdDestroy_ > 0) {
         loads_.push_back({std::string(name), mode, nullptr});
         return;
@@ -433,6 +443,12 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name, LoadMod
     op->scene = std::string(name);
     op->mode = mode;
     op->requestedFrame = frame_;
+    if (loadedOrLoading(name)) {
+        for (auto& r : loads_)
+            if (r.async && lower(r.name) == lower(name)) return r.async;
+        op->isDone = true;  // the one load already asked for serves
+        return op;
+    }
     loads_.push_back({std::string(name), mode, op});
     return op;
 }

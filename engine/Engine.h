@@ -137,7 +137,8 @@ public:
     // Depth-first walk of the active objects of every loaded scene.
     void forEachActive(const std::function<void(Object&)>& f) const;
 
-    // Scenes (names match without regard to case).
+    // Scenes (names match without regard to case). A scene that is loaded,
+    // or waiting to load, is not loaded again: such a request is dropped.
     void registerScene(std::string name, SceneBuilder builder);
     bool hasScene(std::string_view name) const;
     // Replace: every object not kept is destroyed. Inside a frame the load
@@ -239,6 +240,7 @@ private:
     void hook(Component& c, void (Component::*h)(), const char* name);
     void runBehaviours(void (Component::*h)(), const char* name);
     const SceneBuilder* builderFor(std::string_view name) const;
+    bool loadedOrLoading(std::string_view name) const;
 
     Platform platform_;
     uint64_t serial_;

@@ -90,6 +90,51 @@ float iconShape(Icon kind, float x, float y) {
             float base2 = segment(x, y, 0.45f, 0.13f, 0.55f, 0.13f) - w * 0.8f;
             return std::min(bulb, std::min(base1, base2));
         }
+        case Icon::Settings: {  // a cog: a ring with eight teeth
+            float dx = x - 0.5f, dy = y - 0.5f;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float ring = std::fabs(r - 0.2f) - w;
+            float tooth = 1e9f;
+            for (int k = 0; k < 8; ++k) {
+                float t = float(k) * kPi / 4;
+                tooth = std::min(tooth, segment(x, y, 0.5f + 0.27f * std::cos(t), 0.5f + 0.27f * std::sin(t),
+                                                0.5f + 0.33f * std::cos(t), 0.5f + 0.33f * std::sin(t)) - w);
+            }
+            return std::min(ring, tooth);
+        }
+        case Icon::Shop: {  // a bag with a handle
+            float body = std::fabs(roundedBox(x - 0.2f, y - 0.16f, 0.6f, 0.46f, 0.06f)) - w * 0.9f;
+            float dx = x - 0.5f, dy = y - 0.62f;
+            float handle = dy < 0 ? 1.0f : std::fabs(std::sqrt(dx * dx + dy * dy) - 0.13f) - w * 0.8f;
+            return std::min(body, handle);
+        }
+        case Icon::More: {  // four squares in a grid
+            float best = 1e9f;
+            for (float cx : {0.33f, 0.67f})
+                for (float cy : {0.33f, 0.67f}) best = std::min(best, roundedBox(x - cx + 0.12f, y - cy + 0.12f, 0.24f, 0.24f, 0.05f));
+            return best;
+        }
+        case Icon::Star: {  // a five-pointed star's outline
+            float px[10], py[10];
+            for (int k = 0; k < 10; ++k) {
+                float t = kPi / 2 + float(k) * kPi / 5, r = k % 2 ? 0.15f : 0.36f;
+                px[k] = 0.5f + r * std::cos(t);
+                py[k] = 0.48f + r * std::sin(t);
+            }
+            float d = 1e9f;
+            for (int k = 0; k < 10; ++k) d = std::min(d, segment(x, y, px[k], py[k], px[(k + 1) % 10], py[(k + 1) % 10]));
+            return d - w * 0.8f;
+        }
+        case Icon::Lock: {  // a padlock: a filled body under a shackle
+            float body = roundedBox(x - 0.26f, y - 0.16f, 0.48f, 0.38f, 0.06f);
+            float dx = x - 0.5f, dy = y - 0.54f;
+            float shackle = dy < 0 ? segment(x, y, 0.34f, 0.54f, 0.34f, 0.5f) - w * 0.8f
+                                   : std::fabs(std::sqrt(dx * dx + dy * dy) - 0.16f) - w * 0.8f;
+            if (dy < 0) shackle = std::min(shackle, segment(x, y, 0.66f, 0.54f, 0.66f, 0.5f) - w * 0.8f);
+            return std::min(body, shackle);
+        }
+        case Icon::Tick:  // a check mark
+            return std::min(segment(x, y, 0.24f, 0.52f, 0.42f, 0.32f), segment(x, y, 0.42f, 0.32f, 0.78f, 0.7f)) - w * 1.1f;
     }
     return 1;
 }

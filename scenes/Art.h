@@ -13,8 +13,8 @@ engine::SpritePtr panel(float size, float radius, float border, unsigned fillRgb
 // of the tint. 100 × 100 units.
 engine::SpritePtr wash(float alpha, float radius);
 
-// White line icons of the game screen's buttons, 100 × 100 units, to tint.
-enum class Icon { Back, Retry, Hint };
+// White line icons of the buttons, 100 × 100 units, to tint.
+enum class Icon { Back, Retry, Hint, Settings, Shop, More, Star, Lock, Tick };
 engine::SpritePtr icon(Icon kind);
 
 }  // namespace art

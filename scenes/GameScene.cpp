@@ -1,7 +1,7 @@
 // The "Game" scene: the game screen for a phone held upright — top bar
 // (back, level title, hint with its count), the board centred in the space
 // left, bottom bar (retry), the banner's strip below it — with the
-// level-complete panel, the rate prompt, the hint panel and the shop's place.
+// level-complete panel, the rate prompt, the hint panel and the shop.
 // Also the "Board" scene: the board alone, as the win's test harness sees it.
 //
 // Sections: look, small builders, the board's templates, the board, the
@@ -387,40 +387,7 @@ Object& buildTipPanel(Engine& e, Object& screen) {
     return panel;
 }
 
-// The shop's place: its component comes with the menus. Until then it says
-// what it is and closes again.
-Object& buildShopPanel(Engine& e, Object& screen) {
-    Object& panel = e.create("panelShop", &screen);
-    const int base = kPanelOrder + 60;
-    overlay(e, panel, base);
-    Object& body = card(e, panel, "bg", {880, 560}, base + 2);
-    const int o = base + 4;
-    localized(body, "titleShop", "titleShop", 64, kText, o, true).object().localPosition = {0, 170, 0};
-    localized(body, "freeCoin", "freeCoin", 40, kSecondaryText, o, false, {760, 120}).object().localPosition = {0, 40, 0};
-    engine::Ref ref = panel;
-    Object& close = button(e, body, "btnCloseShop", {0, -150}, {kWideButton, kControl}, kSecondaryButton, o, [ref] {
-        GameManager::getInstance().playSfx("click");
-        ref->setActive(false);
-        GameData::getInstance().isLock = false;
-    });
-    localized(close, "Label", "btnClose", 52, kText, o + 1, true);
-    return panel;
-}
-
 // --- the game screen ----------------------------------------------------------------
-
-// Where play starts while the game has no menus: the level after the last
-// one won (the last level of its difficulty at most), as the main menu's
-// continue does; the music starts with it.
-void startWithoutMenus() {
-    GameManager& gm = GameManager::getInstance();
-    const auto& prefs = engine::Engine::current().prefs();
-    const int32_t d = std::clamp(PrefKeys::difficultyPassed.get(prefs), 0, GameData::kDifficultyCount - 1);
-    const int32_t total = GameData::totalLevel[size_t(d)];
-    GameData::difficulty = d;
-    GameData::getInstance().cLevel = std::clamp(PrefKeys::levelPassed.get(prefs), 0, total - 1);
-    gm.playMusic("bgmusic");
-}
 
 // The objects the game screen's layout places.
 struct GameScreenLayout {
@@ -497,7 +464,7 @@ void buildGameScreen(Engine& e) {
     Object& win = buildWinPanel(e, root);
     Object& rate = buildRatePrompt(e, root, main);
     Object& tipPanel = buildTipPanel(e, root);
-    Object& shop = buildShopPanel(e, root);
+    Object& shop = buildShop(e, root, kPanelOrder + 60);
     main.panelWin = win;
     main.panelBuyCoinC = shop;
     ComponentRef<TipPanel> tips = &tipPanel.require<TipPanel>();
@@ -513,10 +480,10 @@ void buildGameScreen(Engine& e) {
 }  // namespace
 
 void buildGameScene(Engine& e) {
-    buildMainCamera(e);
-    buildBackground(e);
-    // Until the menus come, the game opens here on the continue position.
-    if (sceneSettings().startupLoads && !e.hasScene("MainMenu")) startWithoutMenus();
+    if (!e.mainCamera()) {  // loaded beside the menus, it shares theirs
+        buildMainCamera(e);
+        buildBackground(e);
+    }
     buildGameScreen(e);
 }
 

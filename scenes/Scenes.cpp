@@ -1,15 +1,14 @@
 #include "scenes/Scenes.h"
 
-SceneSettings& sceneSettings() {
-    static SceneSettings s;
-    return s;
-}
+SceneSettings& sceneSettings(engine::Engine& e) { return e.service<SceneSettings>(); }
 
 void registerScenes(engine::Engine& e) {
-    e.registerScene("Start", buildStartScene);
-    e.registerScene("Game", buildGameScene);
-    e.registerScene("Board", buildBoardScene);
+    e.registerScene(SceneNames::kSplash, buildSplashScene);
+    e.registerScene(SceneNames::kMainMenu, buildMainMenuScene);
+    e.registerScene(SceneNames::kLevelMenu, buildLevelMenuScene);
+    e.registerScene(SceneNames::kGame, buildGameScene);
+    e.registerScene(SceneNames::kBoard, buildBoardScene);
     e.registerScene("Editor", buildEditorScene);
 }
 
-std::string firstScene() { return "Start"; }
+std::string firstScene() { return SceneNames::kSplash; }

@@ -6,24 +6,46 @@
 
 // Registers every scene of the game.
 void registerScenes(engine::Engine& e);
-// The scene the game starts with.
+// The scene the game starts with: "Splash".
 std::string firstScene();
 
-// How scenes are brought up. A scripted run that shows the board alone turns
-// off the loads that kept objects start on their own (the sound pool's load
-// of the main menu, ...).
+// Scene names several files use (matched without regard to case; the main
+// menu is loaded as "mainMenu" by the splash and as "MainMenu" elsewhere).
+struct SceneNames {
+    static constexpr const char* kSplash = "Splash";
+    static constexpr const char* kMainMenu = "MainMenu";
+    static constexpr const char* kLevelMenu = "LevelMenu";
+    static constexpr const char* kGame = "Game";
+    static constexpr const char* kBoard = "Board";
+};
+
+// How scenes are brought up under one engine. A scripted run that shows the
+// board alone turns off the loads that start on their own (the splash's and
+// the sound pool's load of the main menu).
 struct SceneSettings {
     bool startupLoads = true;
 };
-SceneSettings& sceneSettings();
+SceneSettings& sceneSettings(engine::Engine& e);
 
 // Scene builders, one per file.
-void buildStartScene(engine::Engine& e);
+void buildSplashScene(engine::Engine& e);
+void buildMainMenuScene(engine::Engine& e);
+void buildLevelMenuScene(engine::Engine& e);
 void buildGameScene(engine::Engine& e);
 // The board alone, without the game screen: a win announces itself with the
 // message "brellowWin" (the test harness's scene).
 void buildBoardScene(engine::Engine& e);
 void buildEditorScene(engine::Engine& e);
+
+// Layout of a menu scene's objects for the current screen size; the builders
+// run it, and it can run again after the screen changes.
+void layoutMainMenu(engine::Engine& e);
+void layoutLevelMenu(engine::Engine& e);
+
+// The shop panel ("panelShop", carrying PanelBuyCoin), inactive, under
+// `parent`, drawn from sorting order `order` up; and its layout.
+engine::Object& buildShop(engine::Engine& e, engine::Object& parent, int order);
+void layoutShop(engine::Object& shop);
 
 // The board of the game screen: "GameElementsContainer" (frame sprite and
 // Brellow) with its "Container", the cell, dot and link templates, the

@@ -27,9 +27,6 @@ int32_t lastLevel() {
 
 void click() { GameManager::getInstance().playSfx("click"); }
 
-// The game has a level menu to go back to.
-bool haveLevelMenu(engine::Engine& e) { return e.find(MainScript::kAllLevel) || e.hasScene("LevelMenu"); }
-
 }  // namespace
 
 void WinPanel::remap(const engine::CloneMap& m) {
@@ -105,12 +102,7 @@ void WinPanel::OnBackEventHandler() {
     click();
     GameData& g = GameData::getInstance();
     g.tipUsed = 0;
-    if (haveLevelMenu(engine())) {
-        toLevelMenu_ = true;
-    } else {
-        GameData::difficulty = (GameData::difficulty + 1) % GameData::kDifficultyCount;
-        g.cLevel = 0;
-    }
+    toLevelMenu_ = true;
     showHidePanel();
 }
 

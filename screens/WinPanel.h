@@ -27,8 +27,7 @@ public:
     void showHidePanel();
     void OnContinueEventHandler();
     void OnRetryEventHandler();
-    // Back: to the level menu once closed; without menus, on to the first
-    // level of the next difficulty.
+    // Back: to the level menu once the panel has closed.
     void OnBackEventHandler();
     void OnShowCompleted();
     void OnHideCompleted();

@@ -116,6 +116,27 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_board() {
     return out.c_str();
 }
 
+// Where the active object `name` is drawn, in framebuffer pixels (origin
+// top-left): the centre of its sprite, else its position.
+EMSCRIPTEN_KEEPALIVE const char* brellows_test_object(const char* name) {
+    static std::string out;
+    const auto* st = engine::gl::appStatus();
+    engine::Engine* e = engine::gl::appEngine();
+    engine::Object* o = e && name ? e->find(name) : nullptr;
+    engine::Camera* cam = e ? e->mainCamera() : nullptr;
+    if (!st || !o || !cam) return out = "{\"found\":false}", out.c_str();
+    engine::Vec3 c = o->position();
+    if (auto* s = o->get<engine::SpriteRenderer>()) {
+        auto b = s->bounds();
+        c = {(b[0].x + b[1].x) * 0.5f, (b[0].y + b[1].y) * 0.5f, c.z};
+    }
+    engine::Vec3 p = cam->worldToScreen(c);
+    auto lb = engine::gl::Letterbox::fit(st->fbWidth, st->fbHeight);
+    int x = int(lb.offsetX + p.x * lb.scale), y = int(float(lb.fbHeight) - p.y * lb.scale);
+    out = "{\"found\":true,\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}";
+    return out.c_str();
+}
+
 // Framebuffer pixel (origin top-left) as 0xRRGGBB, or -1.
 EMSCRIPTEN_KEEPALIVE int brellows_test_pixel(int x, int y) {
     uint8_t p[4];
@@ -189,7 +210,13 @@ EM_JS(void, brellows_test_install, (), {
             HEAPU8[buf + n] = 0;
             return JSON.parse(UTF8ToString(_brellows_test_sprite(buf)));
         },
-        current: function() { return JSON.parse(UTF8ToString(_brellows_test_current())); }
+        current: function() { return JSON.parse(UTF8ToString(_brellows_test_current())); },
+        object: function(name) {
+            var p = _brellows_test_name_buffer(), n = Math.min(name.length, 255);
+            for (var i = 0; i < n; i++) HEAPU8[p + i] = name.charCodeAt(i) & 127;
+            HEAPU8[p + n] = 0;
+            return JSON.parse(UTF8ToString(_brellows_test_object(p)));
+        }
     };
 });
 

@@ -247,14 +247,14 @@ bool ScriptRunner::bringUpAndBuild(Action& a) {
     // Returns true once the board is built; false while frames must pass.
     if (phase_ == 0 && e_.find("GameElementsContainer")) phase_ = 2;
     if (phase_ == 0) {
-        sceneSettings().startupLoads = false;
+        sceneSettings(e_).startupLoads = false;
         std::string first = firstScene();
         if (!first.empty()) e_.loadScene(first, engine::LoadMode::Replace);
         phase_ = 1;
         return false;  // a frame: the kept objects start and keep themselves
     }
     if (phase_ == 1) {
-        e_.loadScene("Game", engine::LoadMode::Replace);
+        e_.loadScene(SceneNames::kGame, engine::LoadMode::Replace);
         phase_ = 2;
         return false;
     }
@@ -271,7 +271,7 @@ int ScriptRunner::advance() {
                 if (!bringUpAndBuild(a)) return 1;
                 break;
             case Action::Scene:
-                sceneSettings().startupLoads = true;
+                sceneSettings(e_).startupLoads = true;
                 e_.loadScene(a.name, engine::LoadMode::Replace);
                 break;
             case Action::Frames:

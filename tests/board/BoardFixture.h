@@ -25,14 +25,13 @@ struct BoardTest : ::testing::Test {
     size_t soundMark = 0, hapticMark = 0;
 
     BoardTest() {
-        sceneSettings().startupLoads = false;
+        sceneSettings(e).startupLoads = false;
         registerScenes(e);
-        e.loadScene("Start");
+        e.loadScene(firstScene());
         e.frame(kDt);
         e.loadScene("Board");
         e.frame(kDt);
     }
-    ~BoardTest() override { sceneSettings().startupLoads = true; }
 
     GameData& gd() { return GameData::getInstance(); }
     Brellow& brellow() { return e.require("GameElementsContainer").require<Brellow>(); }

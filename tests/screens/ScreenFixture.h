@@ -27,15 +27,14 @@ struct ScreenTest : ::testing::Test {
     size_t adsMark = 0;
 
     ScreenTest() {
-        sceneSettings().startupLoads = false;
+        sceneSettings(e).startupLoads = false;
         registerScenes(e);
-        e.loadScene("Start");
+        e.loadScene(firstScene());
         e.frame(kDt);
         e.loadScene("Game");
         e.frame(kDt);
         frames(2);
     }
-    ~ScreenTest() override { sceneSettings().startupLoads = true; }
 
     GameData& gd() { return GameData::getInstance(); }
     MainScript& main() { return e.require("GameScreen").require<MainScript>(); }

@@ -183,7 +183,7 @@ TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere)
         wait(0.5f);
         EXPECT_FALSE(active("panelWin"));
     }
-    // Back, while the game has no level menu: the next difficulty from its start.
+    // Back leads to the level menu; with none loaded, its scene replaces the game.
     GameData::difficulty = 0;
     gd().cLevel = 99;
     main().showWinPanel();
@@ -191,8 +191,8 @@ TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere)
     wait(0.6f);
     winPanel().OnBackEventHandler();
     wait(0.5f);
-    EXPECT_EQ(GameData::difficulty, 1);
-    EXPECT_EQ(gd().cLevel, 0);
+    EXPECT_NE(e.find("all_level"), nullptr);
+    EXPECT_EQ(GameData::difficulty, 0);
 }
 
 TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintsSpent) {
@@ -219,13 +219,14 @@ TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintsSpent) {
     gd().isLock = false;
 }
 
-TEST_F(ScreenTest, BackWithoutALevelMenuHidesTheBannerAndEndsAtTheMissingMenu) {
+TEST_F(ScreenTest, BackWithoutALevelMenuHidesTheBannerAndLoadsTheLevelMenu) {
     build(0, 1);
     ads();
     gd().tipUsed = 1;
-    EXPECT_THROW(main().loadLevelScene(), engine::Missing);  // no scene "LevelMenu" yet
+    main().loadLevelScene();  // the level menu's scene replaces the game
     EXPECT_TRUE(has(ads(), "hide banner"));
     EXPECT_EQ(gd().tipUsed, 0);
+    EXPECT_NE(e.find("all_level"), nullptr);
 }
 
 TEST_F(ScreenTest, BackSlidesToTheLevelMenuAndShrinksTheBoard) {
@@ -251,7 +252,8 @@ TEST_F(ScreenTest, WithALevelMenuTheScreenWaitsAsideAndBuildsNothing) {
     Object& menu = e.create("LevelScreen");
     e.create("all_level", &menu);
     size_t cells = gd().bgList.size();
-    e.loadScene("Game", engine::LoadMode::Additive);
+    e.registerScene("SecondGame", buildGameScene);  // "Game" itself is loaded once
+    e.loadScene("SecondGame", engine::LoadMode::Additive);
     frames(1);
     EXPECT_EQ(gd().bgList.size(), cells);
     bool aside = false;

@@ -36,7 +36,6 @@ ScriptResult runScript(const std::string& script) {
     run.ok = !r.failed();
     run.out = out.str();
     run.err = err.str();
-    sceneSettings().startupLoads = true;
     return run;
 }
 

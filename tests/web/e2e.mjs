@@ -4,6 +4,7 @@
 //   node e2e.mjs --bench SITE_DIR            print load-to-first-frame ms
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { serve } from './serve.mjs';
 
 function findChromium() {
@@ -99,6 +100,7 @@ async function main() {
   const [testSite, site] = args;
   const server = await serve(testSite);
   const url = `http://127.0.0.1:${server.address().port}/?scene=DrawableTest`;
+  const gameUrl = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
 
   await test('page loads without console errors and draws the test scene', async () => {
@@ -187,7 +189,6 @@ async function main() {
 
   // A phone: 412 x 915 CSS px at 2.6 device pixels each, touch.
   const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true };
-  const gameUrl = `http://127.0.0.1:${server.address().port}/`;
   const playLevel = async (page, d, n) => {
     for (let i = 0; i < 50; i++) {
       const r = await page.evaluate(([a, b]) => Module.brellowsTest.level(a, b), [d, n]);
@@ -303,6 +304,114 @@ async function main() {
     }
     await touch('touchEnd');
     await page.waitForFunction(() => Module.brellowsTest.current().linked >= 2);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  // A new player on a phone: the main menu, Play, Easy, level 1 solved with
+  // touch drags, the level-complete panel, level 2, back to the grid (level 1
+  // green, level 2 white), a page swipe, Spanish and the music off; after a
+  // reload the progress and the settings are still there.
+  await test('a new player plays level 1 by touch on a phone and finds it kept after a reload', async () => {
+    const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+                    serviceWorkers: 'block' };
+    const { context, page, errors } = await openPage(browser, gameUrl, phone);
+    const dpr = await page.evaluate(() => window.devicePixelRatio);
+    const obj = (name) => page.evaluate((n) => Module.brellowsTest.object(n), name);
+    const until = async (name, timeout = 15000) => {
+      await page.waitForFunction((n) => Module.brellowsTest.object(n).found, name, { timeout });
+      return obj(name);
+    };
+    const css = (o) => ({ x: o.x / dpr, y: o.y / dpr });
+    const tapOn = async (name, settle = 400) => {
+      const o = await until(name);
+      const p = css(o);
+      await page.touchscreen.tap(p.x, p.y);
+      await page.waitForTimeout(settle);
+    };
+    const cdp = await context.newCDPSession(page);
+    const drag = async (points) => {
+      const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
+      for (const p of points.slice(1)) {
+        await page.waitForTimeout(40);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
+      }
+      await page.waitForTimeout(40);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    const pixelAt = (o, dx = 0, dy = 0) => page.evaluate(([x, y]) => Module.brellowsTest.pixel(x, y), [o.x + dx, o.y + dy]);
+    // A level button's tint, sampled inside its corner, clear of the number.
+    const tint = async (name) => pixelAt(await obj(name), -55, -55);
+    // Pictures of the way, when BRELLOWS_WEB_SHOTS names a folder.
+    const shot = async (name) => {
+      if (process.env.BRELLOWS_WEB_SHOTS) await page.screenshot({ path: `${process.env.BRELLOWS_WEB_SHOTS}/${name}.png` });
+    };
+    // A stored preference's value ("i:1" holds the int 1, "s:..." a string).
+    const stored = async (key) => {
+      const v = await page.evaluate((k) => localStorage.getItem('brellows.' + k), key);
+      return v === null ? null : v.slice(2);
+    };
+
+    await page.waitForTimeout(1500);  // the main menu's buttons pop in
+    await shot('menu');
+    await tapOn('btnStart', 1300);
+    await tapOn('btneasy', 1900);
+    await shot('grid');
+    check(near(await tint('level1'), 0xFFFFFF, 20), `level 1 before: ${hex(await tint('level1'))}`);
+    check(near(await tint('level2'), 0x535D69, 20), `level 2 before: ${hex(await tint('level2'))}`);
+
+    await tapOn('level1', 900);
+    const level = JSON.parse(readFileSync(new URL('../../assets/brellows/0.txt', import.meta.url), 'utf8').split('\n')[0]);
+    for (const pair of level.l) {
+      const cells = [];
+      for (const c of pair.v) cells.push(css(await obj(`BG_${c.x}_${c.y}`)));
+      await drag(cells);
+      await page.waitForTimeout(150);
+      if (pair === level.l[1]) await shot('play');
+    }
+    const title = await until('completeTitle', 20000);
+    await page.waitForTimeout(900);  // the panel's opening
+    await shot('complete');
+    const body = await obj('bg');
+    check(near(await pixelAt(body, 0, Math.round(-120 * dpr)), 0x1C2242, 16), `panel card ${hex(await pixelAt(body, 0, Math.round(-120 * dpr)))}`);
+    check(title.found, 'no level-complete panel');
+    check(await stored('levelPassed0') === '1', `levelPassed0 = ${await stored('levelPassed0')}`);
+
+    await tapOn('btnConti', 1000);
+    await tapOn('btnGameBack', 900);
+    check(near(await tint('level1'), 0x6AB04D, 20), `level 1 after: ${hex(await tint('level1'))}`);
+    check(near(await tint('level2'), 0xFFFFFF, 20), `level 2 after: ${hex(await tint('level2'))}`);
+
+    // A swipe turns the page and starts no level; one back again.
+    const a = css(await obj('level13'));
+    await drag([a, { x: a.x - 60, y: a.y }, { x: a.x - 120, y: a.y }, { x: a.x - 180, y: a.y }]);
+    await page.waitForTimeout(700);
+    const p26 = await obj('level26'), p1 = await obj('level1'), fbWidth = (await state(page)).fbWidth;
+    check(p26.x > 0 && p26.x < fbWidth && (p1.x < 0 || p1.x > fbWidth), `page 2 not shown: levels 1, 26 at ${p1.x}, ${p26.x}`);
+    check((await obj('all_level')).found && !(await obj('completeTitle')).found, 'the swipe started a level');
+    await drag([a, { x: a.x + 60, y: a.y }, { x: a.x + 120, y: a.y }, { x: a.x + 180, y: a.y }]);
+    await page.waitForTimeout(700);
+    check(near(await tint('level1'), 0x6AB04D, 20), 'page 1 not back');
+
+    await tapOn('btnLevelBack', 1300);
+    await tapOn('btnLevelBack', 1300);
+    await tapOn('btnConfig', 700);
+    await tapOn('btnSpanish', 300);
+    await tapOn('ToggleMusic', 300);
+    check(await stored('PlayerLanguage') === 'spanish', `language ${await stored('PlayerLanguage')}`);
+    check(await stored('sound') === '0', `sound ${await stored('sound')}`);
+
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    await tapOn('btnConfig', 700);
+    check((await obj('spanishTick')).found && !(await obj('englishTick')).found, 'the Spanish tick is not shown');
+    await tapOn('btnCloseConfig', 700);
+    await tapOn('btnStart', 1300);
+    await tapOn('btneasy', 1900);
+    check(near(await tint('level1'), 0x6AB04D, 20), `level 1 after the reload: ${hex(await tint('level1'))}`);
+    check(near(await tint('level2'), 0xFFFFFF, 20), `level 2 after the reload: ${hex(await tint('level2'))}`);
     check(errors.length === 0, 'console errors: ' + errors.join(' | '));
     await context.close();
   });

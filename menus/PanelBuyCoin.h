@@ -1,0 +1,36 @@
+#pragma once
+// The shop panel: a title, three priced offers and a free one, and a close
+// button, all with localized texts. A buy press only clicks: the shop sells
+// and grants nothing. From its first opening until it is closed, the input
+// lock keeps the screen under it from reacting.
+#include "engine/Engine.h"
+
+#include <string_view>
+
+class PanelBuyCoin : public engine::Behaviour<PanelBuyCoin> {
+public:
+    engine::Ref panelBuyAlert;  // set in the scene; hidden by hideWait
+    engine::Ref panel;          // the child "panel", found on start
+
+    static constexpr const char* kPanel = "panel";
+    static constexpr const char* kBuyButton = "btnBuyCoin";
+    static constexpr const char* kCloseButton = "btnClose";
+    static constexpr int kPricedRows = 3;  // "row0".."row2"; "row3" is the free offer
+    static constexpr float kAlertSeconds = 30;
+
+    // First opening only: the texts, then the lock.
+    void started() override;
+    bool receive(std::string_view method) override;
+    void remap(const engine::CloneMap& m) override;
+
+    void initView();
+    // Press handler of the shop's buttons.
+    void OnClick2(engine::Object& g);
+    // Closes the panel when `str` is "buyClose".
+    void OnHideCompleted(std::string_view str);
+    // Hides panelBuyAlert after 30 s; nothing starts it.
+    engine::Routine hideWait();
+
+private:
+    void close();
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The main menu: play (slide to the level screen), continue, random level,
+// the settings popup (music with the effects, vibration, language), the
+// shop, and the store and developer pages. On start it loads the level
+// screen's scene beside it and starts the music. A component on the first
+// child of "all_mainMenu".
+#include "engine/Engine.h"
+
+#include <array>
+#include <string_view>
+
+class PanelMain : public engine::Behaviour<PanelMain> {
+public:
+    // --- set in the scene ----------------------------------------------------
+    engine::Ref buttonStart, buttonContinue, buttonRandom, buttonConfig, buttonShop;
+    engine::Ref all_mainMenu;  // root of the main menu: the object that slides
+    engine::Ref configPopup, configPopupOverlay;
+    engine::Ref englishLocalizationTick, spanishLocalizationTick;
+    engine::ComponentRef<engine::Text> playLabel, continueLabel, randomLabel, settingsLabel, soundLabel, vibrationLabel;
+    engine::Ref panelShop;  // the shop, inactive until opened
+    engine::ComponentRef<engine::Toggle> toggleMusic, toggleSFX;
+    engine::Ref all_level;  // set only when the level screen is part of this scene
+    float transitionDuration = 0.25f;
+    engine::Ease screenTransitionEase = engine::Ease::Linear;
+    // --- filled at run time --------------------------------------------------
+    float moveX = 0;  // one screen width in the local units of all_mainMenu's parent
+    engine::Ref all_game;
+
+    // Names shared with the scenes.
+    static constexpr const char* kAllMainMenu = "all_mainMenu";
+    static constexpr const char* kAllLevel = "all_level";
+    static constexpr const char* kAllGame = "all_game";
+    static constexpr const char* kLevelMenuScene = "LevelMenu";
+    static constexpr const char* kMusic = "bgmusic";
+    static constexpr const char* kMusicToggle = "ToggleMusic";
+    static constexpr const char* kVibrationToggle = "ToggleVibration";
+
+    // Pop-in delays of buttonStart .. buttonShop, seconds.
+    static constexpr std::array<float, 5> kButtonDelays{0, 0.2f, 0.4f, 0.6f, 0.6f};
+    static constexpr float kButtonTime = 0.5f;
+    static constexpr float kPopupTime = 0.35f;
+
+    void started() override;
+    bool receive(std::string_view method) override;
+
+    // Press handler of every button of the menu, the popup and the languages.
+    void OnClick(engine::Object& g);
+    // Value-change handler of the settings toggles.
+    void OnToggle(engine::Toggle& toggle);
+    void localizeUI();
+    void shrinkButtons();
+    void animateButtons();
+    void continueLevel();
+    void randomLevel();
+
+private:
+    std::array<engine::Ref*, 5> buttons() { return {&buttonStart, &buttonContinue, &buttonRandom, &buttonConfig, &buttonShop}; }
+    void slideToLevels();
+    // The main menu leaves one screen to the left and the game screen comes
+    // in; the level starts when the menu has gone.
+    void slideToGame();
+    void openConfig();
+    void closeConfig();
+    void chooseLanguage(std::string_view name);
+    void showTicks(std::string_view language);
+};

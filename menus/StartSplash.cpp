@@ -1,0 +1,3 @@
+#include "menus/StartSplash.h"
+
+void StartSplash::started() { engine().loadScene(kMainMenuScene, engine::LoadMode::Replace); }

@@ -1,0 +1,156 @@
+// The "LevelMenu" scene: the level screen, middle of the three side-by-side
+// screens — a header with back and the title, the five difficulty cards
+// (name and progress), and the grid view: the level buttons in pages of
+// 5 × 5 with the page dots below. Levels open in order.
+//
+// Sections: look, the level button, the scene, the layout.
+#include "menus/LevelMenu.h"
+#include "menus/LevelPager.h"
+#include "scenes/Scenes.h"
+#include "scenes/Widgets.h"
+
+#include <array>
+
+using engine::Color;
+using engine::ComponentRef;
+using engine::Engine;
+using engine::Object;
+using engine::Vec2;
+using namespace widgets;
+
+namespace {
+
+void layout(Engine& e, Object* screen);
+
+constexpr const char* kScreen = "LevelScreen";
+constexpr int kOrder = 20;
+constexpr Vec2 kCardSize{880, 190};
+constexpr float kCardPitch = 220;
+// The grid: 5 × 5 buttons a page, thumb-sized.
+constexpr float kButton = 168, kPitch = 196;
+constexpr int kColumns = 5, kRows = 5;
+// The number's label is drawn at this scale: its font sizes (33, 25) then
+// read as 53 and 40 units.
+constexpr float kNumberScale = 1.6f;
+constexpr size_t kDots = 4;  // pages of the largest difficulty
+
+Object& levelButtonTemplate(Engine& e, Object& grid) {
+    Object& b = e.create("levelButton", &grid);
+    sprite(b, e.assets().sprite("builtin/roundedSquare"), Color::white(), kOrder, {kButton, kButton});
+    b.add<engine::BoxCollider>();
+    b.add<engine::Button>();
+    engine::Text& number = label(b, "Text", "", LevelMenu::kShortFont, kAccentText, kOrder + 1, true);
+    number.object().localScale = {kNumberScale, kNumberScale, 1};
+    Object& lock = icon(b, art::Icon::Lock, 80, kText, kOrder + 1);
+    lock.setName("lock");
+    lock.require<engine::SpriteRenderer>().color = Color(1, 1, 1, 0.75f);
+    b.setActive(false);
+    return b;
+}
+
+}  // namespace
+
+// --- the scene ------------------------------------------------------------------------
+
+void buildLevelMenuScene(Engine& e) {
+    backdrop(e);
+    Object& screen = e.create(kScreen);
+    auto& rect = screen.add<engine::Rect>();
+    rect.fillScreen = true;
+    rect.size = e.screenSize();
+    auto& lm = screen.add<LevelMenu>();
+    lm.enableLock = true;
+    ComponentRef<LevelMenu> ref = &lm;
+    Object& root = e.create("all_level", &screen);
+    lm.all_level = root;
+
+    // Header: back, the title.
+    Object& header = e.create("LevelHeader", &root);
+    Object& back = button(header, "btnLevelBack", {kControl, kControl}, kSecondaryButton, kOrder,
+                          [ref](Object&) { ref->chooseDiff(); });
+    icon(back, art::Icon::Back, 76, kText, kOrder + 1);
+    lm.levelTitleLabel = &label(header, "levelTitle", "", kHeader, kText, kOrder, true);
+
+    // The difficulty cards.
+    Object& panel = e.create("difficultPanel", &root);
+    lm.difficultPanel = panel;
+    const std::array<engine::Ref*, 5> buttons{&lm.buttonEasy, &lm.buttonMedium, &lm.buttonAdvanced, &lm.buttonHard,
+                                              &lm.buttonExpert};
+    const std::array<ComponentRef<engine::Text>*, 5> captions{&lm.buttonEasyLabel, &lm.buttonMediumLabel,
+                                                              &lm.buttonAdvancedLabel, &lm.buttonHardLabel,
+                                                              &lm.buttonExpertLabel};
+    for (size_t d = 0; d < buttons.size(); ++d) {
+        Object& b = button(panel, LevelMenu::kDifficultyNames[d], kCardSize, kSecondaryButton, kOrder,
+                           [ref](Object& o) { ref->selectDifficulty(o); });
+        // A dot of the difficulty's colour at the left.
+        Object& dot = e.create("Dot", &b);
+        dot.localPosition = {-370, 0, 0};
+        const std::array<unsigned, 5> tint{0x6AB04D, 0x7ED6E0, 0xF9CA24, 0xF0932B, 0xEB4D4A};
+        sprite(dot, e.assets().sprite("builtin/circle"), Color::hex(tint[d]), kOrder + 1, {44, 44});
+        engine::Text& name = label(b, "Label", "", kButtonText, kText, kOrder + 1, true);
+        name.align = engine::Align::Left;
+        name.object().localPosition = {-320, 0, 0};
+        *captions[d] = &name;
+        engine::Text& progress = label(b, "Progress", "", kBody, kSecondaryText, kOrder + 1);
+        progress.align = engine::Align::Right;
+        progress.object().localPosition = {390, 0, 0};
+        lm.progressLabels[d] = &progress;
+        *buttons[d] = b;
+    }
+
+    // The grid view.
+    Object& view = e.create("mainContainer", &root);
+    lm.mainContainer = view;
+    Object& grid = e.create("levelButtons", &view);
+    lm.levelButtonsContainer = grid;
+    lm.levelButton = levelButtonTemplate(e, grid);
+    auto& pager = grid.add<LevelPager>();
+    pager.menu = ref;
+    pager.columns = kColumns;
+    pager.rows = kRows;
+    pager.pitch = {kPitch, kPitch};
+    ComponentRef<LevelPager> pages = &pager;
+    Object& dots = e.create("pageDots", &view);
+    for (size_t k = 0; k < kDots; ++k) {
+        Object& dot = e.create("pageDot" + std::to_string(k), &dots);
+        sprite(dot, e.assets().sprite("builtin/circle"), Color::white(), kOrder, {26, 26});
+        // A thumb-sized target around the small dot.
+        dot.add<engine::BoxCollider>().size = {pager.dotSpacing, 120};
+        dot.add<engine::Button>().addListener([pages, k](Object&) { pages->goTo(int(k)); });
+        lm.pageDots.push_back(dot);
+    }
+    view.setActive(false);
+    layout(e, &screen);
+}
+
+// --- the layout ---------------------------------------------------------------------
+
+namespace {
+void layout(Engine& e, Object* screen) {
+    const float W = e.screenWidth(), H = e.screenHeight();
+    screen->require<engine::Rect>().size = e.screenSize();
+    const float headerY = H / 2 - kMargin - kControl / 2;
+    Object& header = part(*screen, "LevelHeader");
+    header.localPosition = {0, headerY, 0};
+    part(header, "btnLevelBack").localPosition = {-W / 2 + 40 + kControl / 2, 0, 0};
+    // The cards centred in the space below the header.
+    const float top = headerY - kControl / 2;
+    const float middle = (top - H / 2) / 2;
+    Object& panel = part(*screen, "difficultPanel");
+    panel.localPosition = {0, middle, 0};
+    for (size_t d = 0; d < LevelMenu::kDifficultyNames.size(); ++d)
+        part(panel, LevelMenu::kDifficultyNames[d]).localPosition = {0, (2 - float(d)) * kCardPitch, 0};
+    // The grid in the same space, the dots under it.
+    Object& view = part(*screen, "mainContainer");
+    view.localPosition = {0, middle + 40, 0};
+    Object& grid = part(view, "levelButtons");
+    auto& pager = grid.require<LevelPager>();
+    pager.pageSpacing = 2 * W;
+    pager.areaHalf = {W / 2, kRows * kPitch / 2 + 60};
+    part(view, "pageDots").localPosition = {0, -(kRows * kPitch / 2) - 60, 0};
+}
+}  // namespace
+
+void layoutLevelMenu(Engine& e) {
+    if (Object* screen = e.find(kScreen)) layout(e, screen);
+}

@@ -1,0 +1,206 @@
+// The "MainMenu" scene (also loaded as "mainMenu"): the main menu, left of
+// the three side-by-side screens — the game's name drawn with linked dots,
+// Play, Continue and Random level stacked, a row of round buttons
+// (settings, shop, more games, rate) — with the settings popup and the shop.
+//
+// Sections: look, small builders, the settings popup, the scene, the layout.
+#include "menus/PanelMain.h"
+#include "menus/SwitchLook.h"
+#include "menus/TextScaleUpDown.h"
+#include "scenes/Scenes.h"
+#include "scenes/Widgets.h"
+#include "state/GameData.h"
+#include "state/PrefKeys.h"
+
+#include <array>
+
+using engine::Color;
+using engine::Engine;
+using engine::ComponentRef;
+using engine::Object;
+using engine::Vec2;
+using namespace widgets;
+
+namespace {
+
+void layout(Engine& e, Object* screen);
+
+constexpr const char* kScreen = "MainMenuScreen";
+constexpr int kMenuOrder = 20;
+constexpr int kPopupOrder = 100;  // the settings popup; the shop lies above it
+constexpr int kShopOrder = 160;
+constexpr Vec2 kWide{640, 150};   // Play
+constexpr Vec2 kStack{640, kControl};
+constexpr float kRound = 132;
+constexpr Vec2 kPopupSize{900, 1080};
+
+// The name's dots: palette colour ids, linked left to right.
+constexpr std::array<int, 5> kNameDots{6, 8, 11, 9, 14};
+
+Object& roundButton(Object& parent, const char* name, art::Icon kind, ComponentRef<PanelMain> pm) {
+    Object& b = button(parent, name, {kRound, kRound}, kSecondaryButton, kMenuOrder,
+                       [pm](Object& o) { pm->OnClick(o); });
+    engine::Engine& e = parent.engine();
+    b.require<engine::SpriteRenderer>().sprite = e.assets().sprite("builtin/circle");
+    icon(b, kind, 72, kText, kMenuOrder + 1);
+    return b;
+}
+
+engine::Toggle& switchControl(Object& parent, const char* name, ComponentRef<PanelMain> pm, int order) {
+    engine::Engine& e = parent.engine();
+    Object& s = e.create(name, &parent);
+    sprite(s, e.assets().sprite("builtin/roundedSquare"), Color::hex(kGrid), order, {150, 84});
+    s.add<engine::BoxCollider>();
+    auto& t = s.add<engine::Toggle>();
+    ComponentRef<engine::Toggle> tr = &t;
+    t.addListener([pm, tr](bool) { pm->OnToggle(*tr); });
+    Object& knob = e.create("Knob", &s);
+    sprite(knob, e.assets().sprite("builtin/circle"), Color::hex(kText), order + 1, {66, 66});
+    auto& look = s.add<SwitchLook>();
+    look.knob = knob;
+    look.travel = 33;
+    look.onColor = Color::hex(kAccent);
+    look.offColor = Color::hex(kGrid);
+    return t;
+}
+
+// --- the settings popup -------------------------------------------------------------
+
+void buildSettings(Engine& e, Object& menu, PanelMain& pm) {
+    ComponentRef<PanelMain> ref = &pm;
+    auto press = [ref](Object& o) { ref->OnClick(o); };
+    Object& veil = overlay(menu, "configPopupOverlay", kPopupOrder);
+    Object& popup = card(menu, "configPopup", kPopupSize, kPopupOrder + 2);
+    const int o = kPopupOrder + 4;
+    pm.configPopupOverlay = veil;
+    pm.configPopup = popup;
+
+    engine::Text& title = label(popup, "settingsLabel", "", kHeader, kText, o, true);
+    title.object().localPosition = {0, 430, 0};
+    pm.settingsLabel = &title;
+
+    engine::Text& sound = label(popup, "soundLabel", "", kBody + 4, kText, o);
+    sound.align = engine::Align::Left;
+    sound.object().localPosition = {-360, 270, 0};
+    pm.soundLabel = &sound;
+    engine::Toggle& music = switchControl(popup, PanelMain::kMusicToggle, ref, o);
+    music.object().localPosition = {300, 270, 0};
+    // The one toggle switches the music and the effects together.
+    pm.toggleMusic = &music;
+    pm.toggleSFX = &music;
+
+    engine::Text& vib = label(popup, "vibrationLabel", "", kBody + 4, kText, o);
+    vib.align = engine::Align::Left;
+    vib.object().localPosition = {-360, 120, 0};
+    pm.vibrationLabel = &vib;
+    engine::Toggle& vibration = switchControl(popup, PanelMain::kVibrationToggle, ref, o);
+    vibration.object().localPosition = {300, 120, 0};
+    vibration.isOn = PrefKeys::isVibrationEnabled.get(e.prefs()) == 1;
+
+    engine::Text& lang = localized(popup, "languageLabel", "languageLabel", kBody + 4, kText, o);
+    lang.align = engine::Align::Left;
+    lang.object().localPosition = {-360, -30, 0};
+    struct Choice {
+        const char* button;
+        const char* text;
+        const char* tick;
+        float x;
+    };
+    for (Choice c : {Choice{"btnEnglish", "English", "englishTick", -200},
+                     Choice{"btnSpanish", "Español", "spanishTick", 200}}) {
+        Object& b = button(popup, c.button, {360, kControl}, kSecondaryButton, o, press);
+        b.localPosition = {c.x, -170, 0};
+        label(b, "Label", c.text, kButtonText - 8, kText, o + 1, true).object().localPosition = {-20, 0, 0};
+        Object& tick = icon(b, art::Icon::Tick, 56, kAccent, o + 2);
+        tick.setName(c.tick);
+        tick.localPosition = {135, 0, 0};
+        (c.x < 0 ? pm.englishLocalizationTick : pm.spanishLocalizationTick) = tick;
+    }
+
+    Object& close = button(popup, "btnCloseConfig", {560, kControl}, kAccent, o, press);
+    close.localPosition = {0, -400, 0};
+    localized(close, "Label", "btnClose", kButtonText, kAccentText, o + 1, true);
+    veil.setActive(false);
+    popup.setActive(false);
+}
+
+}  // namespace
+
+// --- the scene ------------------------------------------------------------------------
+
+void buildMainMenuScene(Engine& e) {
+    backdrop(e);
+    Object& screen = e.create(kScreen);
+    auto& rect = screen.add<engine::Rect>();
+    rect.fillScreen = true;
+    rect.size = e.screenSize();
+    Object& root = e.create(PanelMain::kAllMainMenu, &screen);
+    Object& menu = e.create("panelMain", &root);
+    auto& pm = menu.add<PanelMain>();
+    pm.all_mainMenu = root;
+    ComponentRef<PanelMain> ref = &pm;
+    auto press = [ref](Object& o) { ref->OnClick(o); };
+
+    // The name, drawn with linked dots of the board's palette.
+    Object& name = e.create("Title", &menu);
+    label(name, "Name", "Brellows", kTitle + 24, kText, kMenuOrder, true);
+    Object& path = e.create("NamePath", &name);
+    path.localPosition = {0, -130, 0};
+    Object& link = e.create("Link", &path);
+    link.localPosition = {-240, 0, 0};
+    link.localScale = {4.8f, 0.55f, 1};
+    sprite(link, e.assets().sprite("builtin/bar"), Color::hex(kGrid), kMenuOrder);
+    for (size_t k = 0; k < kNameDots.size(); ++k) {
+        Object& dot = e.create("Dot", &path);
+        dot.localPosition = {float(k) * 120 - 240, 0, 0};
+        Color c = GameData::palette()[size_t(kNameDots[k])];
+        c.a = 1;
+        sprite(dot, e.assets().sprite("builtin/circle"), c, kMenuOrder + 1, {56, 56});
+    }
+
+    Object& play = button(menu, "btnStart", kWide, kAccent, kMenuOrder, press);
+    engine::Text& playText = label(play, "Label", "", kButtonText + 8, kAccentText, kMenuOrder + 1, true);
+    playText.object().add<TextScaleUpDown>();
+    pm.buttonStart = play;
+    pm.playLabel = &playText;
+    Object& cont = button(menu, "btnContinue", kStack, kSecondaryButton, kMenuOrder, press);
+    pm.continueLabel = &label(cont, "Label", "", kButtonText, kText, kMenuOrder + 1, true);
+    pm.buttonContinue = cont;
+    Object& rnd = button(menu, "btnRandom", kStack, kSecondaryButton, kMenuOrder, press);
+    pm.randomLabel = &label(rnd, "Label", "", kButtonText, kText, kMenuOrder + 1, true);
+    pm.buttonRandom = rnd;
+
+    Object& row = e.create("IconRow", &menu);
+    pm.buttonConfig = roundButton(row, "btnConfig", art::Icon::Settings, ref);
+    pm.buttonShop = roundButton(row, "btnShop", art::Icon::Shop, ref);
+    roundButton(row, "btnMore", art::Icon::More, ref);
+    roundButton(row, "btnReview", art::Icon::Star, ref);
+
+    buildSettings(e, menu, pm);
+    pm.panelShop = buildShop(e, menu, kShopOrder);
+    layout(e, &screen);
+}
+
+// --- the layout ---------------------------------------------------------------------
+
+namespace {
+void layout(Engine& e, Object* screen) {
+    const float H = e.screenHeight();
+    screen->require<engine::Rect>().size = e.screenSize();
+    // The name in the middle of the top third; the buttons below the centre.
+    part(*screen, "Title").localPosition = {0, H / 2 - H / 6, 0};
+    part(*screen, "btnStart").localPosition = {0, -20, 0};
+    part(*screen, "btnContinue").localPosition = {0, -210, 0};
+    part(*screen, "btnRandom").localPosition = {0, -380, 0};
+    Object& row = part(*screen, "IconRow");
+    row.localPosition = {0, -600, 0};
+    const std::array<const char*, 4> round{"btnConfig", "btnShop", "btnMore", "btnReview"};
+    for (size_t i = 0; i < round.size(); ++i) part(row, round[i]).localPosition = {(float(i) - 1.5f) * 180, 0, 0};
+    fitOverlay(part(*screen, "configPopupOverlay"));
+    layoutShop(part(*screen, "panelShop"));
+}
+}  // namespace
+
+void layoutMainMenu(Engine& e) {
+    if (Object* screen = e.find(kScreen)) layout(e, screen);
+}

@@ -1,0 +1,35 @@
+// The first scene: the game's name over the background while the main menu
+// loads, and the objects that live for the whole run — the sound pool on
+// "MusicManager" with the language tables and the ad manager beside it.
+#include "menus/StartSplash.h"
+#include "scenes/Scenes.h"
+#include "scenes/Widgets.h"
+#include "services/AdsManager.h"
+#include "services/Localization.h"
+#include "services/musicScript.h"
+
+void buildSplashScene(engine::Engine& e) {
+    const bool loads = sceneSettings(e).startupLoads;
+    // The splash starts first: its load of the main menu is the one that
+    // runs, and the sound pool's load of the same scene is dropped.
+    widgets::backdrop(e);
+    engine::Object& splash = e.create("Splash");
+    widgets::label(splash, "Name", "Brellows", widgets::kTitle, widgets::kText, 10, true);
+    if (loads) splash.add<StartSplash>();
+
+    engine::Object& music = e.create("MusicManager");
+    auto& pool = music.add<musicScript>();
+    if (!loads) pool.startScene.clear();
+    auto& l10n = music.add<Localization>();
+    // Indexed by language id: 0 English, 1 Spanish.
+    for (const char* name : {"english", "spanish"}) {
+        std::string path = std::string("languages/") + name;
+        if (auto t = TextAsset::load(e.assets(), path)) {
+            l10n.languages.push_back(std::move(*t));
+        } else {
+            e.log("missing language file " + path);
+            l10n.languages.push_back({name, ""});
+        }
+    }
+    music.add<AdsManager>();
+}

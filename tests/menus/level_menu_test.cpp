@@ -1,0 +1,197 @@
+#include "MenuFixture.h"
+
+namespace {
+const engine::Color kGreen = LevelMenu::kCompleted, kGrey = LevelMenu::kOpen, kWhite = engine::Color::white();
+}
+
+// Locks and tints for the progress states: nothing won, the first won, all won.
+TEST_F(MenuTest, LevelButtonsLockAndTintByProgress) {
+    openGrid("btneasy");
+    struct Case {
+        int won;  // levels 1..won completed
+        std::vector<std::pair<int, engine::Color>> tints;
+        int firstLocked;  // 0: none
+    };
+    for (const Case& c : {Case{0, {{1, kWhite}, {2, kGrey}}, 2}, Case{1, {{1, kGreen}, {2, kWhite}, {3, kGrey}}, 3},
+                          Case{100, {{1, kGreen}, {99, kGreen}, {100, kGreen}}, 0}}) {
+        for (int n = 0; n < c.won; ++n) hp.prefs->setInt("brellow_0_" + std::to_string(n), 1);
+        gd().levelPass[0] = c.won;
+        menu().refreshView();
+        for (auto [n, tint] : c.tints) {
+            engine::Object& b = *menu().buttonArray[size_t(n - 1)];
+            EXPECT_EQ(b.require<engine::SpriteRenderer>().color, tint) << c.won << " won, level " << n;
+        }
+        for (int n = 1; n <= 100; ++n) {
+            engine::Object& b = *menu().buttonArray[size_t(n - 1)];
+            const bool locked = c.firstLocked > 0 && n >= c.firstLocked;
+            ASSERT_EQ(b.child("lock")->activeSelf(), locked) << c.won << " won, level " << n;
+            ASSERT_EQ(b.child("Text")->activeSelf(), !locked) << c.won << " won, level " << n;
+        }
+        if (c.firstLocked > 0) {  // a locked level: no sound, no slide
+            sounds();
+            tap("level" + std::to_string(c.firstLocked));
+            EXPECT_TRUE(sounds().empty());
+            EXPECT_FALSE(gd().isLock);
+        }
+    }
+}
+
+TEST_F(MenuTest, DifficultiesShowTheirCountOfButtonsInOrder) {
+    auto numbered = [](int n) {
+        std::vector<std::string> v;
+        for (int i = 1; i <= n; ++i) v.push_back("level" + std::to_string(i));
+        return v;
+    };
+    openGrid("btnexpert");
+    EXPECT_EQ(GameData::difficulty, 4);
+    EXPECT_EQ(gridNames(), numbered(50));
+    EXPECT_EQ(pager().pageCount(), 2);
+    EXPECT_FALSE(active("level51"));
+    for (auto [name, count] : {std::pair{"btneasy", 100}, std::pair{"btnmedium", 99}, std::pair{"btnhard", 50},
+                               std::pair{"btneasy", 100}}) {
+        menu().chooseDiff();
+        wait(2.0f);  // the grid leaves, the difficulty buttons pop in
+        tap(name);
+        wait(1.6f);
+        EXPECT_EQ(gridNames(), numbered(count)) << name;
+        EXPECT_EQ(pager().pageCount(), (count + 24) / 25) << name;
+    }
+    auto font = [&](int n) { return menu().buttonArray[size_t(n - 1)]->findInChildren<engine::Text>(true)->fontSize; };
+    EXPECT_FLOAT_EQ(font(99), 33);
+    EXPECT_FLOAT_EQ(font(100), 25);
+}
+
+// Back from the grid takes 0.9 s, silently; back from the difficulties
+// slides to the main menu, whose buttons pop in again.
+TEST_F(MenuTest, BackLeadsToTheDifficultiesThenToTheMainMenu) {
+    openGrid("btneasy");
+    sounds();
+    tap("btnLevelBack");
+    EXPECT_TRUE(gd().isLock);
+    tap("btnLevelBack");  // locked: ignored
+    wait(0.8f);
+    EXPECT_TRUE(active("mainContainer"));
+    wait(0.1f);
+    EXPECT_FALSE(active("mainContainer"));
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_TRUE(sounds().empty());
+    wait(1.0f);
+    EXPECT_FLOAT_EQ(obj("btnexpert").localScale.x, 1);
+    tap("btnLevelBack");
+    EXPECT_EQ(sounds(), std::vector<std::string>{"click"});
+    EXPECT_TRUE(gd().isLock);
+    EXPECT_FLOAT_EQ(obj("btnStart").localScale.x, 0);
+    wait(0.3f);
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_FLOAT_EQ(obj("all_mainMenu").localPosition.x, 0);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 1080);
+    wait(1.2f);
+    EXPECT_FLOAT_EQ(obj("btnShop").localScale.x, 1);
+}
+
+// Play slides the level screen in; a level slides the game in and builds
+// its board; the game's back returns to the grid with the progress shown.
+TEST_F(MenuTest, SlidesHandTheLevelToTheGameScreenAndBack) {
+    tap("btnStart");
+    EXPECT_FALSE(gd().isLock);  // cleared again by the level menu's reset
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(obj("all_mainMenu").localPosition.x, -1080);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 0);
+    wait(0.9f);
+    tap("btneasy");
+    tap("btnhard");  // within the wait: both accepted, the second one shown
+    wait(1.6f);
+    EXPECT_EQ(GameData::difficulty, 3);
+    EXPECT_EQ(gridNames().size(), 50u);
+    tap("level1");
+    EXPECT_TRUE(gd().isLock);
+    EXPECT_EQ(gd().cLevel, 0);
+    tap("level1");  // locked while sliding
+    wait(0.3f);
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, -1080);
+    EXPECT_FLOAT_EQ(obj("all_game").localPosition.x, 0);
+    EXPECT_EQ(gd().bgList.size(), 25u);  // hard level 1 of the fixtures: 5 × 5
+    EXPECT_FALSE(gd().bgList.empty());
+    tap("btnGameBack");
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 0);
+    EXPECT_FLOAT_EQ(obj("all_game").localPosition.x, 1080);
+    EXPECT_TRUE(active("mainContainer"));
+}
+
+// With no game screen a level press would hold the lock for good: it is
+// cleared, and the menu goes on.
+TEST_F(MenuTest, ALevelPressWithoutAGameScreenLeavesTheMenuUsable) {
+    openGrid("btneasy");
+    obj("GameScreen").setActive(false);
+    tap("level1");
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_TRUE(logged("no game screen 'all_game'"));
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 0);
+    tap("btnLevelBack");
+    EXPECT_TRUE(gd().isLock);  // the back path runs
+}
+
+TEST_F(MenuTest, ASwipeTurnsThePageWithoutPressingTheButtonItBeganOn) {
+    openGrid("btneasy");
+    sounds();
+    swipe("level1", -400);
+    wait(0.4f);
+    EXPECT_EQ(pager().page(), 1);
+    EXPECT_EQ(menu().page, 1);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_FALSE(gd().isLock);
+    EXPECT_NEAR(obj("level26").position().x, -392, 0.5f);  // first column of the visible page
+    EXPECT_EQ(obj("pageDot1").require<engine::SpriteRenderer>().color, engine::Color::white());
+    EXPECT_EQ(obj("pageDot0").require<engine::SpriteRenderer>().color, engine::Color(1, 1, 1, 0.5f));
+    swipe("level26", 60);  // too short: the page stays
+    wait(0.4f);
+    EXPECT_EQ(pager().page(), 1);
+    tap("pageDot3");
+    wait(0.4f);
+    EXPECT_EQ(pager().page(), 3);
+    swipe("level76", -400);  // no page after the last
+    wait(0.4f);
+    EXPECT_EQ(pager().page(), 3);
+    EXPECT_TRUE(obj("level76").require<engine::Button>().interactable);
+}
+
+// The page operations as the scene may bind them: one step, then no more.
+TEST_F(MenuTest, PageOperationsAllowOneStep) {
+    LevelMenu& m = menu();
+    m.page = 1;
+    m.pages = 1;
+    m.GoRight();
+    EXPECT_EQ(m.page, 1);
+    EXPECT_TRUE(m.canmove);
+    m.GoLeft();
+    EXPECT_EQ(m.page, 0);
+    EXPECT_FALSE(m.canmove);
+    m.GoRight();
+    m.move(50);
+    EXPECT_EQ(m.page, 0);
+    EXPECT_FALSE(m.isMoving);
+    // swipePage with W = 1080: slow below 270 goes on, above 1080 goes back;
+    // fast above 540 goes back.
+    engine::Object& group = e.create("group");
+    m.groups = {group, group};
+    struct Case {
+        int page;
+        float x, force;
+        int after;
+    };
+    for (Case c : {Case{0, 200, 0.5f, 1}, Case{1, 1100, 0.5f, 0}, Case{1, 600, 0.5f, 1}, Case{1, 600, 2, 0}}) {
+        m.page = c.page;
+        m.canmove = true;
+        group.localPosition.x = c.x;
+        m.swipePage(c.force);
+        EXPECT_EQ(m.page, c.after) << c.x << " " << c.force;
+        EXPECT_FALSE(m.canmove);
+    }
+    m.groups.clear();
+    m.page = 0;
+    m.canmove = true;
+    m.swipePage(0.5f);  // no group for the page: nothing
+    EXPECT_TRUE(m.canmove);
+}

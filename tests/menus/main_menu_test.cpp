@@ -1,0 +1,200 @@
+#include "MenuFixture.h"
+
+#include "menus/PanelBuyCoin.h"
+#include "menus/TextScaleUpDown.h"
+
+// Continue plays the level after the last one won, its difficulty
+// whatever the level screen showed; without a win, easy level 1; after the
+// last level of a difficulty, that level again.
+struct ContinueTest : MenuTest, ::testing::WithParamInterface<std::tuple<int, int, int, int>> {
+    ContinueTest() : MenuTest(prefsFor(GetParam())) {}
+    static std::vector<std::pair<std::string, int>> prefsFor(const std::tuple<int, int, int, int>& p) {
+        if (std::get<0>(p) < 0) return {};
+        return {{"levelPassed", std::get<0>(p)}, {"difficultyPassed", std::get<1>(p)}};
+    }
+};
+
+TEST_P(ContinueTest, StartsTheRememberedLevel) {
+    auto [passed, diff, d, level] = GetParam();
+    (void)passed;
+    (void)diff;
+    GameData::difficulty = 1;  // what the level screen showed last
+    sounds();
+    tap("btnContinue");
+    EXPECT_EQ(GameData::difficulty, d);
+    EXPECT_EQ(gd().cLevel, level);
+    EXPECT_TRUE(sounds().empty());
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(obj("all_mainMenu").position().x, -1080);
+    EXPECT_FLOAT_EQ(obj("all_game").position().x, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ContinueTest,
+                         ::testing::Values(std::tuple{-1, 0, 0, 0}, std::tuple{100, 0, 0, 99}, std::tuple{3, 3, 3, 3}));
+
+TEST_F(MenuTest, ContinueBuildsTheBoardWhenTheMenuHasGone) {
+    tap("btnContinue");
+    wait(0.3f);
+    EXPECT_EQ(GameData::bsize, 5);  // easy level 1 of the fixtures
+    EXPECT_EQ(gd().bgList.size(), 25u);
+}
+
+TEST_F(MenuTest, RandomPicksAWonLevelOrTheFirst) {
+    for (int round = 0; round < 20; ++round) {
+        tap("btnRandom");
+        EXPECT_EQ(gd().cLevel, 0);
+        obj("all_mainMenu").localPosition.x = 0;
+        wait(0.3f);
+        obj("all_mainMenu").localPosition.x = 0;
+    }
+    std::vector<int> seen(5, 0);
+    for (int& p : gd().levelPass) p = 5;
+    for (int round = 0; round < 60; ++round) {
+        panel().randomLevel();
+        ASSERT_GE(gd().cLevel, 0);
+        ASSERT_LE(gd().cLevel, 4);
+        ++seen[size_t(GameData::difficulty)];
+    }
+    for (int n : seen) EXPECT_GT(n, 0);
+}
+
+TEST_F(MenuTest, MusicToggleSwitchesMusicAndEffectsTogetherAndStoresBoth) {
+    tap("btnConfig");
+    wait(0.4f);
+    EXPECT_FLOAT_EQ(obj("configPopup").localScale.x, 1);
+    GameManager& gm = GameManager::getInstance();
+    sounds();
+    tap("ToggleMusic");
+    EXPECT_FALSE(panel().toggleMusic->isOn);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"click"});  // under the settings before the change
+    EXPECT_EQ(gd().isSoundOn, 0);
+    EXPECT_EQ(gd().isSfxOn, 0);
+    EXPECT_TRUE(gm.currentSFX.empty());  // the click stopped with the other effects
+    EXPECT_EQ(hp.prefs->getInt("sound", -1), 0);
+    EXPECT_EQ(hp.prefs->getInt("sfx", -1), 0);
+    tap("ToggleMusic");
+    EXPECT_TRUE(sounds().empty());  // effects were off when it was pressed
+    EXPECT_EQ(hp.prefs->getInt("sound", -1), 1);
+    EXPECT_EQ(hp.prefs->getInt("sfx", -1), 1);
+
+    // Vibration: the stored setting flips; turned on, a selection sample.
+    tap("ToggleVibration");
+    EXPECT_EQ(hp.prefs->getInt("isVibrationEnabled", -1), 0);
+    EXPECT_TRUE(hp.haptics.kinds.empty());
+    tap("ToggleVibration");
+    EXPECT_EQ(hp.prefs->getInt("isVibrationEnabled", -1), 1);
+    EXPECT_EQ(hp.haptics.kinds, std::vector<int>{0});
+
+    // The toggles work while the input is locked; the buttons do not.
+    gd().isLock = true;
+    tap("ToggleMusic");
+    EXPECT_EQ(gd().isSoundOn, 0);
+    tap("btnCloseConfig");
+    EXPECT_TRUE(active("configPopup"));
+    gd().isLock = false;
+    tap("btnCloseConfig");
+    wait(0.3f);
+    EXPECT_TRUE(active("configPopup"));
+    wait(0.1f);
+    EXPECT_FALSE(active("configPopup"));
+    EXPECT_FALSE(active("configPopupOverlay"));
+}
+
+TEST_F(MenuTest, LanguageChoiceChangesEveryCaptionAndItsTick) {
+    tap("btnConfig");
+    wait(0.4f);
+    EXPECT_TRUE(active("englishTick"));
+    EXPECT_FALSE(active("spanishTick"));
+    tap("btnSpanish");
+    EXPECT_EQ(hp.prefs->getString("PlayerLanguage", ""), "spanish");
+    EXPECT_FALSE(active("englishTick"));
+    EXPECT_TRUE(active("spanishTick"));
+    EXPECT_TRUE(active("configPopup"));  // stays open
+    EXPECT_EQ(panel().playLabel->text, "Jugar");
+    EXPECT_EQ(panel().soundLabel->text, "Música");
+    EXPECT_EQ(menu().levelTitleLabel->text, "Niveles");
+    EXPECT_EQ(menu().buttonEasyLabel->text, "Fácil");
+    EXPECT_EQ(obj("btnCloseConfig").child("Label")->get<engine::Text>()->text, "Cerrar");
+    tap("btnCloseConfig");
+    wait(0.4f);
+    tap("btnConfig");
+    wait(0.4f);
+    EXPECT_TRUE(active("spanishTick"));
+    // A stored language of neither kind ticks neither.
+    hp.prefs->setString("PlayerLanguage", "french");
+    tap("btnCloseConfig");
+    wait(0.4f);
+    tap("btnConfig");
+    EXPECT_FALSE(active("englishTick"));
+    EXPECT_FALSE(active("spanishTick"));
+}
+
+TEST_F(MenuTest, StoreAndDeveloperLinksOpenTheirPages) {
+    tap("btnReview");
+    tap("btnMore");
+    ASSERT_EQ(hp.urls.opened.size(), 2u);
+    EXPECT_NE(hp.urls.opened[0].find("details?id="), std::string::npos);
+    EXPECT_NE(hp.urls.opened[1].find("dev?id="), std::string::npos);
+}
+
+// The shop's first opening sets its texts and the lock: the main menu
+// ignores its buttons until the shop closes; buying only clicks.
+TEST_F(MenuTest, TheShopLocksTheMenuAndSellsNothing) {
+    tap("btnShop");
+    frames(1);
+    EXPECT_TRUE(gd().isLock);
+    engine::Object& shop = *panel().panelShop;
+    auto text = [&](const char* row, const char* label) {
+        return e.require(row).child(label)->get<engine::Text>()->text;
+    };
+    EXPECT_EQ(text("row0", "lbPrice"), "price0");  // the fixture has no shop texts: the keys show
+    EXPECT_EQ(text("row2", "lbDetail"), "price2Tip");
+    EXPECT_EQ(text("row3", "lbPrice"), "free");
+    EXPECT_EQ(e.require("btnClose").findInChildren<engine::Text>()->text, "Close");
+    sounds();
+    tap("btnStart");  // under the overlay, and locked besides
+    panel().OnClick(obj("btnStart"));
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_FLOAT_EQ(obj("all_mainMenu").localPosition.x, 0);
+    auto before = hp.prefs->values();
+    const int hints = gd().tipRemain;
+    tap("btnBuyCoin");
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"click", "click"}));
+    EXPECT_EQ(hp.prefs->values(), before);
+    EXPECT_EQ(gd().tipRemain, hints);
+    shop.require<PanelBuyCoin>().OnHideCompleted("other");
+    EXPECT_TRUE(shop.activeSelf());
+    tap("btnClose");
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"click", "click"}));
+    EXPECT_FALSE(shop.activeSelf());
+    EXPECT_FALSE(gd().isLock);
+    // A second opening keeps the texts and sets no lock.
+    shop.child("panel")->child("row0")->child("lbPrice")->get<engine::Text>()->text = "changed";
+    tap("btnShop");
+    frames(1);
+    EXPECT_EQ(text("row0", "lbPrice"), "changed");
+    EXPECT_FALSE(gd().isLock);
+    shop.require<PanelBuyCoin>().OnHideCompleted("buyClose");
+    EXPECT_FALSE(shop.activeSelf());
+}
+
+TEST_F(MenuTest, PulseEndsStayPutAndStopWithTheObject) {
+    engine::Object& o = e.create("pulse");
+    o.localScale = {2, 2, 1};
+    o.add<TextScaleUpDown>();
+    frames(1);  // started
+    wait(0.75f);
+    EXPECT_NEAR(o.localScale.x, 2.1f, 3e-3f);
+    EXPECT_NEAR(o.localScale.z, 1.05f, 3e-3f);
+    o.localScale = {5, 5, 5};  // someone else's change does not move the ends
+    wait(0.75f);
+    EXPECT_NEAR(o.localScale.x, 2.0f, 3e-3f);
+    EXPECT_NEAR(o.localScale.z, 1.0f, 3e-3f);
+    wait(0.3f);
+    EXPECT_EQ(e.tweens().runningOn(o), 1u);
+    e.destroy(o);
+    const size_t left = e.tweens().running();
+    wait(1.6f);
+    EXPECT_LE(e.tweens().running(), left);
+    EXPECT_EQ(e.find("pulse"), nullptr);
+}
