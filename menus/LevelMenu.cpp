@@ -2,6 +2,7 @@
 
 #include "menus/PanelMain.h"
 #include "screens/MainScript.h"
+#include "screens/Slide.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
@@ -57,8 +58,18 @@ void LevelMenu::shown() {
     middlestart = difficultPanel->position();
     if (all_mainMenu) {
         engine::Vec3 p = all_level->position();
-        all_level->setPosition({p.x + engine().screenWidth(), p.y, p.z});
+        all_level->setPosition({p.x + slideDistance(engine(), engine().screenWidth()), p.y, p.z});
     }
+}
+
+void LevelMenu::screenResized() {
+    const float old = moveX;
+    moveX = slideDistance(engine(), engine().screenWidth());
+    if (old == 0) return;
+    // Screens waiting aside wait beyond the window's new edges.
+    for (const engine::Ref* r : {&all_level, &all_mainMenu})
+        if (Object* o = r->get(); o && std::fabs(o->localPosition.x) >= old - 0.5f)
+            o->localPosition.x = o->localPosition.x > 0 ? moveX : -moveX;
 }
 
 void LevelMenu::started() {
@@ -67,7 +78,7 @@ void LevelMenu::started() {
     GameData::getInstance().resetData();
     gm.initLocalize();
     auto corners = object().require<engine::Rect>().localCorners();
-    moveX = corners[3].x - corners[0].x;
+    moveX = slideDistance(engine(), corners[3].x - corners[0].x);
     if (all_mainMenu) all_level->localPosition = {moveX, all_level->localPosition.y, 0};
     engine().loadScene(kGameScene, engine::LoadMode::Additive);
     localizeUI();
@@ -280,7 +291,7 @@ void LevelMenu::backMain() {
     const engine::Vec3 levelTarget{moveX, level.localPosition.y, 0};
     const engine::Vec3 menuTarget{0, menu.localPosition.y, 0};
     GameData::getInstance().isLock = true;
-    PanelMain& panel = on<PanelMain>(menu.childAt(0), "main menu on the first child of 'all_mainMenu'");
+    PanelMain& panel = on<PanelMain>(menu.child("panelMain"), "main menu 'panelMain' under 'all_mainMenu'");
     panel.shrinkButtons();
     engine::Ref levelRef = level, menuRef = menu;
     engine::ComponentRef<PanelMain> panelRef = &panel;
@@ -347,7 +358,7 @@ void LevelMenu::continueLevel() {
     auto pending = std::make_shared<engine::Ref>();
     engine()
         .tweens()
-        .moveX(level, level.position().x - engine().screenWidth(), transitionDuration)
+        .moveX(level, level.position().x - moveX, transitionDuration)
         .setEase(screenTransitionEase)
         .onComplete([pending] {
             Object* game = pending->get();

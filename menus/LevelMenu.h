@@ -67,6 +67,7 @@ public:
     void shown() override;
     // Also keeps the captions in the current language from then on.
     void started() override;
+    void screenResized() override;
     void destroyed() override;
     bool receive(std::string_view method) override;
 

@@ -2,6 +2,7 @@
 
 #include "menus/LevelMenu.h"
 #include "screens/MainScript.h"
+#include "screens/Slide.h"
 #include "screens/StorePages.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
@@ -43,7 +44,7 @@ void PanelMain::started() {
     Object* frame = all_mainMenu->parent();
     if (!frame) throw engine::Missing("'all_mainMenu' has no screen rectangle above it");
     auto corners = frame->require<engine::Rect>().localCorners();
-    moveX = corners[3].x - corners[0].x;
+    moveX = slideDistance(engine(), corners[3].x - corners[0].x);
     toggleMusic->set(g.isSoundOn == 1, false);
     toggleSFX->set(g.isSfxOn == 1, false);
     if (all_level) return;
@@ -143,6 +144,8 @@ void PanelMain::slideToLevels() {
     engine().tweens().localMove(*all_mainMenu, {-moveX, menuY, 0}, transitionDuration).setEase(screenTransitionEase);
 }
 
+void PanelMain::screenResized() { moveX = slideDistance(engine(), engine().screenWidth()); }
+
 void PanelMain::slideToGame() {
     // The game screen is looked up after the menu's tween has started, and
     // read again when it completes.
@@ -150,7 +153,7 @@ void PanelMain::slideToGame() {
     auto pending = std::make_shared<engine::Ref>();
     engine()
         .tweens()
-        .moveX(menu, menu.position().x - engine().screenWidth(), transitionDuration)
+        .moveX(menu, menu.position().x - moveX, transitionDuration)
         .setEase(screenTransitionEase)
         .onComplete([pending] {
             Object* game = pending->get();

@@ -23,7 +23,7 @@ public:
     float transitionDuration = 0.25f;
     engine::Ease screenTransitionEase = engine::Ease::Linear;
     // --- filled at run time --------------------------------------------------
-    float moveX = 0;  // one screen width in the local units of all_mainMenu's parent
+    float moveX = 0;  // slide distance: one screen width, or the window's when wider
     engine::Ref all_game;
 
     // Names shared with the scenes.
@@ -41,6 +41,7 @@ public:
     static constexpr float kPopupTime = 0.35f;
 
     void started() override;
+    void screenResized() override;
     bool receive(std::string_view method) override;
 
     // Press handler of every button of the menu, the popup and the languages.

@@ -58,6 +58,10 @@ void buildLevelMenuScene(Engine& e) {
     auto& rect = screen.add<engine::Rect>();
     rect.fillScreen = true;
     rect.size = e.screenSize();
+    engine::Ref screenRef = screen;
+    screen.add<engine::ScreenLayout>().apply = [screenRef](Engine& en) {
+        if (Object* o = screenRef.get()) layout(en, o);
+    };
     auto& lm = screen.add<LevelMenu>();
     lm.enableLock = true;
     ComponentRef<LevelMenu> ref = &lm;

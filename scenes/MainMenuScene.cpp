@@ -134,6 +134,10 @@ void buildMainMenuScene(Engine& e) {
     auto& rect = screen.add<engine::Rect>();
     rect.fillScreen = true;
     rect.size = e.screenSize();
+    engine::Ref screenRef = screen;
+    screen.add<engine::ScreenLayout>().apply = [screenRef](Engine& en) {
+        if (Object* o = screenRef.get()) layout(en, o);
+    };
     Object& root = e.create(PanelMain::kAllMainMenu, &screen);
     Object& menu = e.create("panelMain", &root);
     auto& pm = menu.add<PanelMain>();

@@ -57,7 +57,8 @@ Object& icon(Object& parent, art::Icon kind, float size, unsigned rgb, int order
 
 void fitOverlay(Object& o) {
     engine::Engine& e = o.engine();
-    o.require<engine::SpriteRenderer>().size = {e.screenWidth() * 3, e.screenHeight() * 2};
+    const engine::Vec2 view = e.viewSize();
+    o.require<engine::SpriteRenderer>().size = {std::max(e.screenWidth(), view.x) * 3, std::max(e.screenHeight(), view.y) * 2};
 }
 
 Object& overlay(Object& parent, const char* name, int order) {
@@ -87,8 +88,7 @@ void resize(Object& o, engine::Vec2 size) {
 void backdrop(engine::Engine& e) {
     if (e.mainCamera()) return;
     buildMainCamera(e);
-    Object& bg = e.create("Background");
-    sprite(bg, art::gradient(kBackgroundTop, kBackgroundBottom), Color::white(), -100, e.screenSize());
+    buildBackground(e);
 }
 
 namespace {

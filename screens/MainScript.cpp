@@ -1,6 +1,7 @@
 #include "screens/MainScript.h"
 
 #include "board/Brellow.h"
+#include "screens/Slide.h"
 #include "screens/StorePages.h"
 #include "screens/WinPanel.h"
 #include "services/AdsManager.h"
@@ -9,6 +10,7 @@
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
+#include <cmath>
 #include <string>
 
 // Sections: helpers, hooks, the board and the labels, the win, leaving, the
@@ -57,12 +59,20 @@ void MainScript::started() {
     Object* screen = game.parent();
     if (!screen) throw engine::Missing("'all_game' has no screen rectangle above it");
     corners = screen->require<engine::Rect>().localCorners();
-    moveX = corners[2].x - corners[1].x;
+    moveX = slideDistance(engine(), corners[2].x - corners[1].x);
     if (all_level) {
         game.localPosition = {moveX, game.localPosition.y, 0};
     } else {
         init();
     }
+}
+
+void MainScript::screenResized() {
+    const float old = moveX;
+    moveX = slideDistance(engine(), engine().screenWidth());
+    // A game screen waiting aside waits beyond the window's new edge.
+    if (Object* game = all_game.get(); game && old != 0 && std::fabs(game->localPosition.x) >= old - 0.5f)
+        game->localPosition.x = game->localPosition.x > 0 ? moveX : -moveX;
 }
 
 void MainScript::destroyed() {

@@ -25,7 +25,7 @@ public:
     engine::Ref all_game;   // "all_game", the game screen root
     engine::ComponentRef<WinPanel> winpanel;
     std::array<engine::Vec3, 4> corners{};  // local corners of the screen rectangle
-    float moveX = 0;                        // slide distance: the screen rectangle's width
+    float moveX = 0;                        // slide distance: the screen rectangle's width, or the window's when wider
     engine::Ease screenTransitionEase = engine::Ease::Linear;
     float transitionDuration = 0.25f;
     engine::Ref mask;  // full-screen image of the fade operations
@@ -45,6 +45,7 @@ public:
     static constexpr float kRateToPanelDelay = 1.0f;
 
     void started() override;
+    void screenResized() override;
     void destroyed() override;
     bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;

@@ -250,20 +250,20 @@ void TipPanel::play(const PathEffects& effects) {
 // --- drawing ------------------------------------------------------------------
 
 void TipPanel::unfillBackground() {
-    for (const engine::Ref& r : GameData::getInstance().bgList) {
-        Object* cell = r.get();
-        if (!cell || cell->childCount() == 0) continue;
-        engine().tweens().scale(cell->requireChild(0), {0, 0, 0}, kFillTime).setEase(engine::Ease::Linear);
-    }
+    BoardParts* parts = engine().require(MainScript::kBoard).require<Brellow>().parts().get();
+    if (!parts) return;
+    for (const CellParts& p : parts->cells)
+        if (Object* fill = p.fill.get()) engine().tweens().scale(*fill, {0, 0, 0}, kFillTime).setEase(engine::Ease::Linear);
 }
 
 void TipPanel::fillBackground(int32_t id, int32_t colorId) {
     GameData& g = GameData::getInstance();
     const engine::Color color = colorOf(g, colorId);
-    // Cells are kept in cell-index order: one look, as the cell component does.
-    Object* cell = TouchDots::cellById(id);
-    if (!cell || cell->childCount() == 0) return;
-    Object& fill = cell->requireChild(0);
+    BoardParts* parts = engine().require(MainScript::kBoard).require<Brellow>().parts().get();
+    CellParts* p = parts ? parts->at(id) : nullptr;
+    Object* filled = p ? p->fill.get() : nullptr;
+    if (!filled) return;
+    Object& fill = *filled;
     fill.require<SpriteRenderer>().color = color;
     engine().tweens().scale(fill, {kHintFill, kHintFill, kHintFill}, kFillTime).setEase(engine::Ease::Linear);
 }

@@ -38,13 +38,13 @@ Vec2 toPixel(const Letterbox& lb, Vec2 screen) {
 TEST(Renderer, TheGameScreenReFitsTheWholeWindowOnEveryResize) {
     auto ctx = OffscreenContext::create(1080, 1200);
     if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
-    sceneSettings().startupLoads = false;
     headless::HeadlessPlatform hp;
     Engine e(hp.platform());
+    sceneSettings(e).startupLoads = false;
     Letterbox lb = Letterbox::fit(540, 960);
     e.setScreenSize(lb.logical, lb.view);
     registerScenes(e);
-    e.loadScene("Start");
+    e.loadScene(firstScene());
     e.frame(1 / 60.f);
     e.loadScene("Game");
     for (int i = 0; i < 3; ++i) e.frame(1 / 60.f);
@@ -108,5 +108,4 @@ TEST(Renderer, TheGameScreenReFitsTheWholeWindowOnEveryResize) {
         EXPECT_LT(distance(fill, colour), distance(face, colour) - 20)
             << "fill " << fill.r << "," << fill.g << "," << fill.b;
     }
-    sceneSettings().startupLoads = true;
 }
