@@ -3,6 +3,8 @@
 #include "scenes/Scenes.h"
 #include "services/TextLocalizer.h"
 
+#include <algorithm>
+
 using engine::Color;
 using engine::Object;
 
