@@ -15,6 +15,7 @@
 #include "engine/Prefs.h"
 #include "levels/Level.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>

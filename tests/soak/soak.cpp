@@ -21,6 +21,7 @@
 #include "screens/MainScript.h"
 #include "state/GameData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
