@@ -219,7 +219,7 @@ std::string puzzleFault(const Puzzle& puzzle) {
     const int n = puzzle.size;
     if (n < 1 || n > kMaxSize)
         return "board size \"r\" " + std::to_string(n) + " is outside 1.." + std::to_string(kMaxSize);
-    if (puzzle.ends.empty()) return "no pairs in \"l\"";
+    if (puzzle.ends.empty()) return "no pairs";
     if (puzzle.ends.size() > size_t(kMaxPairs))
         return std::to_string(puzzle.ends.size()) + " pairs, at most " + std::to_string(kMaxPairs);
     auto cellText = [](Cell c) { return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")"; };

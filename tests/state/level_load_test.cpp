@@ -162,7 +162,7 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
         // Dots no linking can win with.
         {3, 4, false, true, "line 5 (cLevel 4): pair 2 end (2,0) is also an end of pair 1"},
         {3, 5, false, true, "pair 1 has both ends on cell (0,0)"},  // "0" and {} read as one cell
-        {3, 6, false, true, "no pairs in \"l\""},
+        {3, 6, false, true, "no pairs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " line " + std::to_string(c.line));
