@@ -8,8 +8,10 @@
 #include "scenes/Scenes.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -41,7 +43,7 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
     engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = kScriptScene;
     // Check the script and count its frames on a scratch engine first.
-    int planned = 0;
+    long long planned = 0;
     {
         engine::headless::HeadlessPlatform hp(o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets);
         engine::Engine scratch(hp.platform());
@@ -51,7 +53,12 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
         if (!check.load(lines)) return 2;
         planned = check.plannedFrames();
     }
-    cfg.frames = planned + o.frames + 4;
+    const long long total = planned + o.frames + 4;
+    if (total > std::numeric_limits<int>::max()) {
+        std::fprintf(stderr, "brellows: the script runs %lld frames, more than a screenshot run can count\n", planned);
+        return 2;
+    }
+    cfg.frames = int(total);
     cfg.registerScenes = [](engine::Engine& e) {
         registerScenes(e);
         runner = std::make_unique<ScriptRunner>(e, nullptr, std::cout, std::cerr);
@@ -76,6 +83,11 @@ int runHeadless(const Options& o) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (o.script != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.script, ec)) {
+            std::fprintf(stderr, "brellows: %s is a folder, not a script\n", o.script.c_str());
+            return 2;
+        }
         file.open(o.script);
         if (!file) {
             std::fprintf(stderr, "brellows: cannot read %s\n", o.script.c_str());
