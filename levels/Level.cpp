@@ -222,7 +222,13 @@ std::string puzzleFault(const Puzzle& puzzle) {
     if (puzzle.ends.empty()) return "no pairs";
     if (puzzle.ends.size() > size_t(kMaxPairs))
         return std::to_string(puzzle.ends.size()) + " pairs, at most " + std::to_string(kMaxPairs);
-    auto cellText = [](Cell c) { return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")"; };
+    auto cellText = [](Cell c) {
+        std::string t = "(";
+        t += std::to_string(c.x);
+        t += ",";
+        t += std::to_string(c.y);
+        return t += ")";
+    };
     std::vector<int> dotOf(size_t(n) * size_t(n), 0);  // pair + 1 whose dot is on the cell
     for (size_t k = 0; k < puzzle.ends.size(); ++k) {
         const std::string pair = "pair " + std::to_string(k + 1);
