@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     solveCmd->add_flag("--json", json, "One JSON object per puzzle and line");
     solveCmd->add_option("--node-limit", nodeLimit, "Give up after this many search nodes or SAT conflicts (0: never)");
     std::string solver = "auto";
-    solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, then SAT for what it cannot settle soon)")
+    solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, with SAT beside it for what it cannot settle soon)")
         ->check(CLI::IsMember({"auto", "search", "sat"}));
 
     auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty");
