@@ -63,7 +63,7 @@ int envInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// BENCH_SOLVER=search|sat picks the back end (default: both, one after the other).
+// BENCH_SOLVER=search|sat|auto picks the back end (default: search and sat, one after the other).
 std::vector<std::string> solvers() {
     const char* v = std::getenv("BENCH_SOLVER");
     if (v && *v) return {v};
@@ -72,7 +72,7 @@ std::vector<std::string> solvers() {
 }
 
 SolveResult solveWith(const std::string& solver, const Puzzle& p, const SolveOptions& o) {
-    return solver == "sat" ? solveSat(p, o) : solve(p, o);
+    return solver == "sat" ? solveSat(p, o) : solver == "auto" ? prove(p, o) : solve(p, o);
 }
 
 }  // namespace
@@ -152,6 +152,55 @@ BENCH_SECTION("levels.fresh") {
                     verdicts[0], verdicts[3], static_cast<unsigned long long>(limit));
         print("fresh " + std::to_string(size) + "x" + std::to_string(size), times);
     }
+}
+
+// `auto` against the search and SAT alone on the fresh 20x20 boards the search
+// does not settle within 20000 nodes (where auto starts SAT beside it): auto
+// should take about as long as the faster of the two. BENCH_AUTO_BOARDS sets
+// how many fresh boards to look through (default 20, the first of the fresh
+// section's); each back end may take BENCH_NODE_LIMIT nodes or conflicts
+// (default 200000), a board SAT does not settle within it counts as SAT's
+// time at the limit. One board at a time, as auto uses a second thread.
+BENCH_SECTION("levels.auto") {
+    if (!haveSat()) {
+        std::printf("  no SAT back end in this build\n");
+        return;
+    }
+    const int count = envInt("BENCH_AUTO_BOARDS", 20);
+    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 200000));
+    const int size = 20;
+    std::vector<double> ratios;
+    double worstAuto = 0;
+    for (int i = 0; i < count; ++i) {
+        int pairs = std::min(size - 1 + i % 4, kMaxPairs);
+        Puzzle p = randomPartition(size, pairs, mixSeed(uint64_t(size) * 7919u + uint64_t(i))).puzzle();
+        SolveOptions quick;
+        quick.nodeLimit = 20000;
+        if (solve(p, quick).status != Status::Unknown) continue;
+        SolveOptions o;
+        o.nodeLimit = limit;
+        double ms[3];
+        Status status[3];
+        const char* names[3] = {"search", "sat", "auto"};
+        for (int k = 0; k < 3; ++k) {
+            auto t0 = Clock::now();
+            status[k] = solveWith(names[k], p, o).status;
+            ms[k] = msSince(t0);
+        }
+        double faster = std::min(status[0] == Status::Unknown ? 1e30 : ms[0], status[1] == Status::Unknown ? 1e30 : ms[1]);
+        std::printf("  board %2d, %zu pairs: search %8.1f ms (%s), sat %8.1f ms (%s), auto %8.1f ms (%s)\n", i,
+                    p.ends.size(), ms[0], statusName(status[0]), ms[1], statusName(status[1]), ms[2],
+                    statusName(status[2]));
+        worstAuto = std::max(worstAuto, ms[2]);
+        if (faster < 1e30) ratios.push_back(ms[2] / faster);
+    }
+    if (ratios.empty()) {
+        std::printf("  no board needed SAT beside the search\n");
+        return;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  auto / the faster settled back end over %zu boards: median %.2f, worst %.2f; slowest auto %.1f ms\n",
+                ratios.size(), ratios[ratios.size() / 2], ratios.back(), worstAuto);
 }
 
 // All 349 levels, generated and proved on BENCH_GENERATE_THREADS threads (default 2).

@@ -223,7 +223,40 @@ std::optional<Level> playableLevel(const LevelText& text, std::string* fault) {
             }
         }
     }
+    if (std::string f = puzzleFault(level.puzzle()); !f.empty()) return fail(fault, std::move(f));
     return level;
+}
+
+std::string puzzleFault(const Puzzle& puzzle) {
+    const int n = puzzle.size;
+    if (n < 1 || n > kMaxSize)
+        return "board size \"r\" " + std::to_string(n) + " is outside 1.." + std::to_string(kMaxSize);
+    if (puzzle.ends.empty()) return "no pairs";
+    if (puzzle.ends.size() > size_t(kMaxPairs))
+        return std::to_string(puzzle.ends.size()) + " pairs, at most " + std::to_string(kMaxPairs);
+    auto cellText = [](Cell c) {
+        std::string t = "(";
+        t += std::to_string(c.x);
+        t += ",";
+        t += std::to_string(c.y);
+        return t += ")";
+    };
+    std::vector<int> dotOf(size_t(n) * size_t(n), 0);  // pair + 1 whose dot is on the cell
+    for (size_t k = 0; k < puzzle.ends.size(); ++k) {
+        const std::string pair = "pair " + std::to_string(k + 1);
+        const auto [a, b] = puzzle.ends[k];
+        if (a == b) return pair + " has both ends on cell " + cellText(a);
+        for (Cell c : {a, b}) {
+            if (c.x < 0 || c.x >= n || c.y < 0 || c.y >= n)
+                return pair + " end " + cellText(c) + " is outside the " + std::to_string(n) + "x" +
+                       std::to_string(n) + " board";
+            int& owner = dotOf[size_t(c.x) + size_t(c.y) * size_t(n)];
+            if (owner != 0)
+                return pair + " end " + cellText(c) + " is also an end of pair " + std::to_string(owner);
+            owner = int(k + 1);
+        }
+    }
+    return {};
 }
 
 std::optional<Level> parseLevel(const LevelText& text, std::string* error) {

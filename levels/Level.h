@@ -92,10 +92,16 @@ LevelText readLevel(const std::string& line);
 // What the game needs to play a level: a JSON object; "r" 1..kMaxSize, a JSON
 // integer or a decimal integer as text (a real such as 2.0 is not one); at most
 // kMaxPairs pairs; at least two cells in each "v", all on the board; both ends'
-// "x" and "y" decimal text or empty, for the board to place the dots. Returns
-// the level as the game reads it, or nothing and the first fault in the words
-// of the game's load log in `fault`.
+// "x" and "y" decimal text or empty, for the board to place the dots; and dots
+// that can be linked (puzzleFault). Returns the level as the game reads it, or
+// nothing and the first fault in the words of the game's load log in `fault`.
 std::optional<Level> playableLevel(const LevelText& text, std::string* fault = nullptr);
+
+// The first reason no linking can win a puzzle whatever its paths: a board
+// side outside 1..kMaxSize, no pairs or more than kMaxPairs, a dot off the
+// board, both dots of a pair on one cell, a cell holding dots of two pairs.
+// Empty when there is none. In the words of the game's load log.
+std::string puzzleFault(const Puzzle& puzzle);
 
 // The level in the format levels are shipped in: "r", "x" and "y" JSON
 // integers or strings of decimal digits ("x"/"y" may be left out). Returns

@@ -5,7 +5,10 @@
 #ifdef BRELLOWS_HAVE_SAT
 #include <cadical.hpp>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <thread>
 #endif
 
 namespace brellows::levels {
@@ -14,6 +17,7 @@ namespace brellows::levels {
 
 bool haveSat() { return false; }
 SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) { return solve(puzzle, options); }
+SolveResult prove(const Puzzle& puzzle, const SolveOptions& options) { return solve(puzzle, options); }
 
 #else
 
@@ -29,6 +33,19 @@ struct ConflictCounter : CaDiCaL::Learner {
         return false;
     }
     void learn(int) override {}
+};
+
+// Asks the options' watch whether to stop, on every 256th time the solver
+// asks (it asks about once per decision or conflict).
+struct WatchTerminator : CaDiCaL::Terminator {
+    SolveWatch* watch = nullptr;
+    const ConflictCounter* conflicts = nullptr;
+    uint32_t asked = 0;
+    bool stop = false;
+    bool terminate() override {
+        if (!stop && (++asked & 255) == 0) stop = watch->progress(conflicts->count);
+        return stop;
+    }
 };
 
 class SatBoard {
@@ -69,7 +86,14 @@ public:
         if (!valid_) return result;
         const int wanted = std::max(2, options.maxSolutions);
         std::vector<std::vector<Path>> found;
+        WatchTerminator terminator;
+        if (options.watch) {
+            terminator.watch = options.watch;
+            terminator.conflicts = &conflicts_;
+            sat_.connect_terminator(&terminator);
+        }
         for (;;) {
+            if (terminator.stop) return finish(result, found, true);
             if (options.nodeLimit) {
                 if (conflicts_.count >= options.nodeLimit) return finish(result, found, true);
                 sat_.limit("conflicts", static_cast<int>(std::min<uint64_t>(options.nodeLimit - conflicts_.count, INT32_MAX)));
@@ -270,19 +294,93 @@ SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) {
     return board.run(options);
 }
 
-#endif
+namespace {
+
+// The search settles most boards within kSearchFirst nodes. Past that SAT
+// starts on a thread of its own while the search goes on, and the first of
+// the two to settle the question stops the other: on an open board either
+// may be far faster.
+constexpr uint64_t kSearchFirst = 20000;
+
+class Race final : public SolveWatch {
+public:
+    Race(const Puzzle& puzzle, const SolveOptions& options) : puzzle_(puzzle), caller_(options.watch) {
+        satOptions_ = options;
+        satOptions_.watch = &satWatch_;
+    }
+    ~Race() override { stopSat(); }
+
+    SolveResult run(SolveOptions searchOptions) {
+        searchOptions.watch = this;
+        SolveResult r = solve(puzzle_, searchOptions);
+        if (!sat_.joinable()) {
+            if (r.status != Status::Unknown || cancelled_) return r;
+            // The node limit ended the search before SAT started: SAT alone.
+            SolveOptions alone = satOptions_;
+            alone.watch = caller_;
+            return addNodes(solveSat(puzzle_, alone), r.nodes);
+        }
+        if (r.status != Status::Unknown || cancelled_) {
+            stopSat();
+            return addNodes(std::move(r), satResult_.nodes);
+        }
+        // The search gave up at the node limit, or SAT settled it and stopped it.
+        sat_.join();
+        if (satError_) std::rethrow_exception(satError_);
+        return addNodes(std::move(satResult_), r.nodes);
+    }
+
+    // The search's watch, on this thread.
+    bool progress(uint64_t nodes) override {
+        if (caller_ && caller_->progress(nodes)) {
+            cancelled_ = true;
+            return true;
+        }
+        if (nodes >= kSearchFirst && !sat_.joinable())
+            sat_ = std::thread([this] {
+                try {
+                    satResult_ = solveSat(puzzle_, satOptions_);
+                } catch (...) {
+                    satError_ = std::current_exception();
+                }
+                if (satResult_.status != Status::Unknown) satSettled_ = true;
+            });
+        return satSettled_.load(std::memory_order_relaxed);
+    }
+
+private:
+    struct StopFlag final : SolveWatch {
+        std::atomic<bool> stop{false};
+        bool progress(uint64_t) override { return stop.load(std::memory_order_relaxed); }
+    };
+
+    void stopSat() {
+        satWatch_.stop = true;
+        if (sat_.joinable()) sat_.join();
+    }
+    static SolveResult addNodes(SolveResult r, uint64_t more) {
+        r.nodes += more;
+        return r;
+    }
+
+    const Puzzle& puzzle_;
+    SolveWatch* caller_;
+    SolveOptions satOptions_;
+    StopFlag satWatch_;
+    bool cancelled_ = false;  // the caller's watch stopped the search
+    std::thread sat_;
+    SolveResult satResult_;
+    std::exception_ptr satError_;
+    std::atomic<bool> satSettled_{false};
+};
+
+}  // namespace
 
 SolveResult prove(const Puzzle& puzzle, const SolveOptions& options) {
-    if (!haveSat()) return solve(puzzle, options);
-    // The search settles levels fastest; what it cannot settle soon goes to SAT.
-    constexpr uint64_t kSearchFirst = 20000;
-    SolveOptions first = options;
-    first.nodeLimit = options.nodeLimit ? std::min(options.nodeLimit, kSearchFirst) : kSearchFirst;
-    SolveResult r = solve(puzzle, first);
-    if (r.status != Status::Unknown) return r;
-    SolveResult s = solveSat(puzzle, options);
-    s.nodes += r.nodes;
-    return s;
+    Race race(puzzle, options);
+    return race.run(options);
 }
+
+#endif
 
 }  // namespace brellows::levels

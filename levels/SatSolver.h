@@ -18,9 +18,13 @@ bool haveSat();
 // back end it is `solve`.
 SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options = {});
 
-// The fastest complete answer this build has: the search for up to 20000
-// nodes, then, when that did not settle it and the build has it, the SAT back
-// end (options.nodeLimit then bounds its conflicts; `nodes` adds both up).
+// The fastest complete answer this build has. The search runs on this thread;
+// once it passes 20000 nodes without settling the question, and the build has
+// it, the SAT back end runs beside it on a thread of its own and whichever
+// settles it first stops the other. options.nodeLimit bounds each of them
+// (nodes, conflicts); `nodes` adds both up. options.watch is called on this
+// thread while the search runs; when the node limit ends the search first,
+// the answer waits for SAT.
 SolveResult prove(const Puzzle& puzzle, const SolveOptions& options = {});
 
 }  // namespace brellows::levels

@@ -147,6 +147,7 @@ void LinkSearch::run() {
 // settled) and remembers the state as dead when its subtree held no solution.
 void LinkSearch::search(int depth, int from) {
     ++nodes;
+    report();
     if ((nodeLimit && nodes > nodeLimit) || (roundEnd_ && nodes > roundEnd_)) {
         (nodeLimit && nodes > nodeLimit ? aborted : stopped_) = true;
         pending_.clear();
@@ -201,6 +202,14 @@ void LinkSearch::search(int depth, int from) {
         deadStates_ += scan.dead.insert(key).second;
         deadStates_ += scan.dead.insert(first).second;
     }
+}
+
+// Tells the watch the node count now and then. A stop from it becomes the
+// node limit, so every part of the search ends as it does there.
+void LinkSearch::report() {
+    if (!watch || nodes < nextReport_) return;
+    nextReport_ = nodes + kReportEvery;
+    if (watch->progress(nodes)) nodeLimit = nodes;
 }
 
 // ---- The branching
@@ -289,6 +298,7 @@ SolveResult solve(const Puzzle& puzzle, const SolveOptions& options) {
     search.maxSolutions = std::max(2, options.maxSolutions);
     search.nodeLimit = options.nodeLimit;
     search.useRepair = options.repair;
+    search.watch = options.watch;
     search.run();
     result.nodes = search.nodes;
     result.rootFilled = search.rootFilled;

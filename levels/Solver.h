@@ -31,6 +31,14 @@ enum class Status {
 
 const char* statusName(Status s);  // "none", "unique", "several", "unknown"
 
+// Follows a search as it runs: `progress` is called on the searching thread
+// every few hundred nodes (SAT: conflicts) with the count so far, and once it
+// returns true the search ends as at the node limit.
+struct SolveWatch {
+    virtual ~SolveWatch() = default;
+    virtual bool progress(uint64_t nodes) = 0;
+};
+
 struct SolveOptions {
     int maxSolutions = 2;     // stop after this many (at least 2, to tell unique from several)
     uint64_t nodeLimit = 0;   // 0: no limit
@@ -43,6 +51,7 @@ struct SolveOptions {
     // their empty cells window by window, and look round a solution for a
     // second one. Off: the rounds alone.
     bool repair = true;
+    SolveWatch* watch = nullptr;  // none: the search runs to its end or the node limit
 };
 
 struct SolveResult {

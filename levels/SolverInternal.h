@@ -53,6 +53,7 @@ public:
     uint64_t nodeLimit = 0;
     int maxSolutions = 2;
     bool useRepair = true;  // see SolveOptions::repair
+    SolveWatch* watch = nullptr;
     // Results.
     uint64_t nodes = 0;
     bool aborted = false;  // the node limit ended the search
@@ -114,7 +115,10 @@ private:
     uint64_t roundEnd_ = 0;  // the node count that ends this round (0: none)
     bool stopped_ = false;   // the round's budget ran out
     uint64_t solutionsReached_ = 0;
+    uint64_t nextReport_ = kReportEvery;  // the node count of the next call to the watch
+    static constexpr uint64_t kReportEvery = 256;
 
+    void report();
     bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
     void search(int depth, int from);
     void branchOnEnd(int depth);

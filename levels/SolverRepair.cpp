@@ -273,6 +273,7 @@ void LinkSearch::windowSearch(LinkSearch& solver, const Layout& cur, const std::
     }
     solver.searchWindow(cur, window, hole, want, budget);
     nodes += solver.nodes - before;
+    report();
 }
 
 // Completions of `cur` that change only the cells marked in `window` and

@@ -8,8 +8,10 @@
 #include "scenes/Scenes.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -41,7 +43,7 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
     engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = kScriptScene;
     // Check the script and count its frames on a scratch engine first.
-    int planned = 0;
+    long long planned = 0;
     {
         engine::headless::HeadlessPlatform hp(o.assets.empty() ? std::string(BRELLOWS_ASSET_DIR) : o.assets);
         engine::Engine scratch(hp.platform());
@@ -51,7 +53,12 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
         if (!check.load(lines)) return 2;
         planned = check.plannedFrames();
     }
-    cfg.frames = planned + o.frames + 4;
+    const long long total = planned + o.frames + 4;
+    if (total > std::numeric_limits<int>::max()) {
+        std::fprintf(stderr, "brellows: the script runs %lld frames, more than a screenshot run can count\n", planned);
+        return 2;
+    }
+    cfg.frames = int(total);
     cfg.registerScenes = [](engine::Engine& e) {
         registerScenes(e);
         runner = std::make_unique<ScriptRunner>(e, nullptr, std::cout, std::cerr);
@@ -71,6 +78,10 @@ int runScriptedScreenshot(const Options& o, std::istream& in) {
 int runHeadless(const Options& o) {
     if (o.script.empty()) {
         std::fprintf(stderr, "brellows: --headless needs --script FILE\n");
+        return 2;
+    }
+    if (std::error_code ec; o.script != "-" && std::filesystem::is_directory(o.script, ec)) {
+        std::fprintf(stderr, "brellows: %s is a folder, not a script\n", o.script.c_str());
         return 2;
     }
     // Read whole and bounded (a script is a few kilobytes); a pipe will do.

@@ -58,6 +58,7 @@ bool ScriptRunner::load(std::istream& in) {
         std::string error;
         if (!parseLine(text, line, error)) return fail(line, error);
     }
+    if (in.bad()) return fail(line + 1, "cannot read the script");
     return true;
 }
 
@@ -101,11 +102,12 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
         add(Action::Scene).name = w[1];
     } else if (cmd == "frames") {
         int k = 0;
-        if (args != 1 || !toInt(w[1], k) || k < 0) return bad("expected a frame count");
+        if (args != 1 || !toInt(w[1], k) || k < 0 || k > kMaxFrames)
+            return bad("expected a frame count 0.." + std::to_string(kMaxFrames));
         add(Action::Frames).a = k;
     } else if (cmd == "wait") {
         float s = 0;
-        if (args != 1 || !toFloat(w[1], s) || s < 0 || s > 36000) return bad("expected seconds");
+        if (args != 1 || !toFloat(w[1], s) || s < 0 || s > float(kMaxWaitSeconds)) return bad("expected seconds");
         add(Action::Frames).a = int(std::lround(double(s) * 60.0));
     } else if (cmd == "press" || cmd == "drag") {
         Target t;
@@ -176,8 +178,8 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
     return true;
 }
 
-int ScriptRunner::plannedFrames() const {
-    int n = 0;
+long long ScriptRunner::plannedFrames() const {
+    long long n = 0;  // each command is bounded, their sum is not
     for (const Action& a : actions_) {
         if (a.kind == Action::Frames) n += a.a;
         if (a.kind == Action::Level) n += 2;

@@ -31,7 +31,8 @@ public:
                  std::ostream& err);
 
     // Reads and checks the whole script; false (with a message naming the
-    // line on `err`) on an unknown command or a bad argument.
+    // line on `err`) on an unknown command or a bad argument, or when the
+    // stream cannot be read.
     bool load(std::istream& in);
     // Runs actions until one needs frames. Returns how many frames to run
     // before the next call; 0 when the script has ended or failed.
@@ -39,9 +40,12 @@ public:
     bool failed() const { return failed_; }
     bool done() const { return next_ >= actions_.size() || failed_; }
     // Frames the whole script runs (when every `level` brings the game up).
-    int plannedFrames() const;
+    long long plannedFrames() const;
 
     static constexpr float kFrame = 1.0f / 60.0f;
+    // The most one `frames` or `wait` may ask for: ten hours.
+    static constexpr int kMaxWaitSeconds = 36000;
+    static constexpr int kMaxFrames = kMaxWaitSeconds * 60;
 
 private:
     struct Target {

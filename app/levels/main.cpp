@@ -28,6 +28,21 @@ struct Input {
     std::string error;
 };
 
+// Why a level line gives no puzzle to solve: a pair of fewer than two cells
+// or a cell off the board. Empty when its ends make one.
+std::string lineFault(const Level& level) {
+    const int n = level.size;
+    for (size_t k = 0; k < level.paths.size(); ++k) {
+        const Path& path = level.paths[k];
+        const std::string where = "pair " + std::to_string(k + 1) + ": ";
+        if (path.size() < 2) return where + "\"v\" has " + std::to_string(path.size()) + " cells, fewer than 2";
+        for (Cell c : path)
+            if (c.x < 0 || c.y < 0 || c.x >= n || c.y >= n)
+                return where + "cell (" + std::to_string(c.x) + "," + std::to_string(c.y) + ") is outside the board";
+    }
+    return {};
+}
+
 // Level lines and ASCII grids (blocks of rows separated by blank lines).
 std::vector<Input> readPuzzles(const std::string& file) {
     std::vector<Input> out;
@@ -59,13 +74,8 @@ std::vector<Input> readPuzzles(const std::string& file) {
             flushGrid();
             Input i{file + ":" + std::to_string(lineNo), std::nullopt, {}, {}};
             if (auto level = parseLevel(line, &i.error)) {
-                auto faults = validate(*level);
-                bool usable = true;
-                for (const Path& p : level->paths) usable = usable && !p.empty();
-                if (usable && level->paths.size() <= static_cast<size_t>(kMaxPairs))
-                    i.puzzle = level->puzzle();
-                else
-                    i.error = faults.empty() ? "unusable level" : faults.front();
+                i.error = lineFault(*level);
+                if (i.error.empty()) i.puzzle = level->puzzle();
             }
             out.push_back(std::move(i));
             continue;
@@ -80,7 +90,12 @@ std::vector<Input> readPuzzles(const std::string& file) {
 int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimit, const std::string& solver) {
     int failures = 0;
     for (const std::string& file : files) {
-        for (const Input& in : readPuzzles(file)) {
+        std::vector<Input> inputs = readPuzzles(file);
+        if (inputs.empty()) inputs.push_back({file, std::nullopt, {}, "no level line or grid in the file"});
+        for (Input& in : inputs) {
+            // Dots no linking can win with are a fault of the input, not a verdict.
+            if (in.puzzle && in.error.empty()) in.error = puzzleFault(*in.puzzle);
+            if (!in.error.empty()) in.puzzle.reset();
             if (!in.puzzle) {
                 ++failures;
                 if (json) {
@@ -193,7 +208,7 @@ int main(int argc, char** argv) {
     solveCmd->add_flag("--json", json, "One JSON object per puzzle and line");
     solveCmd->add_option("--node-limit", nodeLimit, "Give up after this many search nodes or SAT conflicts (0: never)");
     std::string solver = "auto";
-    solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, then SAT for what it cannot settle soon)")
+    solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, with SAT beside it for what it cannot settle soon)")
         ->check(CLI::IsMember({"auto", "search", "sat"}));
 
     auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty");

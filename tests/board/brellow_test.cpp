@@ -73,7 +73,8 @@ TEST_F(BoardTest, DotsPopInPairByPairAQuarterSecondApart) {
 
 TEST_F(BoardTest, GridIsCentredOnTheContainerAndFillsTheFrameWidth) {
     struct Case { int level; int n; };
-    for (Case c : {Case{4, 1}, Case{2, 2}, Case{0, 5}}) {
+    // Sizes 2 to 6 (a 1x1 board holds no pair, so none loads).
+    for (Case c : {Case{3, 6}, Case{2, 2}, Case{0, 5}}) {
         build(0, c.level, false);
         float W = e.require("GameElementsContainer").require<engine::SpriteRenderer>().sprite->size.x;
         float d = W / float(c.n);

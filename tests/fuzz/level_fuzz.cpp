@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Platform p = hp.platform();
     p.assets = &assets;
     engine::Engine e(p);
-    sceneSettings().startupLoads = false;
+    sceneSettings(e).startupLoads = false;
     registerScenes(e);
-    e.loadScene("Start");
+    e.loadScene(firstScene());
     e.frame(1.0f / 60.0f);
     e.loadScene("Board");
     e.frame(1.0f / 60.0f);
@@ -79,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t d : g.DotColorData) check(d >= 0 && size_t(d) < g.paths.size(), "dot colour outside the pairs");
         check(g.linkedLines.size() == g.paths.size() + 1, "linkedLines size");
     }
-    sceneSettings().startupLoads = true;
     return 0;
 }

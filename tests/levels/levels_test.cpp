@@ -174,7 +174,7 @@ TEST(LevelText, GameAndShippedReadingsOfOneLine) {
         {R"({"r":2e0,"l":)" + two + "}", {nullptr, "\"r\" is missing or not a decimal integer", "\"r\" is not an integer"}},
         {R"({"r":"2 ","l":)" + two + "}", {nullptr, "\"r\" is missing or not a decimal integer", "\"r\" is not an integer"}},
         {R"({"r":23,"l":)" + two + "}", {nullptr, "board size \"r\" 23 is outside 1..22", "\"r\" is 23, not 1..22"}},
-        {R"({"r":2})", {R"({"r":2,"c":2,"l":[]})", nullptr, "no \"l\" array"}},
+        {R"({"r":2})", {nullptr, "no pairs", "no \"l\" array"}},
         {R"({"r":3,"l":[{"v":[{"x":"","y":0},{"x":1.9,"y":null},{"x":" 2","y":"0"}]}]})",
          {nullptr, "pair 1 cell 2 \"x\" is not a number:  2", "pair 1: a cell has a non-integer coordinate"}},
         {R"({"r":3,"l":[{"v":[{"x":"","y":0},{"x":1.9,"y":null},{"x":"+2","y":"0"}]}]})",
@@ -186,6 +186,8 @@ TEST(LevelText, GameAndShippedReadingsOfOneLine) {
          {nullptr, "pair 2 has 1 cells in \"v\", needs at least 2", ""}},
         {R"({"r":3,"l":[{"v":[{"x":0,"y":0},{"x":3,"y":0}]}]})",
          {nullptr, "pair 1 cell 1 (3,0) is outside the 3x3 board", ""}},
+        {R"({"r":3,"l":[{"v":[{"x":0,"y":0},{"x":1,"y":0}]},{"v":[{"x":2,"y":2},{"x":1}]}]})",
+         {nullptr, "pair 2 end (1,0) is also an end of pair 1", ""}},
         {R"({"r":3,"l":[5,{"v":[]}]})", {nullptr, "pair 1 has 0 cells", "pair 1: no \"v\" array"}},
         {R"({"r":3,"l":[{"v":[1,{"x":1}]}]})", {two3, nullptr, "pair 1: a cell is not an object"}},
         {"[1]", {nullptr, "not a JSON object", "not a JSON object"}},
@@ -228,6 +230,20 @@ TEST(LevelText, ShippedLevelsReadTheSameForTheGame) {
             EXPECT_EQ(played->paths, shipped->paths) << d << ":" << n;
         }
     }
+}
+
+// Dots no linking can win with, whatever the paths.
+TEST(LevelText, PuzzleFaultsNameTheDots) {
+    const std::vector<std::pair<Puzzle, std::string>> cases = {
+        {Puzzle{3, {{{0, 0}, {2, 2}}, {{1, 0}, {1, 2}}}}, ""},
+        {Puzzle{3, {}}, "no pairs"},
+        {Puzzle{0, {{{0, 0}, {1, 0}}}}, "board size \"r\" 0 is outside 1..22"},
+        {Puzzle{3, {{{0, 0}, {3, 0}}}}, "pair 1 end (3,0) is outside the 3x3 board"},
+        {Puzzle{3, {{{0, 0}, {2, 2}}, {{1, 1}, {1, 1}}}}, "pair 2 has both ends on cell (1,1)"},
+        {Puzzle{3, {{{0, 0}, {2, 2}}, {{1, 1}, {2, 2}}}}, "pair 2 end (2,2) is also an end of pair 1"},
+        {Puzzle{22, std::vector<std::pair<Cell, Cell>>(23, {{0, 0}, {1, 0}})}, "23 pairs, at most 22"},
+    };
+    for (const auto& [puzzle, fault] : cases) EXPECT_EQ(puzzleFault(puzzle), fault) << fault;
 }
 
 TEST(LevelText, AsciiGridTopRowFirst) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
@@ -92,4 +94,58 @@ TEST(SatSolver, ProveHandsOpenBoardsOn) {
     EXPECT_GT(r.nodes, 20000u);  // the search's share was spent before SAT answered
     expectRealSolution(open->puzzle(), r.solution);
     expectRealSolution(open->puzzle(), r.second);
+}
+
+namespace {
+
+// Stops a search once it has seen `after` nodes, keeping the counts it was told.
+struct StopAfter final : SolveWatch {
+    uint64_t after;
+    std::vector<uint64_t> told;
+    explicit StopAfter(uint64_t n) : after(n) {}
+    bool progress(uint64_t nodes) override {
+        told.push_back(nodes);
+        return nodes >= after;
+    }
+};
+
+Puzzle openTwenty() {
+    std::ifstream in(std::string(BRELLOWS_SOURCE_DIR) + "/tests/levels/fixtures/solver/open20.txt");
+    std::string line;
+    std::getline(in, line);
+    auto level = parseLevel(line);
+    EXPECT_TRUE(level);
+    return level ? level->puzzle() : Puzzle{};
+}
+
+}  // namespace
+
+// A watch sees the counts grow and ends either back end as the node limit does.
+TEST(SatSolver, AWatchEndsTheSearchAndSat) {
+    const Puzzle open = openTwenty();  // both need far more than 3000
+    for (bool sat : {false, true}) {
+        SCOPED_TRACE(sat ? "sat" : "search");
+        StopAfter watch(3000);
+        SolveOptions o;
+        o.watch = &watch;
+        SolveResult r = sat ? solveSat(open, o) : solve(open, o);
+        EXPECT_EQ(r.status, Status::Unknown) << statusName(r.status);
+        ASSERT_FALSE(watch.told.empty());
+        EXPECT_TRUE(std::is_sorted(watch.told.begin(), watch.told.end()));
+        EXPECT_GE(watch.told.back(), 3000u);
+        EXPECT_LT(r.nodes, 3000u + 1000u);
+    }
+}
+
+// An open 20x20 board the search settles in about 33000 nodes while SAT needs
+// millions of conflicts: with both bounded to 50000, the search's answer is
+// not lost to SAT's.
+TEST(SatSolver, ProveLetsTheSearchGoOnBesideSat) {
+    const Puzzle p = openTwenty();
+    SolveOptions o;
+    o.nodeLimit = 50000;
+    SolveResult r = prove(p, o);
+    EXPECT_EQ(r.status, Status::Several);
+    expectRealSolution(p, r.solution);
+    expectRealSolution(p, r.second);
 }

@@ -79,6 +79,9 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
              Case{"press 1\n", "line 1: bad argument for 'press'"},
              Case{"level 7 0\n", "line 1: bad argument for 'level'"},
              Case{"wait soon\n", "line 1: bad argument for 'wait'"},
+             Case{"wait 36001\n", "line 1: bad argument for 'wait'"},
+             Case{"frames 2160001\n", "line 1: bad argument for 'frames'"},
+             Case{"frames 2147483647\nframes 2147483647\n", "line 1: bad argument for 'frames'"},
              Case{"stroke 0 0 1\n", "line 1: bad argument for 'stroke'"},
              Case{"samples 1 0 2\n", "line 1: bad argument for 'samples'"},
              Case{"samples\n", "line 1: bad argument for 'samples'"},
@@ -96,6 +99,26 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
     // Nothing of a script with a bad line runs.
     ScriptResult r = runScript("dump\nfly\n");
     EXPECT_EQ(r.out, "");
+}
+
+// Each command's frames are bounded, their sum is counted without overflow;
+// a folder given as the script is a read error, not an empty script.
+TEST(Scripts, FrameCountsAddUpAndAFolderIsNoScript) {
+    engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
+    engine::Engine e{hp.platform()};
+    registerScenes(e);
+    std::ostringstream out, err;
+    std::string script = "level 0 0\n";
+    for (int i = 0; i < 1000; ++i) script += "frames 2160000\nwait 36000\n";
+    ScriptRunner r(e, &hp, out, err);
+    std::istringstream in(script);
+    ASSERT_TRUE(r.load(in)) << err.str();
+    EXPECT_EQ(r.plannedFrames(), 2 + 2 * 1000 * 2160000LL);
+
+    ScriptRunner folder(e, &hp, out, err);
+    std::ifstream dir(BRELLOWS_TEST_DIR "/scripts");
+    EXPECT_FALSE(folder.load(dir));
+    EXPECT_NE(err.str().find("cannot read the script"), std::string::npos) << err.str();
 }
 
 // Ads and analytics show only in the dumps that ask for them, each list

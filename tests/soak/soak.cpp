@@ -19,6 +19,7 @@
 #include "levels/Level.h"
 #include "scenes/Scenes.h"
 #include "screens/MainScript.h"
+#include "screens/WinPanel.h"
 #include "state/GameData.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -320,14 +322,13 @@ public:
     EnginePass(const std::string& assets, const std::vector<ShippedLevel>& levels, uint64_t seed)
         : hp_(assets), e_(hp_.platform()), levels_(levels), rng_(seed), next_(size_t(seed % levels.size())) {
         hp_.prefs->setInt("tipRemain", 1000000);
-        sceneSettings().startupLoads = false;
+        sceneSettings(e_).startupLoads = false;
         registerScenes(e_);
-        e_.loadScene("Start");
+        e_.loadScene(firstScene());
         e_.frame(kDt);
         e_.loadScene("Game");
         frames(3);
     }
-    ~EnginePass() { sceneSettings().startupLoads = true; }
 
     bool sequence(Stats& st, Failure& fail) {
         const ShippedLevel& sl = levels_[next_++ % levels_.size()];
@@ -453,13 +454,27 @@ public:
             click(rng_() % 4 ? "btnRateLater" : "btnNoRate");
             frames(int((MainScript::kRateScaleTime + MainScript::kRateToPanelDelay + 0.6f) / kDt));
         }
-        // The last level of a difficulty offers the way back instead (without
-        // a level menu: the next difficulty).
+        // The last level of a difficulty offers the way back to the level
+        // menu instead, which this pass has not loaded: the panel is put away
+        // and the next sequence builds its own level.
         const char* next = e_.find("btnConti") ? "btnConti" : e_.find("btnBack") ? "btnBack" : nullptr;
         if (!next) {
             fail.fault = "no level-complete panel after the win";
             ++st.violations;
             return false;
+        }
+        if (std::string_view(next) == "btnBack") {
+            if (g.cLevel + 1 != GameData::totalLevel[size_t(GameData::difficulty)]) {
+                fail.fault = "the way back offered before the last level";
+                ++st.violations;
+                return false;
+            }
+            engine::Object& panel = e_.require("panelWin");
+            auto& wp = panel.require<WinPanel>();
+            wp.isShowed = false;
+            wp.canShow = true;
+            panel.setActive(false);
+            return true;
         }
         const int32_t before = g.cLevel;
         click(next);

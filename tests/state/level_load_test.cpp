@@ -89,7 +89,7 @@ TEST_F(StateTest, LevelNumbersAreLinesFromZero) {
 TEST_F(StateTest, MissingOrTextualCoordinatesReadAsIntegers) {
     auto& g = load(0, 14);  // {"y":"1"} → (0,1); {"x":"2","y":1}; {} → (0,0)
     EXPECT_EQ(cellsWith(g.DotColorData, 1), (std::vector<int32_t>{3, 5}));
-    EXPECT_EQ(cellsWith(g.DotColorData, 2), (std::vector<int32_t>{0}));
+    EXPECT_EQ(cellsWith(g.DotColorData, 2), (std::vector<int32_t>{0, 8}));
 }
 
 // The model reads every cell as the engine's JSON facility reads it; "r" may
@@ -159,6 +159,10 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
         {3, 0, false, true, "line 1 (cLevel 0): \"r\" is missing or not a decimal integer"},  // 2.0
         {3, 1, false, true, "line 2 (cLevel 1): \"r\" is missing or not a decimal integer"},  // 2e0
         {3, 2, false, true, "pair 1 cell 0 \"x\" is not a number: 1.5"},  // a dot the board cannot place
+        // Dots no linking can win with.
+        {3, 4, false, true, "line 5 (cLevel 4): pair 2 end (2,0) is also an end of pair 1"},
+        {3, 5, false, true, "pair 1 has both ends on cell (0,0)"},  // "0" and {} read as one cell
+        {3, 6, false, true, "no pairs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " line " + std::to_string(c.line));
