@@ -9,6 +9,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/Widgets.h"
 
+#include <algorithm>
 #include <array>
 
 using engine::Color;
@@ -149,7 +150,16 @@ void layout(Engine& e, Object* screen) {
     view.localPosition = {0, middle + 40, 0};
     Object& grid = part(view, "levelButtons");
     auto& pager = grid.require<LevelPager>();
-    pager.pageSpacing = 2 * W;
+    // Two window widths apart: with the menu at rest or waiting aside, no
+    // other page is in view, however wide the window.
+    const float spacing = 2 * std::max(W, e.viewSize().x);
+    if (pager.pageSpacing != spacing) {
+        pager.pageSpacing = spacing;
+        if (grid.activeInHierarchy()) {
+            pager.arrange();
+            grid.localPosition.x = -float(pager.page()) * spacing;
+        }
+    }
     pager.areaHalf = {W / 2, kRows * kPitch / 2 + 60};
     part(view, "pageDots").localPosition = {0, -(kRows * kPitch / 2) - 60, 0};
 }

@@ -195,3 +195,43 @@ TEST_F(MenuTest, PageOperationsAllowOneStep) {
     m.swipePage(0.5f);  // no group for the page: nothing
     EXPECT_TRUE(m.canmove);
 }
+
+// A phone turned on its side: the screens waiting aside and the grid's other
+// pages stay beyond the window, and the slides cover the wider distance.
+TEST_F(MenuTest, TurnedOnItsSideNothingWaitingAsideIsInView) {
+    openGrid("btneasy");
+    const engine::Vec2 screen = e.screenSize();
+    const engine::Vec2 view{screen.y * 915.0f / 412.0f, screen.y};
+    e.setScreenSize(screen, view);
+    frames(1);
+    // Within the window's edges, in screen units around the screen's centre.
+    auto inView = [&](engine::Object& o) {
+        const float x = screenOf(o).x, half = e.viewSize().x / 2;
+        return x > screen.x / 2 - half && x < screen.x / 2 + half;
+    };
+    auto visibleButtons = [&] {
+        std::vector<std::string> out;
+        for (const std::string& name : gridNames())
+            if (inView(obj(name))) out.push_back(name);
+        return out;
+    };
+    EXPECT_EQ(visibleButtons().size(), 25u);  // the first page only
+    EXPECT_TRUE(inView(obj("level25")));
+    EXPECT_FALSE(inView(obj("level26")));
+    EXPECT_FALSE(inView(obj("btnGameBack")));
+
+    tap("level1");
+    wait(0.4f);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, -view.x);
+    EXPECT_TRUE(inView(obj("btnGameBack")));
+    EXPECT_TRUE(visibleButtons().empty());
+
+    // Back upright: the game screen is in, the level menu waits a screen away.
+    e.setScreenSize(screen, screen);
+    frames(1);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, -screen.x);
+    tap("btnGameBack");
+    wait(0.4f);
+    EXPECT_FLOAT_EQ(obj("all_game").localPosition.x, screen.x);
+    EXPECT_EQ(visibleButtons().size(), 25u);
+}
