@@ -4,6 +4,7 @@
 #include "engine/backend/gl/App.h"
 #include "engine/backend/gl/Letterbox.h"
 #include "engine/backend/gl/TestScene.h"
+#include "screens/MainScript.h"
 #include "state/GameData.h"
 
 #include <emscripten.h>
@@ -61,24 +62,26 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_state() {
     return out.c_str();
 }
 
-// Brings up the game scene and builds level n of difficulty d: 0 while a
-// frame must pass first (call again), 1 once built, -1 when it cannot be.
+// Brings the game screen in and builds level n of difficulty d, as the main
+// menu's continue does but at once: 0 while the screens are still loading
+// (call again), 1 once built, -1 when it cannot be.
 EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
     engine::Engine* e = engine::gl::appEngine();
     if (!e || d < 0 || d >= GameData::kDifficultyCount || n < 0) return -1;
-    engine::Object* board = e->find("GameElementsContainer");
-    if (!board) {
-        if (!e->hasScene("Game")) return -1;
-        e->loadScene("Game");
-        return 0;
-    }
-    auto* builder = board->get<Brellow>();
-    if (!builder) return -1;
+    engine::Object* game = e->find("all_game");
+    engine::Object* screen = game ? game->parent() : nullptr;
+    auto* controller = screen ? screen->get<MainScript>() : nullptr;
+    if (!controller) return 0;
+    const float aside = controller->moveX > 0 ? controller->moveX : e->screenWidth();
+    for (const char* name : {"all_mainMenu", "all_level"})
+        if (engine::Object* o = e->find(name)) o->localPosition.x = -aside;
+    game->localPosition.x = 0;
     GameData::difficulty = d;
     GameData::getInstance().cLevel = n;
+    GameData::getInstance().isLock = false;
     bool built = false;
     e->guarded("test level", [&] {
-        builder->init();
+        controller->init();
         built = true;
     });
     return built ? 1 : -1;

@@ -190,7 +190,7 @@ async function main() {
   // A phone: 412 x 915 CSS px at 2.6 device pixels each, touch.
   const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true };
   const playLevel = async (page, d, n) => {
-    for (let i = 0; i < 50; i++) {
+    for (let i = 0; i < 200; i++) {
       const r = await page.evaluate(([a, b]) => Module.brellowsTest.level(a, b), [d, n]);
       check(r >= 0, `level ${d} ${n} cannot be built`);
       if (r === 1) return page.evaluate(() => Module.brellowsTest.board());
@@ -233,9 +233,10 @@ async function main() {
   });
 
   await test('rotations and resizes re-fit the game screen and a stroke in progress goes on', async () => {
-    const gameUrl = `http://127.0.0.1:${server.address().port}/`;
     const { context, page, errors } = await openPage(browser, gameUrl, { viewport: { width: 412, height: 915 } });
     const hook = (fn, arg) => page.evaluate(([f, a]) => Module.brellowsTest[f](a), [fn, arg]);
+    await page.waitForFunction(() => Module.brellowsTest.level(0, 0) === 1);
+    await page.waitForTimeout(1200);  // the dots pop in
     await page.waitForFunction(() => { const l = Module.brellowsTest.current(); return l && l.paths.length > 0; });
     const level = await hook('current');
     const path = level.paths.reduce((a, b) => (b.length > a.length ? b : a));
