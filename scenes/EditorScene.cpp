@@ -13,6 +13,7 @@
 #include "editor/LevelEditor.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
+#include "scenes/Widgets.h"
 #include "services/Localization.h"
 #include "services/musicScript.h"
 
@@ -28,15 +29,16 @@ using engine::Vec2;
 
 namespace {
 
-constexpr unsigned kBackgroundTop = 0x12162B;
-constexpr unsigned kBackgroundBottom = 0x1A1F3D;
-constexpr unsigned kFrame = 0x1C2242;
-constexpr unsigned kGrid = 0x2B3262;
-constexpr unsigned kText = 0xF3F4F8;
-constexpr unsigned kSecondaryText = 0xA9AFCB;
-constexpr unsigned kAccent = 0xF9CA24;
-constexpr unsigned kAccentText = 0x12162B;
-constexpr unsigned kSecondaryButton = 0x262D55;
+// The colours of the shared look.
+using widgets::kBackgroundTop;
+using widgets::kBackgroundBottom;
+using widgets::kFrame;
+using widgets::kGrid;
+using widgets::kText;
+using widgets::kSecondaryText;
+using widgets::kAccent;
+using widgets::kAccentText;
+using widgets::kSecondaryButton;
 
 constexpr float kTitleY = 910;
 constexpr float kBoardSide = 920;             // the editor's board
@@ -132,15 +134,7 @@ void soundAndLanguages(Engine& e) {
     Object& music = e.create("MusicManager");
     music.add<musicScript>().startScene.clear();
     auto& l10n = music.add<Localization>();
-    for (const char* name : {"english", "spanish"}) {
-        std::string path = std::string("languages/") + name;
-        if (auto t = TextAsset::load(e.assets(), path)) {
-            l10n.languages.push_back(std::move(*t));
-        } else {
-            e.log("missing language file " + path);
-            l10n.languages.push_back({name, ""});
-        }
-    }
+    addLanguages(e, l10n);
 }
 
 std::string fieldPreview(const std::string& text) {

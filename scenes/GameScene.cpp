@@ -11,6 +11,7 @@
 #include "engine/HouseAds.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
+#include "scenes/Widgets.h"
 #include "screens/MainScript.h"
 #include "screens/TipPanel.h"
 #include "screens/WinPanel.h"
@@ -32,16 +33,17 @@ using engine::Vec2;
 
 namespace {
 
-constexpr unsigned kBackgroundTop = 0x12162B;
-constexpr unsigned kBackgroundBottom = 0x1A1F3D;
-constexpr unsigned kFrame = 0x1C2242;
-constexpr unsigned kGrid = 0x2B3262;
-constexpr unsigned kSecondaryText = 0xA9AFCB;
-constexpr unsigned kText = 0xF3F4F8;
-constexpr unsigned kAccent = 0xF9CA24;
-constexpr unsigned kAccentText = 0x12162B;
-constexpr unsigned kSecondaryButton = 0x262D55;
-constexpr unsigned kCard = 0x1C2242;
+// The colours of the shared look.
+using widgets::kBackgroundTop;
+using widgets::kBackgroundBottom;
+using widgets::kFrame;
+using widgets::kGrid;
+using widgets::kText;
+using widgets::kSecondaryText;
+using widgets::kAccent;
+using widgets::kAccentText;
+using widgets::kSecondaryButton;
+using widgets::kCard;
 
 // The game screen's bars and controls, in logical units.
 constexpr float kBarMargin = 48;    // top bar from the top edge; bottom bar from the banner

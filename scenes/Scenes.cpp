@@ -1,5 +1,8 @@
 #include "scenes/Scenes.h"
 
+#include "services/Localization.h"
+#include "services/TextAsset.h"
+
 SceneSettings& sceneSettings(engine::Engine& e) { return e.service<SceneSettings>(); }
 
 void registerScenes(engine::Engine& e) {
@@ -12,3 +15,15 @@ void registerScenes(engine::Engine& e) {
 }
 
 std::string firstScene() { return SceneNames::kSplash; }
+
+void addLanguages(engine::Engine& e, Localization& l10n) {
+    for (const char* name : {"english", "spanish"}) {
+        std::string path = std::string("languages/") + name;
+        if (auto t = TextAsset::load(e.assets(), path)) {
+            l10n.languages.push_back(std::move(*t));
+        } else {
+            e.log("missing language file " + path);
+            l10n.languages.push_back({name, ""});
+        }
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class Localization;
+
 // Registers every scene of the game.
 void registerScenes(engine::Engine& e);
 // The scene the game starts with: "Splash".
@@ -57,5 +59,8 @@ engine::Object& buildMainCamera(engine::Engine& e);
 // "Background": the game's gradient over the whole window (the view), kept so
 // through every resize.
 engine::Object& buildBackground(engine::Engine& e);
+// The language tables, indexed by language id (0 English, 1 Spanish); a
+// missing file is logged and gives an empty table.
+void addLanguages(engine::Engine& e, Localization& l10n);
 // The two confetti emitters of the board at the lower corners of the screen, `y` high.
 void placeConfetti(engine::Engine& e, float y);

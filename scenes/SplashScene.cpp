@@ -21,15 +21,6 @@ void buildSplashScene(engine::Engine& e) {
     auto& pool = music.add<musicScript>();
     if (!loads) pool.startScene.clear();
     auto& l10n = music.add<Localization>();
-    // Indexed by language id: 0 English, 1 Spanish.
-    for (const char* name : {"english", "spanish"}) {
-        std::string path = std::string("languages/") + name;
-        if (auto t = TextAsset::load(e.assets(), path)) {
-            l10n.languages.push_back(std::move(*t));
-        } else {
-            e.log("missing language file " + path);
-            l10n.languages.push_back({name, ""});
-        }
-    }
+    addLanguages(e, l10n);
     music.add<AdsManager>();
 }
