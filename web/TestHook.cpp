@@ -71,8 +71,9 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
     engine::Object* game = e->find("all_game");
     engine::Object* screen = game ? game->parent() : nullptr;
     auto* controller = screen ? screen->get<MainScript>() : nullptr;
-    if (!controller) return 0;
-    const float aside = controller->moveX > 0 ? controller->moveX : e->screenWidth();
+    // Its slide distance is set when it starts, and it parks the game screen then.
+    if (!controller || !(controller->moveX > 0)) return 0;
+    const float aside = controller->moveX;
     for (const char* name : {"all_mainMenu", "all_level"})
         if (engine::Object* o = e->find(name)) o->localPosition.x = -aside;
     game->localPosition.x = 0;
