@@ -1,5 +1,6 @@
 #include "menus/LevelMenu.h"
 
+#include "levels/Level.h"
 #include "menus/PanelMain.h"
 #include "screens/MainScript.h"
 #include "screens/Slide.h"
@@ -7,6 +8,7 @@
 #include "services/Localization.h"
 #include "state/GameData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -82,6 +84,7 @@ void LevelMenu::started() {
     if (all_mainMenu) all_level->localPosition = {moveX, all_level->localPosition.y, 0};
     engine().loadScene(kGameScene, engine::LoadMode::Additive);
     localizeUI();
+    showBoardSizes();
     initLevels();
     shrinkButtons();
     animateButtons(true);
@@ -90,6 +93,32 @@ void LevelMenu::started() {
         localized_ = l10n->subscribeOnLocalize([self] {
             if (LevelMenu* m = self.get()) m->localizeUI();
         });
+    }
+}
+
+void LevelMenu::showBoardSizes() {
+    for (size_t d = 0; d < sizeLabels.size(); ++d) {
+        engine::Text* t = sizeLabels[d].get();
+        if (!t) continue;
+        // The smallest and largest "r" of the difficulty's levels.
+        int smallest = 0, largest = 0;
+        if (auto text = engine().assets().text("brellows/" + std::to_string(d))) {
+            size_t start = 0;
+            while (start < text->size()) {
+                size_t end = text->find('\n', start);
+                if (end == std::string::npos) end = text->size();
+                const auto level = brellows::levels::readLevel(text->substr(start, end - start));
+                if (level.size.kind == brellows::levels::Field::Kind::Integer && level.size.integer > 0 &&
+                    level.size.integer <= brellows::levels::kMaxSize) {
+                    const int r = int(level.size.integer);
+                    smallest = smallest ? std::min(smallest, r) : r;
+                    largest = std::max(largest, r);
+                }
+                start = end + 1;
+            }
+        }
+        auto side = [](int r) { return std::to_string(r) + "\u00D7" + std::to_string(r); };
+        t->text = !smallest ? "" : smallest == largest ? side(smallest) : side(smallest) + " \u2013 " + side(largest);
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // Progress captions of the difficulty buttons ("12 / 100"), easy first;
     // optional, refreshed with the captions.
     std::array<engine::ComponentRef<engine::Text>, 5> progressLabels{};
+    // Board-size captions of the difficulty buttons ("5×5 – 7×7"), easy
+    // first; optional, filled from the level assets when the menu starts.
+    std::array<engine::ComponentRef<engine::Text>, 5> sizeLabels{};
     // Inactive root that holds the buttons taken out of the grid, so that
     // they are neither drawn nor pressed; made when first needed if unset.
     engine::Ref spareButtons;
@@ -72,6 +75,8 @@ public:
     bool receive(std::string_view method) override;
 
     void localizeUI();
+    // Fills the board-size captions from the level assets.
+    void showBoardSizes();
     void shrinkButtons();
     void animateButtons(bool appear);
     void animateLevelButtons(bool appear);

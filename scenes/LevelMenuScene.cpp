@@ -94,8 +94,12 @@ void buildLevelMenuScene(Engine& e) {
         sprite(dot, e.assets().sprite("builtin/circle"), Color::hex(tint[d]), kOrder + 1, {44, 44});
         engine::Text& name = label(b, "Label", "", kButtonText, kText, kOrder + 1, true);
         name.align = engine::Align::Left;
-        name.object().localPosition = {-320, 0, 0};
+        name.object().localPosition = {-320, 22, 0};
         *captions[d] = &name;
+        engine::Text& sizes = label(b, "Sizes", "", kSmall, kSecondaryText, kOrder + 1);
+        sizes.align = engine::Align::Left;
+        sizes.object().localPosition = {-320, -38, 0};
+        lm.sizeLabels[d] = &sizes;
         engine::Text& progress = label(b, "Progress", "", kBody, kSecondaryText, kOrder + 1);
         progress.align = engine::Align::Right;
         progress.object().localPosition = {390, 0, 0};

@@ -235,3 +235,14 @@ TEST_F(MenuTest, TurnedOnItsSideNothingWaitingAsideIsInView) {
     EXPECT_FLOAT_EQ(obj("all_game").localPosition.x, screen.x);
     EXPECT_EQ(visibleButtons().size(), 25u);
 }
+
+// Each difficulty card names the board sizes its levels have; a difficulty
+// without levels names none.
+TEST_F(MenuTest, DifficultyCardsNameTheirBoardSizes) {
+    auto sizes = [&](const char* card) { return obj(card).child("Sizes")->require<engine::Text>().text; };
+    tap("btnStart");
+    wait(1.2f);
+    EXPECT_EQ(sizes("btneasy"), "1\u00D71 \u2013 6\u00D76");
+    EXPECT_EQ(sizes("btnhard"), "1\u00D71 \u2013 6\u00D76");
+    EXPECT_EQ(sizes("btnmedium"), "");
+}
