@@ -115,23 +115,12 @@ private:
     uint64_t id_;
 };
 
-class HouseInterstitial : public InterstitialAd {
+// A full-screen ad of the house network: the interstitial or the rewarded video.
+template <class Ad>
+class HouseFullScreen : public Ad {
 public:
-    HouseInterstitial(HouseAds& h, uint64_t id) : h_(h), id_(id) {}
-    ~HouseInterstitial() override { h_.drop(id_); }
-    void load() override { h_.load(id_); }
-    bool isLoaded() const override { return h_.isLoaded(id_); }
-    void show() override { h_.show(id_); }
-
-private:
-    HouseAds& h_;
-    uint64_t id_;
-};
-
-class HouseRewarded : public RewardedAd {
-public:
-    HouseRewarded(HouseAds& h, uint64_t id) : h_(h), id_(id) {}
-    ~HouseRewarded() override { h_.drop(id_); }
+    HouseFullScreen(HouseAds& h, uint64_t id) : h_(h), id_(id) {}
+    ~HouseFullScreen() override { h_.drop(id_); }
     void load() override { h_.load(id_); }
     bool isLoaded() const override { return h_.isLoaded(id_); }
     void show() override { h_.show(id_); }
@@ -226,7 +215,7 @@ std::unique_ptr<InterstitialAd> HouseAds::createInterstitial(std::string_view un
     s.kind = Slot::Kind::Interstitial;
     s.unitId = std::string(unitId);
     uint64_t id = add(std::move(s));
-    auto ad = std::make_unique<HouseInterstitial>(*this, id);
+    auto ad = std::make_unique<HouseFullScreen<InterstitialAd>>(*this, id);
     find(id)->interstitial = ad.get();
     return ad;
 }
@@ -236,7 +225,7 @@ std::unique_ptr<RewardedAd> HouseAds::createRewarded(std::string_view unitId) {
     s.kind = Slot::Kind::Rewarded;
     s.unitId = std::string(unitId);
     uint64_t id = add(std::move(s));
-    auto ad = std::make_unique<HouseRewarded>(*this, id);
+    auto ad = std::make_unique<HouseFullScreen<RewardedAd>>(*this, id);
     find(id)->rewarded = ad.get();
     return ad;
 }
@@ -491,7 +480,10 @@ void HouseAds::layout(Slot& s) {
         place("HouseBannerHeadline", 0, y);
         return;
     }
-    if (Object* bg = place("HouseAdBackground", 0, 0)) bg->get<SpriteRenderer>()->size = {w, h};
+    // The backdrop covers the whole window, also beside a portrait screen.
+    const Vec2 view = engine_->viewSize();
+    if (Object* bg = place("HouseAdBackground", 0, 0))
+        bg->get<SpriteRenderer>()->size = {std::max(w, view.x), std::max(h, view.y)};
     place("HouseAdLabel", -w / 2 + 48, h / 2 - 72);
     place("HouseAdHeadline", 0, h * 0.12f);
     if (Object* body = place("HouseAdBody", 0, 0)) body->get<Text>()->box = {w * 0.8f, 0};

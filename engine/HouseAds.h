@@ -82,8 +82,8 @@ public:
 
 private:
     friend class HouseBanner;
-    friend class HouseInterstitial;
-    friend class HouseRewarded;
+    template <class Ad>
+    friend class HouseFullScreen;
 
     uint64_t add(Slot s);
     void drop(uint64_t id);

@@ -226,3 +226,17 @@ TEST(MainThreadQueue, RunsWhatOtherThreadsPostInTheirOrderOnTheTakingThread) {
 }
 
 }  // namespace
+
+// A phone turned while an ad shows: the backdrop covers the whole window.
+TEST_F(HouseAdsTest, TheOverlayCoversTheWindowAfterATurn) {
+    auto ad = loadedRewarded();
+    ad->show();
+    ASSERT_NE(ads.overlay(), nullptr);
+    const engine::Vec2 screen = e.screenSize();
+    const engine::Vec2 view{screen.y * 16 / 9, screen.y};
+    e.setScreenSize(screen, view);
+    seconds(0.1);
+    const engine::Vec2 size = ads.overlay()->child("HouseAdBackground")->get<engine::SpriteRenderer>()->size;
+    EXPECT_GE(size.x, view.x);
+    EXPECT_GE(size.y, view.y);
+}
