@@ -67,14 +67,7 @@ engine::SpritePtr cornerSprite(Engine& e, std::string_view builtin) {
     return s;
 }
 
-SpriteRenderer& sprite(Object& o, engine::SpritePtr s, Color c, int order, Vec2 size = {0, 0}) {
-    auto& r = o.add<SpriteRenderer>();
-    r.sprite = std::move(s);
-    r.color = c;
-    r.sortingOrder = order;
-    r.size = size;
-    return r;
-}
+using widgets::sprite;
 
 engine::Text& label(Engine& e, Object* parent, const char* name, std::string text, float x, float y, float size,
                     unsigned rgb, bool bold = false) {

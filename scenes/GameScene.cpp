@@ -73,49 +73,18 @@ constexpr float kFillSize = kCell / 1.5f;
 // full-colour link line still stands out on its fill.
 constexpr float kWashAlpha = 0.7f;
 
-SpriteRenderer& sprite(Engine& e, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
-    auto& r = o.add<SpriteRenderer>();
-    r.sprite = std::move(s);
-    r.color = c;
-    r.sortingOrder = order;
-    r.size = size;
-    (void)e;
-    return r;
+SpriteRenderer& sprite(Engine&, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
+    return widgets::sprite(o, std::move(s), c, order, size);
 }
 
-engine::Text& label(Object& parent, const char* name, const std::string& text, float size, unsigned rgb, int order,
-                    bool bold = false, Vec2 box = {0, 0}) {
-    Object& o = parent.engine().create(name, &parent);
-    auto& t = o.add<engine::Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = Color::hex(rgb);
-    t.bold = bold;
-    t.sortingOrder = order;
-    t.box = box;
-    return t;
-}
+using widgets::label;
+using widgets::localized;
 
-// A label that follows the language: its text is that of `key`.
-engine::Text& localized(Object& parent, const char* name, const char* key, float size, unsigned rgb, int order,
-                        bool bold = false, Vec2 box = {0, 0}) {
-    engine::Text& t = label(parent, name, key, size, rgb, order, bold, box);
-    t.object().add<TextLocalizer>().key = key;
-    return t;
-}
-
-// A rounded button with a soft shadow 8 units below; `press` runs on a click.
-Object& button(Engine& e, Object& parent, const char* name, Vec2 at, Vec2 size, unsigned fill, int order,
+// A shared button placed at `at`; `press` runs on a click.
+Object& button(Engine&, Object& parent, const char* name, Vec2 at, Vec2 size, unsigned fill, int order,
                std::function<void()> press) {
-    Object& b = e.create(name, &parent);
+    Object& b = widgets::button(parent, name, size, fill, order, [press = std::move(press)](Object&) { press(); });
     b.localPosition = {at.x, at.y, 0};
-    sprite(e, b, e.assets().sprite("builtin/roundedSquare"), Color::hex(fill), order, size);
-    b.add<engine::BoxCollider>();
-    b.add<engine::Button>().addListener([press = std::move(press)](Object&) { press(); });
-    Object& shadow = e.create("Shadow", &b);
-    shadow.localPosition = {0, -8, 0};
-    sprite(e, shadow, e.assets().sprite("builtin/shadow"), Color(0, 0, 0, 0.45f), order - 1,
-           {size.x + 28, size.y + 28});
     return b;
 }
 
@@ -125,20 +94,8 @@ Object& iconOn(Engine& e, Object& b, art::Icon kind, int order) {
     return icon;
 }
 
-// The size of a veil: well past the edges of the whole window.
-Vec2 veilSize(const Engine& e) { return {e.viewSize().x * 3, e.viewSize().y * 2}; }
-
-// A black veil at 60 % over the whole window that takes every press under it;
-// it follows the window through every resize.
-Object& overlay(Engine& e, Object& parent, int order) {
-    Object& o = e.create("overlay", &parent);
-    auto& r = sprite(e, o, e.assets().sprite("builtin/square"), Color(0, 0, 0, 0.6f), order, veilSize(e));
-    o.add<engine::BoxCollider>();
-    o.add<engine::ScreenLayout>().apply = [ref = ComponentRef<SpriteRenderer>(r)](Engine& en) {
-        if (SpriteRenderer* v = ref.get()) v->size = veilSize(en);
-    };
-    return o;
-}
+// A black veil at 60 % over the whole window that takes every press under it.
+Object& overlay(Engine&, Object& parent, int order) { return widgets::overlay(parent, "overlay", order); }
 
 Object& card(Engine& e, Object& parent, const char* name, Vec2 size, int order) {
     Object& c = e.create(name, &parent);

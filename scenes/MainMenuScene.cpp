@@ -200,8 +200,6 @@ void layout(Engine& e, Object* screen) {
     row.localPosition = {0, -600, 0};
     const std::array<const char*, 4> round{"btnConfig", "btnShop", "btnMore", "btnReview"};
     for (size_t i = 0; i < round.size(); ++i) part(row, round[i]).localPosition = {(float(i) - 1.5f) * 180, 0, 0};
-    fitOverlay(part(*screen, "configPopupOverlay"));
-    layoutShop(part(*screen, "panelShop"));
 }
 }  // namespace
 

@@ -45,9 +45,8 @@ void layoutMainMenu(engine::Engine& e);
 void layoutLevelMenu(engine::Engine& e);
 
 // The shop panel ("panelShop", carrying PanelBuyCoin), inactive, under
-// `parent`, drawn from sorting order `order` up; and its layout.
+// `parent`, drawn from sorting order `order` up.
 engine::Object& buildShop(engine::Engine& e, engine::Object& parent, int order);
-void layoutShop(engine::Object& shop);
 
 // The board of the game screen: "GameElementsContainer" (frame sprite and
 // Brellow) with its "Container", the cell, dot and link templates, the

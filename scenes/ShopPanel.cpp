@@ -47,4 +47,3 @@ Object& buildShop(engine::Engine& e, Object& parent, int order) {
     return shop;
 }
 
-void layoutShop(Object& shop) { fitOverlay(part(shop, "overlay")); }

@@ -10,6 +10,15 @@ using engine::Object;
 
 namespace widgets {
 
+namespace {
+// An overlay reaches well past the edges of the whole window.
+void fitOverlay(Object& o) {
+    engine::Engine& e = o.engine();
+    const engine::Vec2 view = e.viewSize();
+    o.require<engine::SpriteRenderer>().size = {std::max(e.screenWidth(), view.x) * 3, std::max(e.screenHeight(), view.y) * 2};
+}
+}  // namespace
+
 engine::SpriteRenderer& sprite(Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size) {
     auto& r = o.add<engine::SpriteRenderer>();
     r.sprite = std::move(s);
@@ -20,7 +29,7 @@ engine::SpriteRenderer& sprite(Object& o, engine::SpritePtr s, Color c, int orde
 }
 
 engine::Text& label(Object& parent, const char* name, const std::string& text, float size, unsigned rgb, int order,
-                    bool bold) {
+                    bool bold, engine::Vec2 box) {
     Object& o = parent.engine().create(name, &parent);
     auto& t = o.add<engine::Text>();
     t.text = text;
@@ -28,12 +37,13 @@ engine::Text& label(Object& parent, const char* name, const std::string& text, f
     t.color = Color::hex(rgb);
     t.bold = bold;
     t.sortingOrder = order;
+    t.box = box;
     return t;
 }
 
 engine::Text& localized(Object& parent, const char* name, const char* key, float size, unsigned rgb, int order,
-                        bool bold) {
-    engine::Text& t = label(parent, name, key, size, rgb, order, bold);
+                        bool bold, engine::Vec2 box) {
+    engine::Text& t = label(parent, name, key, size, rgb, order, bold, box);
     t.object().add<TextLocalizer>().key = key;
     return t;
 }
@@ -57,18 +67,16 @@ Object& icon(Object& parent, art::Icon kind, float size, unsigned rgb, int order
     return o;
 }
 
-void fitOverlay(Object& o) {
-    engine::Engine& e = o.engine();
-    const engine::Vec2 view = e.viewSize();
-    o.require<engine::SpriteRenderer>().size = {std::max(e.screenWidth(), view.x) * 3, std::max(e.screenHeight(), view.y) * 2};
-}
-
 Object& overlay(Object& parent, const char* name, int order) {
     engine::Engine& e = parent.engine();
     Object& o = e.create(name, &parent);
     sprite(o, e.assets().sprite("builtin/square"), Color(0, 0, 0, 0.6f), order);
     fitOverlay(o);
     o.add<engine::BoxCollider>();
+    engine::Ref ref = o;
+    o.add<engine::ScreenLayout>().apply = [ref](engine::Engine&) {
+        if (Object* v = ref.get()) fitOverlay(*v);
+    };
     return o;
 }
 

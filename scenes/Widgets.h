@@ -29,16 +29,18 @@ constexpr float kMargin = 48;    // from the screen's top edge to a header's con
 
 engine::SpriteRenderer& sprite(engine::Object& o, engine::SpritePtr s, engine::Color c, int order,
                                engine::Vec2 size = {0, 0});
+// `box` wraps the text (0 wide: one line).
 engine::Text& label(engine::Object& parent, const char* name, const std::string& text, float size, unsigned rgb,
-                    int order, bool bold = false);
+                    int order, bool bold = false, engine::Vec2 box = {0, 0});
 // A label that follows the language: its text is that of `key`.
 engine::Text& localized(engine::Object& parent, const char* name, const char* key, float size, unsigned rgb, int order,
-                        bool bold = false);
+                        bool bold = false, engine::Vec2 box = {0, 0});
 // A rounded button with a soft shadow below; `press` gets the button's object.
 engine::Object& button(engine::Object& parent, const char* name, engine::Vec2 size, unsigned fill, int order,
                        std::function<void(engine::Object&)> press);
 engine::Object& icon(engine::Object& parent, art::Icon kind, float size, unsigned rgb, int order);
-// Black at 60 % over the whole screen, taking every press under it.
+// Black at 60 % over the whole window, taking every press under it; it
+// follows the window through every resize.
 engine::Object& overlay(engine::Object& parent, const char* name, int order);
 // A card with a thin rim.
 engine::Object& card(engine::Object& parent, const char* name, engine::Vec2 size, int order);
@@ -47,8 +49,6 @@ void resize(engine::Object& o, engine::Vec2 size);
 
 // The main camera and the background, unless a loaded scene already has them.
 void backdrop(engine::Engine& e);
-// The overlay's size for the current screen.
-void fitOverlay(engine::Object& o);
 
 // The object named `name` at or below `root`, active or not; throws Missing.
 engine::Object& part(engine::Object& root, std::string_view name);
