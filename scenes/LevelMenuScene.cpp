@@ -55,14 +55,7 @@ Object& levelButtonTemplate(Engine& e, Object& grid) {
 
 void buildLevelMenuScene(Engine& e) {
     backdrop(e);
-    Object& screen = e.create(kScreen);
-    auto& rect = screen.add<engine::Rect>();
-    rect.fillScreen = true;
-    rect.size = e.screenSize();
-    engine::Ref screenRef = screen;
-    screen.add<engine::ScreenLayout>().apply = [screenRef](Engine& en) {
-        if (Object* o = screenRef.get()) layout(en, o);
-    };
+    Object& screen = screenRect(e, kScreen, [](Engine& en, Object& o) { layout(en, &o); });
     auto& lm = screen.add<LevelMenu>();
     lm.enableLock = true;
     ComponentRef<LevelMenu> ref = &lm;
@@ -129,7 +122,6 @@ void buildLevelMenuScene(Engine& e) {
         lm.pageDots.push_back(dot);
     }
     view.setActive(false);
-    layout(e, &screen);
 }
 
 // --- the layout ---------------------------------------------------------------------

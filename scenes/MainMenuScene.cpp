@@ -130,14 +130,7 @@ void buildSettings(Engine& e, Object& menu, PanelMain& pm) {
 
 void buildMainMenuScene(Engine& e) {
     backdrop(e);
-    Object& screen = e.create(kScreen);
-    auto& rect = screen.add<engine::Rect>();
-    rect.fillScreen = true;
-    rect.size = e.screenSize();
-    engine::Ref screenRef = screen;
-    screen.add<engine::ScreenLayout>().apply = [screenRef](Engine& en) {
-        if (Object* o = screenRef.get()) layout(en, o);
-    };
+    Object& screen = screenRect(e, kScreen, [](Engine& en, Object& o) { layout(en, &o); });
     Object& root = e.create(PanelMain::kAllMainMenu, &screen);
     Object& menu = e.create("panelMain", &root);
     auto& pm = menu.add<PanelMain>();
@@ -182,7 +175,6 @@ void buildMainMenuScene(Engine& e) {
 
     buildSettings(e, menu, pm);
     pm.panelShop = buildShop(e, menu, kShopOrder);
-    layout(e, &screen);
 }
 
 // --- the layout ---------------------------------------------------------------------

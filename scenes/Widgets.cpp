@@ -95,6 +95,18 @@ void resize(Object& o, engine::Vec2 size) {
     if (Object* shadow = o.child("Shadow")) shadow->require<engine::SpriteRenderer>().size = {size.x + 28, size.y + 28};
 }
 
+Object& screenRect(engine::Engine& e, const char* name, std::function<void(engine::Engine&, Object&)> layout) {
+    Object& screen = e.create(name);
+    auto& rect = screen.add<engine::Rect>();
+    rect.fillScreen = true;
+    rect.size = e.screenSize();
+    engine::Ref ref = screen;
+    screen.add<engine::ScreenLayout>().apply = [ref, layout = std::move(layout)](engine::Engine& en) {
+        if (Object* o = ref.get()) layout(en, *o);
+    };
+    return screen;
+}
+
 void backdrop(engine::Engine& e) {
     if (e.mainCamera()) return;
     buildMainCamera(e);

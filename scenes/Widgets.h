@@ -47,6 +47,11 @@ engine::Object& card(engine::Object& parent, const char* name, engine::Vec2 size
 // Resizes a sprite (and the box around it for a card's rim).
 void resize(engine::Object& o, engine::Vec2 size);
 
+// A screen's full-screen rectangle `name` (its width the slide distance),
+// laid out by `layout` once the scene is built and again after every resize.
+engine::Object& screenRect(engine::Engine& e, const char* name,
+                           std::function<void(engine::Engine&, engine::Object&)> layout);
+
 // The main camera and the background, unless a loaded scene already has them.
 void backdrop(engine::Engine& e);
 
