@@ -85,11 +85,6 @@ const Color& colorOf(const GameData& g, int32_t c) {
     return g.colors[size_t(c)];
 }
 
-PathState stateOf(GameData& g) {
-    return {g.paths,   g.ColorData, g.DotColorData, g.linkedLines, g.pickColor,      g.lasttx,
-            g.lastty,  g.isHolding, g.isWin,        g.tipUsed,     g.winLinkCount, GameData::bsize};
-}
-
 // An object a scene-wide lookup by name would find: alive, not being
 // destroyed, active.
 Object* findable(const engine::Ref& r) {
@@ -161,17 +156,17 @@ void TouchDots::run(Rule&& rule) {
 void TouchDots::started() { id = tx + ty * GameData::bsize; }
 
 void TouchDots::pressed() {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::press(s, here(), out); });
 }
 
 void TouchDots::hovered() {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::hover(s, here(), out); });
 }
 
 void TouchDots::released() {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     PathRules::release(s);
 }
 
@@ -179,7 +174,7 @@ void TouchDots::destroyed() {
     // The board was rebuilt under a held stroke: its release can no longer
     // arrive, so the stroke ends here instead of blocking every later press.
     if (!dropHeldStroke(engine(), componentId())) return;
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     PathRules::release(s);
 }
 
@@ -198,27 +193,27 @@ bool TouchDots::receive(std::string_view method) {
 // --- operations ---------------------------------------------------------------
 
 void TouchDots::clearOldPath(int32_t tcolorid) {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::clearOldPath(s, tcolorid, out); });
 }
 
 void TouchDots::addColor() {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::addColor(s, here(), out); });
 }
 
 void TouchDots::addPath(int32_t colorId, int32_t placeId) {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::addPath(s, colorId, placeId, out); });
 }
 
 void TouchDots::removePath(int32_t colorId, int32_t index, int32_t cell) {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::removePath(s, colorId, index, cell, out); });
 }
 
 void TouchDots::checkWin() {
-    PathState s = stateOf(GameData::getInstance());
+    PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::checkWin(s, out); });
 }
 
@@ -375,6 +370,11 @@ void TouchDots::playWinConfettiPS() {
     sfx("win");
     left.play();
     right.play();
+}
+
+PathState TouchDots::pathState(GameData& g) {
+    return {g.paths,   g.ColorData, g.DotColorData, g.linkedLines, g.pickColor,      g.lasttx,
+            g.lastty,  g.isHolding, g.isWin,        g.tipUsed,     g.winLinkCount, GameData::bsize};
 }
 
 TouchDots::SoundGapFlag::operator bool() const { return engine::Engine::current().service<SoundGap>().canPlay; }

@@ -212,8 +212,7 @@ void TipPanel::showTip() {
             v.reserve(path.size());
             for (auto c : path) v.push_back({c.x, c.y, -1});
         }
-        PathState s{g.paths,  g.ColorData, g.DotColorData, g.linkedLines,  g.pickColor,      g.lasttx,
-                    g.lastty, g.isHolding, g.isWin,        g.tipUsed,      g.winLinkCount, GameData::bsize};
+        PathState s = TouchDots::pathState(g);
         PathEffects effects;
         // What a failing rule drew before it failed is shown too.
         try {
