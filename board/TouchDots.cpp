@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <string>
-#include <typeinfo>
 
 // Sections: per-run state, helpers, running a rule, hooks, operations,
 // playing the rules' changes, drawing, win.
@@ -95,32 +94,7 @@ Object* findable(const engine::Ref& r) {
 void haptic(HapticKind k) { GameManager::getInstance().makeVibrationFeedback(k); }
 void sfx(std::string_view name) { GameManager::getInstance().playSfx(name); }
 
-// The cell component of a board object (the builder adds it last).
-TouchDots* touchOf(const Object& o) {
-    const auto& cs = o.components();
-    for (auto it = cs.rbegin(); it != cs.rend(); ++it) {
-        const engine::Component& c = **it;
-        if (typeid(c) == typeid(TouchDots)) return static_cast<TouchDots*>(it->get());
-    }
-    return o.get<TouchDots>();
-}
-
 }  // namespace
-
-
-Object* TouchDots::cellById(int32_t cell) {
-    GameData& g = GameData::getInstance();
-    auto matches = [cell](Object* o) {
-        if (!o) return false;
-        auto* t = touchOf(*o);
-        return t && t->id == cell;
-    };
-    if (cell >= 0 && size_t(cell) < g.bgList.size())
-        if (Object* o = g.bgList[size_t(cell)].get(); matches(o)) return o;
-    for (auto& r : g.bgList)
-        if (Object* o = r.get(); matches(o)) return o;
-    return nullptr;
-}
 
 CellParts* TouchDots::parts(int32_t cell) const { return board ? board->at(cell) : nullptr; }
 

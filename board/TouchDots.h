@@ -55,9 +55,6 @@ public:
     void checkWin();
     void playWinConfettiPS();
 
-    // The cell object of the current board whose TouchDots has this id, or
-    // nullptr. Cells are kept in cell-index order, so this is one look.
-    static engine::Object* cellById(int32_t id);
     // The path rules' view of the game state.
     static PathState pathState(GameData& g);
 
