@@ -1,3 +1,4 @@
+#include "ReadableDump.h"
 #include "app/brellows/ScriptRunner.h"
 #include "scenes/Scenes.h"
 
@@ -48,7 +49,7 @@ std::string read(const fs::path& p) {
 
 }  // namespace
 
-// Every NAME.script beside this file against NAME.expected
+// NAME.expected holds the dumps of NAME.script in the readable form
 // (BRELLOWS_UPDATE_EXPECTED=1 rewrites the expected files).
 TEST(Scripts, DumpsMatchTheExpectedFiles) {
     fs::path dir = fs::path(BRELLOWS_TEST_DIR) / "scripts";
@@ -59,14 +60,69 @@ TEST(Scripts, DumpsMatchTheExpectedFiles) {
         expected.replace_extension(".expected");
         ScriptResult r = runScript(read(entry.path()));
         EXPECT_TRUE(r.ok) << entry.path().filename() << ": " << r.err;
+        std::string got = readableDumps(r.out);
         if (std::getenv("BRELLOWS_UPDATE_EXPECTED")) {
-            std::ofstream(expected) << r.out;
+            std::ofstream(expected) << got;
         } else {
-            EXPECT_EQ(r.out, read(expected)) << entry.path().filename();
+            std::string diff = firstDifference(read(expected), got);
+            if (!diff.empty()) ADD_FAILURE() << expected.filename() << ": " << diff;
         }
         ++ran;
     }
     EXPECT_GT(ran, 0);
+}
+
+TEST(Scripts, ReadableDumpsSplitFieldsAndListsOfObjects) {
+    std::string lines =
+        R"({"cLevel":3,"paths":[[],[0,1]],"sounds":["d2"],"log":[],"prefs":{"a":1,"b":"x"},"none":{},)"
+        R"("objects":[{"name":"Knob","pos":[-33.0,0.5]}]})"
+        "\n"
+        R"({"cLevel":4})"
+        "\nnot json\n";
+    EXPECT_EQ(readableDumps(lines), R"(# dump 1
+{
+  "cLevel": 3,
+  "paths": [
+    [],
+    [0,1]
+  ],
+  "sounds": ["d2"],
+  "log": [],
+  "prefs": {
+    "a": 1,
+    "b": "x"
+  },
+  "none": {},
+  "objects": [
+    {"name":"Knob","pos":[-33.0,0.5]}
+  ]
+}
+
+# dump 2
+{
+  "cLevel": 4
+}
+
+# dump 3
+not json
+)");
+}
+
+TEST(Scripts, AFailedComparisonShowsTheFirstDifferingLines) {
+    struct Case {
+        const char* expected;
+        const char* actual;
+        const char* message;
+    };
+    for (Case c : {
+             Case{"a\nb\n", "a\nb\n", ""},
+             Case{"# dump 1\nx\n\n# dump 2\ny\nz\n", "# dump 1\nx\n\n# dump 2\nY\nz\n",
+                  "first difference at line 5 (in dump 2)\nexpected:\n  y\n  z\nactual:\n  Y\n  z\n"},
+             Case{"a\n", "a\nb\n", "first difference at line 2\nexpected:\n  (end)\nactual:\n  b\n"},
+             Case{"a\n", "a", "the lines are equal, the line endings differ\n"},
+         }) {
+        EXPECT_EQ(firstDifference(c.expected, c.actual), c.message) << c.actual;
+    }
 }
 
 TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
