@@ -41,5 +41,7 @@ inline constexpr const char* EDIT_TEXT = "edit";
 inline constexpr const char* CHECKING = "checking\u2026";
 inline constexpr const char* COPY_TEXT = "copy";
 inline constexpr const char* COPIED_TEXT = "copied";
+// Before the level load check's reason on the check line when play refuses.
+inline constexpr const char* CANNOT_PLAY = "can't play: ";
 
 }  // namespace EditorNames

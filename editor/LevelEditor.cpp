@@ -217,6 +217,12 @@ void LevelEditor::recordData(bool isForce) {
 void LevelEditor::play() {
     if (isTesting) {
         if (tempLevel.isEmpty()) return;
+        // The test view loads the level as the game does; refuse what it could not.
+        std::string fault;
+        if (!brellows::levels::playableLevel(brellows::levels::readLevel(tempLevel.dump()), &fault)) {
+            setCheckText(EditorNames::CANNOT_PLAY + fault);
+            return;
+        }
         testScene->setActive(true);
         editorScene->setActive(false);
         playText->text = EditorNames::EDIT_TEXT;
@@ -280,6 +286,6 @@ void LevelEditor::frame() {
     if (check_->done()) setCheckText(checkText(check_->answer()));
 }
 
-void LevelEditor::setCheckText(const char* text) {
-    if (auto* t = txtCheck.get()) t->text = text;
+void LevelEditor::setCheckText(std::string_view text) {
+    if (auto* t = txtCheck.get()) t->text = std::string(text);
 }

@@ -2,9 +2,10 @@
 // The level editor on "Canvas": the grid of cells, the colour swatches, the
 // palette and the recorded paths. After every stroke it writes the level of
 // all drawn paths into "JsonField"; `play` switches to a test view that
-// plays that level on the game's board, and back. `check` asks the solver
-// whether the drawn level has one solution; `copy` puts the level text on
-// the clipboard. Nothing is kept between runs.
+// plays that level on the game's board, and back (a level the game could
+// not load is refused, its reason on the check line). `check` asks the
+// solver whether the drawn level has one solution; `copy` puts the level
+// text on the clipboard. Nothing is kept between runs.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
 #include "engine/Engine.h"
@@ -76,7 +77,7 @@ private:
     void initTypeDot();
     EditorRules::Counts counts() const;
     void writeCounts(EditorRules::Counts c);
-    void setCheckText(const char* text);
+    void setCheckText(std::string_view text);
     void setSelected(bool on);
 
     std::optional<LevelCheck> check_;

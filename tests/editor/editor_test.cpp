@@ -179,6 +179,43 @@ TEST_F(EditorTest, PlayOpensTheTestViewOnTheDrawnLevelOnlyAfterAStroke) {
     EXPECT_EQ(e.find("BG_4_4"), nullptr);
 }
 
+// A drawing the game could not load: play stays in the editor and names the
+// load check's reason on the check line; a fixed drawing then plays.
+TEST_F(EditorTest, PlayRefusesALevelTheGameCannotLoadAndSaysWhyOnTheCheckLine) {
+    struct Case {
+        const char* what;
+        bool fullFirst;  // colour 0 draws a full path first
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a lone one-cell path", false, "pair 1 has 1 cells"},
+                          Case{"a one-cell path after a full one", true, "pair 2 has 1 cells"}}) {
+        SCOPED_TRACE(c.what);
+        tap(EditorNames::CLEAR);
+        frames(1);
+        if (c.fullFirst) stroke({{0, 0}, {1, 0}, {2, 0}});
+        ed().clickDot(e.require("typeDot_1"));
+        stroke({{4, 4}});
+        tap(EditorNames::CHECK);  // its verdict gives way to play's reason
+        tap(EditorNames::PLAY);
+        frames(2);
+        EXPECT_TRUE(ed().isTesting);
+        EXPECT_EQ(ed().playText->text, EditorNames::PLAY_TEXT);
+        EXPECT_NE(e.find(EditorNames::CELL_PARENT), nullptr);
+        EXPECT_EQ(e.find("BG_0_0"), nullptr);
+        EXPECT_NE(text(EditorNames::CHECK_LABEL).find(c.reason), std::string::npos) << text(EditorNames::CHECK_LABEL);
+        for (const std::string& l : hp.log.lines) EXPECT_EQ(l.find("test level"), std::string::npos) << l;
+
+        stroke({{4, 4}, {4, 3}});
+        EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
+        tap(EditorNames::PLAY);
+        frames(1);
+        EXPECT_FALSE(ed().isTesting);
+        EXPECT_NE(e.find("BG_4_4"), nullptr);
+        tap(EditorNames::PLAY);
+        frames(1);
+    }
+}
+
 TEST_F(EditorTest, CopyPutsTheLevelTextOnTheClipboard) {
     tap(EditorNames::COPY);
     EXPECT_EQ(hp.clipboard.text, "");
