@@ -2,8 +2,8 @@
 
 #include "board/BoardParts.h"
 #include "board/Constants.h"
-#include "screens/MainScript.h"
 #include "services/GameManager.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <cmath>
@@ -31,7 +31,6 @@ constexpr float kLinkGrowTime = 0.1f;
 constexpr float kPulse = 1.2f;
 constexpr float kPulseHalf = 0.25f;
 constexpr float kConfettiDelay = 0.75f;
-constexpr float kGameWinDelay = 2.0f;
 
 // --- per-run state ------------------------------------------------------------
 // Two pieces of state that last for one engine's run, kept as its services:
@@ -319,12 +318,11 @@ void TouchDots::pulseDot(int32_t cell) {
 // --- win ----------------------------------------------------------------------
 
 void TouchDots::announceWin() {
-    Object* allGame = engine().find("all_game");
     invoke("playWinConfettiPS", kConfettiDelay);
-    if (allGame) {
-        Object* parent = allGame->parent();
-        if (!parent) throw engine::Missing("'all_game' has no parent with the game screen");
-        engine().invoke(parent->require<MainScript>(), "gameWin", kGameWinDelay);
+    // The game screen's session takes the win (its choice follows 2 s later).
+    Flow& flow = Flow::get();
+    if (flow.isOpen(session::Door::Game)) {
+        flow.run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.won(p, now, out); });
         return;
     }
     if (engine::Scene* s = engine().activeScene()) {

@@ -8,10 +8,10 @@ endforeach()
 if(BRELLOWS_GAME_SOURCES)
   add_library(brellows_game STATIC ${BRELLOWS_GAME_SOURCES})
   target_include_directories(brellows_game PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(brellows_game PUBLIC brellows_engine brellows_levels PRIVATE brellows_warnings)
+  target_link_libraries(brellows_game PUBLIC brellows_engine brellows_levels brellows_session PRIVATE brellows_warnings)
 else()
   add_library(brellows_game INTERFACE)
-  target_link_libraries(brellows_game INTERFACE brellows_engine brellows_levels)
+  target_link_libraries(brellows_game INTERFACE brellows_engine brellows_levels brellows_session)
 endif()
 
 # Ad account settings (services/AdsConfig.h).

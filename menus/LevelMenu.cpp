@@ -1,38 +1,28 @@
 #include "menus/LevelMenu.h"
 
 #include "levels/Level.h"
-#include "menus/PanelMain.h"
-#include "screens/MainScript.h"
 #include "screens/Slide.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <string>
 
-// Sections: helpers, showing and start, captions and animations, the grid,
-// choosing a difficulty, back, playing a level, pages, scene loads.
+// Sections: helpers, showing and start, the session's effects, captions and
+// animations, the grid, the presses (the session's), pages, scene loads.
 
 using engine::Object;
 
 namespace {
 
-void click() { GameManager::getInstance().playSfx("click"); }
-
 engine::Text& labelIn(const Object& o) {
     auto* t = o.findInChildren<engine::Text>(true);
     if (!t) throw engine::Missing("'" + o.name() + "' has no text label");
     return *t;
-}
-
-template <class T>
-T& on(Object* o, const char* what) {
-    if (!o) throw engine::Missing(std::string("no ") + what);
-    return o->require<T>();
 }
 
 // The difficulty being shown, checked against the tables it indexes.
@@ -81,7 +71,14 @@ void LevelMenu::started() {
     gm.initLocalize();
     auto corners = object().require<engine::Rect>().localCorners();
     moveX = slideDistance(engine(), corners[3].x - corners[0].x);
-    if (all_mainMenu) all_level->localPosition = {moveX, all_level->localPosition.y, 0};
+    GameManager::openSoundDoor();
+    Flow& flow = Flow::get();
+    flow.enableLock = enableLock;
+    engine::ComponentRef<LevelMenu> me = this;
+    // Waits beside the main menu when there is one.
+    flow.open(session::Door::LevelMenu, [me](const session::Effect& e) {
+        if (LevelMenu* m = me.get()) m->play(e);
+    });
     engine().loadScene(kGameScene, engine::LoadMode::Additive);
     localizeUI();
     showBoardSizes();
@@ -122,27 +119,47 @@ void LevelMenu::showBoardSizes() {
     }
 }
 
+void LevelMenu::frame() { Flow::get().frame(); }
+
 void LevelMenu::destroyed() {
+    if (Flow* f = engine().findService<Flow>()) f->close(session::Door::LevelMenu);
     if (localized_ == 0 || !Localization::IsInstance()) return;
     if (Localization* l10n = Localization::Instance()) l10n->unsubscribeOnLocalize(localized_);
 }
 
-bool LevelMenu::receive(std::string_view method) {
-    if (method == "refreshView") refreshView();
-    else if (method == "refreshLevel") refreshLevel();
-    else if (method == "localizeUI") localizeUI();
-    else if (method == "shrinkButtons") shrinkButtons();
-    else if (method == "chooseDiff") chooseDiff();
-    else if (method == "backMain") backMain();
-    else if (method == "continueLevel") continueLevel();
-    else if (method == "GoLeft") GoLeft();
-    else if (method == "GoRight") GoRight();
-    else if (method == "returnPage") returnPage();
-    else if (method == "setpageDot") setpageDot();
-    else if (method == "loadGameScene") loadGameScene();
-    else if (method == "loadMainScene") loadMainScene();
-    else return false;
-    return true;
+// --- the session's effects ---------------------------------------------------------
+
+void LevelMenu::play(const session::Effect& e) {
+    using K = session::Effect::Kind;
+    switch (e.kind) {
+        case K::PlaceScreen: all_level->localPosition = {float(e.place) * moveX, all_level->localPosition.y, 0}; break;
+        case K::MoveScreen: {
+            Object& level = *all_level;
+            if (e.place == session::Place::InView) {
+                Object* top = &level;
+                while (top->parent()) top = top->parent();
+                top->setActive(true);
+            }
+            engine().tweens()
+                .localMove(level, {float(e.place) * moveX, level.localPosition.y, 0}, e.seconds)
+                .setEase(screenTransitionEase);
+            break;
+        }
+        case K::PanelHeight: refreshLevel(); break;
+        case K::ShrinkButtons: shrinkButtons(); break;
+        case K::PopButtons: animateButtons(e.value == 1); break;
+        case K::LevelButtons: animateLevelButtons(e.value == 1); break;
+        case K::ShowGrid:
+            mainContainer->setActive(true);
+            animateLevelButtons(true);
+            break;
+        case K::HideGrid:
+            mainContainer->setActive(false);
+            refreshLevel();
+            break;
+        case K::RefreshLevels: refreshView(); break;
+        default: break;
+    }
 }
 
 // --- captions and animations ------------------------------------------------------
@@ -260,145 +277,43 @@ void LevelMenu::refreshView() {
 void LevelMenu::refreshLevel() {
     Object& panel = *difficultPanel;
     panel.setPosition({panel.position().x, middlestart.y, 0});
-    GameData::getInstance().isLock = false;
 }
 
-// --- choosing a difficulty ----------------------------------------------------------
+// --- choosing a difficulty, back, playing a level: the session's ---------------------
+
+namespace {
+
+void runOp(void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
+    Flow::get().run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
+}
+
+}  // namespace
 
 void LevelMenu::selectDifficulty(Object& g) {
-    GameData& data = GameData::getInstance();
-    if (data.isLock) return;
-    click();
-    for (size_t d = 0; d < kDifficultyNames.size(); ++d)
-        if (g.name() == kDifficultyNames[d]) GameData::difficulty = int32_t(d);
-    data.isLock = true;
-    animateButtons(false);
-    startRoutine(showGrid());
-    refreshView();
+    int32_t d = -1;
+    for (size_t i = 0; i < kDifficultyNames.size(); ++i)
+        if (g.name() == kDifficultyNames[i]) d = int32_t(i);
+    Flow::get().run([d](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.selectDifficulty(p, d, now, out);
+    });
 }
 
-engine::Routine LevelMenu::showGrid() {
-    co_await engine::wait(kGridWait);
-    mainContainer->setActive(true);
-    animateLevelButtons(true);
-    GameData::getInstance().isLock = false;
-}
+void LevelMenu::chooseDiff() { runOp(&session::Session::levelBack); }
 
-// --- back ---------------------------------------------------------------------------
-
-void LevelMenu::chooseDiff() {
-    if (!mainContainer->activeSelf()) {
-        backMain();
-        return;
-    }
-    GameData& g = GameData::getInstance();
-    if (g.isLock) return;
-    g.isLock = true;
-    shrinkButtons();
-    animateLevelButtons(false);
-    Object& panel = *difficultPanel;
-    const engine::Vec3 p = panel.position();
-    engine::ComponentRef<LevelMenu> self = this;
-    engine()
-        .tweens()
-        .move(panel, {p.x, middlestart.y, p.z}, kBackTime)
-        .setDelay(kBackDelay)
-        .onComplete([self] {
-            LevelMenu* m = self.get();
-            if (!m) return;
-            m->mainContainer->setActive(false);
-            GameData::getInstance().isLock = false;
-            m->animateButtons(true);
-        });
-}
-
-void LevelMenu::backMain() {
-    click();
-    if (!all_mainMenu) return;
-    Object& level = *all_level;
-    Object& menu = *all_mainMenu;
-    const engine::Vec3 levelTarget{moveX, level.localPosition.y, 0};
-    const engine::Vec3 menuTarget{0, menu.localPosition.y, 0};
-    GameData::getInstance().isLock = true;
-    PanelMain& panel = on<PanelMain>(menu.child("panelMain"), "main menu 'panelMain' under 'all_mainMenu'");
-    panel.shrinkButtons();
-    engine::Ref levelRef = level, menuRef = menu;
-    engine::ComponentRef<PanelMain> panelRef = &panel;
-    engine()
-        .tweens()
-        .localMove(menu, menuTarget, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([levelRef, menuRef, panelRef, levelTarget, menuTarget] {
-            GameData::getInstance().isLock = false;
-            if (Object* l = levelRef.get()) l->localPosition = levelTarget;
-            if (Object* m = menuRef.get()) m->localPosition = menuTarget;
-            if (PanelMain* p = panelRef.get()) p->animateButtons();
-        });
-    engine().tweens().localMove(level, levelTarget, transitionDuration).setEase(screenTransitionEase);
-}
-
-// --- playing a level ------------------------------------------------------------------
+void LevelMenu::backMain() { runOp(&session::Session::backMain); }
 
 void LevelMenu::clickLevel(Object& tbtn) {
-    GameData& g = GameData::getInstance();
-    if (g.isLock) return;
-    const size_t d = currentDifficulty();
     const std::string& text = labelIn(tbtn).text;
     int32_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size() || n < 1)
         throw engine::BadData("level button '" + tbtn.name() + "' shows no level number");
-    if (enableLock && n - 1 > passOf(g, d)) return;
-    g.cLevel = n - 1;
-    click();
-    g.isLock = true;
-    all_game = engine().find(kAllGame);
-    if (!all_game) {
-        // Nothing would clear the lock: the menu stays usable, no level starts.
-        g.isLock = false;
-        throw engine::Missing("no game screen 'all_game' to play the level on");
-    }
-    Object& game = *all_game;
-    Object& level = *all_level;
-    const engine::Vec3 gameTarget{0, game.localPosition.y, 0};
-    const engine::Vec3 levelTarget{-moveX, level.localPosition.y, 0};
-    MainScript& screen = on<MainScript>(game.parent(), "game screen on the parent of 'all_game'");
-    screen.refreshView();
-    engine::ComponentRef<MainScript> screenRef = &screen;
-    engine::Ref gameRef = game, levelRef = level;
-    engine()
-        .tweens()
-        .localMove(level, levelTarget, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([screenRef, gameRef, levelRef, gameTarget, levelTarget] {
-            if (MainScript* s = screenRef.get()) s->init();
-            if (Object* o = gameRef.get()) o->localPosition = gameTarget;
-            if (Object* o = levelRef.get()) o->localPosition = levelTarget;
-        });
-    engine().tweens().move(game, gameTarget, transitionDuration).setEase(screenTransitionEase);
+    Flow::get().run([n](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.clickLevel(p, n, now, out);
+    });
 }
 
-void LevelMenu::continueLevel() {
-    const size_t d = currentDifficulty();
-    GameData& g = GameData::getInstance();
-    const int32_t total = GameData::totalLevel[d];
-    g.cLevel = g.levelPassed < total ? g.levelPassed : total - 1;
-    Object& level = *all_level;
-    auto pending = std::make_shared<engine::Ref>();
-    engine()
-        .tweens()
-        .moveX(level, level.position().x - moveX, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([pending] {
-            Object* game = pending->get();
-            if (!game) return;
-            on<MainScript>(game->parent(), "game screen on the parent of 'all_game'").init();
-        });
-    all_game = engine().find(kAllGame);
-    *pending = all_game;
-    if (!all_game) return;
-    engine().tweens().moveX(*all_game, 0, transitionDuration).setEase(screenTransitionEase);
-}
+void LevelMenu::continueLevel() { runOp(&session::Session::levelContinue); }
 
 // --- pages ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // menu. On start it loads the game screen's scene beside it. A component on
 // the parent of "all_level".
 #include "engine/Engine.h"
+#include "session/Session.h"
 
 #include <array>
 #include <cstdint>
@@ -70,9 +71,12 @@ public:
     void shown() override;
     // Also keeps the captions in the current language from then on.
     void started() override;
+    void frame() override;
     void screenResized() override;
     void destroyed() override;
-    bool receive(std::string_view method) override;
+
+    // Plays one effect of the session on this screen.
+    void play(const session::Effect& e);
 
     void localizeUI();
     // Fills the board-size captions from the level assets.
@@ -106,7 +110,6 @@ private:
     std::array<engine::Ref*, 5> difficultyButtons() {
         return {&buttonEasy, &buttonMedium, &buttonAdvanced, &buttonHard, &buttonExpert};
     }
-    engine::Routine showGrid();
     // Each swipe restarts it: an older instance finds its number outdated.
     engine::Routine swiped(uint64_t number);
     uint64_t swipes_ = 0;

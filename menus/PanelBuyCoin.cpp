@@ -2,7 +2,7 @@
 
 #include "services/GameManager.h"
 #include "services/Localization.h"
-#include "state/GameData.h"
+#include "state/Flow.h"
 
 #include <string>
 
@@ -34,7 +34,6 @@ void PanelBuyCoin::remap(const engine::CloneMap& m) {
 void PanelBuyCoin::started() {
     panel = object().child(kPanel);
     initView();
-    GameData::getInstance().isLock = true;
 }
 
 bool PanelBuyCoin::receive(std::string_view method) {
@@ -75,7 +74,7 @@ void PanelBuyCoin::OnHideCompleted(std::string_view str) {
 
 void PanelBuyCoin::close() {
     object().setActive(false);
-    GameData::getInstance().isLock = false;
+    Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects&) { s.closeShop(p); });
 }
 
 engine::Routine PanelBuyCoin::hideWait() {

@@ -1,8 +1,8 @@
 #pragma once
 // The shop panel: a title, three priced offers and a free one, and a close
 // button, all with localized texts. A buy press only clicks: the shop sells
-// and grants nothing. From its first opening until it is closed, the input
-// lock keeps the screen under it from reacting.
+// and grants nothing. While it is open the session's input lock keeps the
+// screen under it from reacting.
 #include "engine/Engine.h"
 
 #include <string_view>

@@ -1,32 +1,23 @@
 #include "menus/PanelMain.h"
 
-#include "menus/LevelMenu.h"
-#include "screens/MainScript.h"
 #include "screens/Slide.h"
 #include "screens/StorePages.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
-#include <algorithm>
-#include <memory>
 #include <string>
 
-// Sections: helpers, start, presses, the slides, continue and random,
-// the settings popup, the toggles.
+// Sections: helpers, start, the session's effects, presses, continue and
+// random, the settings popup, the toggles.
 
 using engine::Object;
 
 namespace {
 
 void click() { GameManager::getInstance().playSfx("click"); }
-
-template <class T>
-T& on(Object* o, const char* what) {
-    if (!o) throw engine::Missing(std::string("no ") + what);
-    return o->require<T>();
-}
 
 void openUrl(engine::Engine& e, const char* url) {
     engine::UrlOpener* urls = e.platform().urls;
@@ -47,6 +38,11 @@ void PanelMain::started() {
     moveX = slideDistance(engine(), corners[3].x - corners[0].x);
     toggleMusic->set(g.isSoundOn == 1, false);
     toggleSFX->set(g.isSfxOn == 1, false);
+    GameManager::openSoundDoor();
+    engine::ComponentRef<PanelMain> me = this;
+    Flow::get().open(session::Door::MainMenu, [me](const session::Effect& e) {
+        if (PanelMain* m = me.get()) m->play(e);
+    });
     if (all_level) return;
     engine().loadScene(kLevelMenuScene, engine::LoadMode::Additive);
     localizeUI();
@@ -55,14 +51,44 @@ void PanelMain::started() {
     animateButtons();
 }
 
-bool PanelMain::receive(std::string_view method) {
-    if (method == "localizeUI") localizeUI();
-    else if (method == "shrinkButtons") shrinkButtons();
-    else if (method == "animateButtons") animateButtons();
-    else if (method == "continueLevel") continueLevel();
-    else if (method == "randomLevel") randomLevel();
-    else return false;
-    return true;
+void PanelMain::frame() { Flow::get().frame(); }
+
+void PanelMain::destroyed() {
+    if (Flow* f = engine().findService<Flow>()) f->close(session::Door::MainMenu);
+}
+
+// --- the session's effects ------------------------------------------------------
+
+void PanelMain::play(const session::Effect& e) {
+    using K = session::Effect::Kind;
+    switch (e.kind) {
+        case K::PlaceScreen:
+            all_mainMenu->localPosition = {float(e.place) * moveX, all_mainMenu->localPosition.y, 0};
+            break;
+        case K::MoveScreen: {
+            Object& menu = *all_mainMenu;
+            engine().tweens()
+                .localMove(menu, {float(e.place) * moveX, menu.localPosition.y, 0}, e.seconds)
+                .setEase(screenTransitionEase);
+            break;
+        }
+        case K::ShrinkButtons: shrinkButtons(); break;
+        case K::PopButtons: animateButtons(); break;
+        case K::OpenPanel:
+            if (e.panel == session::Panel::Config) openConfig();
+            else if (e.panel == session::Panel::Shop) panelShop->setActive(true);
+            break;
+        case K::ClosePanel:
+            if (e.panel == session::Panel::Config) closeConfig();
+            break;
+        case K::PanelClosed:
+            if (e.panel == session::Panel::Config) {
+                configPopupOverlay->setActive(false);
+                configPopup->setActive(false);
+            }
+            break;
+        default: break;
+    }
 }
 
 void PanelMain::localizeUI() {
@@ -87,111 +113,54 @@ void PanelMain::animateButtons() {
 // --- presses --------------------------------------------------------------------
 
 void PanelMain::OnClick(Object& g) {
-    if (GameData::getInstance().isLock) return;
     const std::string& name = g.name();
+    Flow& flow = Flow::get();
+    auto run = [&flow](void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
+        flow.run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
+    };
     if (name == "btnStart") {
-        click();
-        slideToLevels();
+        run(&session::Session::play);
     } else if (name == "btnContinue") {
         continueLevel();
     } else if (name == "btnRandom") {
         randomLevel();
     } else if (name == "btnConfig") {
-        click();
-        openConfig();
+        run(&session::Session::openConfig);
     } else if (name == "btnCloseConfig") {
-        click();
-        closeConfig();
+        run(&session::Session::closeConfig);
     } else if (name == "btnShop") {
-        click();
-        panelShop->setActive(true);
-    } else if (name == "btnMore") {
-        click();
-        openUrl(engine(), StorePages::developerPageUrl);
-    } else if (name == "btnReview") {
-        click();
-        openUrl(engine(), StorePages::storePageUrl);
-    } else if (name == "btnEnglish") {
-        click();
-        chooseLanguage("english");
-    } else if (name == "btnSpanish") {
-        click();
-        chooseLanguage("spanish");
-    }
-}
-
-// --- the slides -----------------------------------------------------------------
-
-void PanelMain::slideToLevels() {
-    all_level = engine().find(kAllLevel);
-    Object& level = *all_level;
-    Object* top = &level;
-    while (top->parent()) top = top->parent();
-    top->setActive(true);
-    GameData::getInstance().isLock = true;
-    LevelMenu& menu = on<LevelMenu>(level.parent(), "level menu on the parent of 'all_level'");
-    menu.refreshLevel();
-    const float levelY = level.localPosition.y, menuY = all_mainMenu->localPosition.y;
-    menu.shrinkButtons();
-    engine::ComponentRef<LevelMenu> ref = &menu;
-    engine()
-        .tweens()
-        .localMove(level, {0, levelY, 0}, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([ref] {
-            if (LevelMenu* m = ref.get()) m->animateButtons(true);
+        flow.run([](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+            s.openShop(p, session::Screen::MainMenu, now, out);
         });
-    engine().tweens().localMove(*all_mainMenu, {-moveX, menuY, 0}, transitionDuration).setEase(screenTransitionEase);
+    } else if (name == "btnMore" || name == "btnReview" || name == "btnEnglish" || name == "btnSpanish") {
+        if (!flow.session.menuPress()) return;
+        click();
+        if (name == "btnMore") openUrl(engine(), StorePages::developerPageUrl);
+        else if (name == "btnReview") openUrl(engine(), StorePages::storePageUrl);
+        else chooseLanguage(name == "btnEnglish" ? "english" : "spanish");
+    }
 }
 
 void PanelMain::screenResized() { moveX = slideDistance(engine(), engine().screenWidth()); }
 
-void PanelMain::slideToGame() {
-    // The game screen is looked up after the menu's tween has started, and
-    // read again when it completes.
-    Object& menu = *all_mainMenu;
-    auto pending = std::make_shared<engine::Ref>();
-    engine()
-        .tweens()
-        .moveX(menu, menu.position().x - moveX, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([pending] {
-            Object* game = pending->get();
-            if (!game || !game->parent()) return;  // no game screen: no level starts
-            on<MainScript>(game->parent(), "game screen on the parent of 'all_game'").init();
-        });
-    all_game = engine().find(kAllGame);
-    *pending = all_game;
-    if (!all_game) return;
-    engine().tweens().moveX(*all_game, 0, transitionDuration).setEase(screenTransitionEase);
-}
-
 // --- continue and random --------------------------------------------------------
 
 void PanelMain::continueLevel() {
-    const engine::PreferenceStore& prefs = engine().prefs();
-    const int32_t a = PrefKeys::levelPassed.get(prefs);
-    const int32_t b = PrefKeys::difficultyPassed.get(prefs);
-    if (b < 0 || b >= GameData::kDifficultyCount)
-        throw engine::BadData("stored difficulty " + std::to_string(b) + " is not 0..4");
-    const int32_t total = GameData::totalLevel[size_t(b)];
-    // A stored level below 0 can only come from a damaged store: level 1 then.
-    GameData::getInstance().cLevel = std::clamp(a, 0, total - 1);
-    GameData::difficulty = b;
-    slideToGame();
+    Flow& flow = Flow::get();
+    const session::StoredInt stored = flow.stored();
+    flow.run([&stored](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.continueStored(p, stored, now, out);
+    });
 }
 
 void PanelMain::randomLevel() {
     // The engine's random source is seeded once per run (from the clock, or
     // from --seed), so the pick is not re-seeded here.
-    GameData& g = GameData::getInstance();
-    const int d = engine().random().range(0, GameData::kDifficultyCount - 1);
-    if (size_t(d) >= g.levelPass.size()) throw engine::Missing("no progress loaded for difficulty " + std::to_string(d));
-    const int32_t won = std::min(g.levelPass[size_t(d)], GameData::totalLevel[size_t(d)]);
-    const int l = won > 0 ? engine().random().range(0, won - 1) : 0;
-    GameData::difficulty = d;
-    g.cLevel = l;
-    slideToGame();
+    engine::Random& random = engine().random();
+    const auto pick = [&random](int32_t lo, int32_t hi) { return int32_t(random.range(lo, hi)); };
+    Flow::get().run([&pick](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.randomLevel(p, pick, now, out);
+    });
 }
 
 // --- the settings popup ---------------------------------------------------------
@@ -210,17 +179,8 @@ void PanelMain::openConfig() {
     engine().tweens().scale(popup, {1, 1, 1}, kPopupTime).setEase(engine::Ease::OutBack);
 }
 
-void PanelMain::closeConfig() {
-    engine::Ref overlay = configPopupOverlay, popup = configPopup;
-    engine()
-        .tweens()
-        .scale(*configPopup, {0, 0, 0}, kPopupTime)
-        .setEase(engine::Ease::InBack)
-        .onComplete([overlay, popup] {
-            overlay->setActive(false);
-            popup->setActive(false);
-        });
-}
+// The popup and its overlay hide when the session says the close has ended.
+void PanelMain::closeConfig() { engine().tweens().scale(*configPopup, {0, 0, 0}, kPopupTime).setEase(engine::Ease::InBack); }
 
 void PanelMain::chooseLanguage(std::string_view name) {
     PrefKeys::PlayerLanguage.set(engine().prefs(), name);

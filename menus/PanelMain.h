@@ -1,10 +1,12 @@
 #pragma once
 // The main menu: play (slide to the level screen), continue, random level,
 // the settings popup (music with the effects, vibration, language), the
-// shop, and the store and developer pages. On start it loads the level
+// shop, and the store and developer pages. Its presses go to the session,
+// which decides; this screen shows. On start it loads the level
 // screen's scene beside it and starts the music. A component on the first
 // child of "all_mainMenu".
 #include "engine/Engine.h"
+#include "session/Session.h"
 
 #include <array>
 #include <string_view>
@@ -41,8 +43,12 @@ public:
     static constexpr float kPopupTime = 0.35f;
 
     void started() override;
+    void frame() override;
     void screenResized() override;
-    bool receive(std::string_view method) override;
+    void destroyed() override;
+
+    // Plays one effect of the session on this screen.
+    void play(const session::Effect& e);
 
     // Press handler of every button of the menu, the popup and the languages.
     void OnClick(engine::Object& g);
@@ -56,10 +62,6 @@ public:
 
 private:
     std::array<engine::Ref*, 5> buttons() { return {&buttonStart, &buttonContinue, &buttonRandom, &buttonConfig, &buttonShop}; }
-    void slideToLevels();
-    // The main menu leaves one screen to the left and the game screen comes
-    // in; the level starts when the menu has gone.
-    void slideToGame();
     void openConfig();
     void closeConfig();
     void chooseLanguage(std::string_view name);

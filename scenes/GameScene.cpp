@@ -426,6 +426,7 @@ void buildGameScreen(Engine& e) {
     Object& shop = buildShop(e, root, kPanelOrder + 60);
     main.panelWin = win;
     main.panelBuyCoinC = shop;
+    main.panelTip = tipPanel;
     ComponentRef<TipPanel> tips = &tipPanel.require<TipPanel>();
     tip.require<engine::Button>().onClick = {[tips](Object&) { tips->showTipPanel(); }};
     for (Object* closed : {&win, &rate, &tipPanel, &shop}) closed->setActive(false);

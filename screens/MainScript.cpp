@@ -1,40 +1,32 @@
 #include "screens/MainScript.h"
 
 #include "board/Brellow.h"
+#include "screens/LevelTitle.h"
 #include "screens/Slide.h"
 #include "screens/StorePages.h"
+#include "screens/TipPanel.h"
 #include "screens/WinPanel.h"
 #include "services/AdsManager.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
-#include "state/PrefKeys.h"
 
 #include <cmath>
 #include <string>
 
-// Sections: helpers, hooks, the board and the labels, the win, leaving, the
-// panel and the rate prompt, fades.
+// Sections: helpers, hooks, the session's effects, the board and the labels,
+// leaving, the panel and the rate prompt, fades.
 
 using engine::Object;
 
 namespace {
-
-// Level title keys, by difficulty.
-constexpr const char* kDifficultyLabels[] = {"easyLabel", "mediumLabel", "advancedLabel", "hardLabel", "expertLabel"};
 
 // The first text label on `o` or below it.
 engine::Text& labelIn(const Object& o) {
     auto* t = o.findInChildren<engine::Text>(true);
     if (!t) throw engine::Missing("'" + o.name() + "' has no text label");
     return *t;
-}
-
-// Sends a named message to the components of `o` alone; false when none answers.
-bool sendTo(Object& o, std::string_view method) {
-    for (size_t i = 0; i < o.components().size(); ++i)
-        if (o.components()[i]->receive(method)) return true;
-    return false;
 }
 
 Brellow& board(engine::Engine& e) { return e.require(MainScript::kBoard).require<Brellow>(); }
@@ -46,13 +38,13 @@ void click() { GameManager::getInstance().playSfx("click"); }
 // --- hooks --------------------------------------------------------------------
 
 void MainScript::remap(const engine::CloneMap& m) {
-    for (engine::Ref* r : {&panelBuyCoinC, &panelWin, &panelRateUs, &panelRateContainer, &all_level, &all_game, &mask})
+    for (engine::Ref* r : {&panelBuyCoinC, &panelWin, &panelRateUs, &panelRateContainer, &panelTip, &all_level,
+                           &all_game, &mask})
         m.fix(*r);
 }
 
 void MainScript::started() {
     refreshView();
-    GameData::getInstance().main = this;
     all_game = engine().find(kAllGame);
     all_level = engine().find(kAllLevel);
     Object& game = *all_game;
@@ -60,12 +52,17 @@ void MainScript::started() {
     if (!screen) throw engine::Missing("'all_game' has no screen rectangle above it");
     corners = screen->require<engine::Rect>().localCorners();
     moveX = slideDistance(engine(), corners[2].x - corners[1].x);
-    if (all_level) {
-        game.localPosition = {moveX, game.localPosition.y, 0};
-    } else {
-        init();
-    }
+    GameManager::openSoundDoor();
+    Flow& flow = Flow::get();
+    flow.session.timing.slide = transitionDuration;
+    engine::ComponentRef<MainScript> self = this;
+    // Parks the screen beside the level menu, or plays at once without one.
+    flow.open(session::Door::Game, [self](const session::Effect& e) {
+        if (MainScript* m = self.get()) m->play(e);
+    });
 }
+
+void MainScript::frame() { Flow::get().frame(); }
 
 void MainScript::screenResized() {
     const float old = moveX;
@@ -76,22 +73,65 @@ void MainScript::screenResized() {
 }
 
 void MainScript::destroyed() {
-    if (GameData* g = engine().findService<GameData>(); g && g->main == this) g->main = nullptr;
+    if (Flow* f = engine().findService<Flow>()) f->close(session::Door::Game);
 }
 
-bool MainScript::receive(std::string_view method) {
-    if (method == "init") init();
-    else if (method == "refreshView") refreshView();
-    else if (method == "gameWin") gameWin();
-    else if (method == "OnRetryClick") OnRetryClick();
-    else if (method == "loadLevelScene") loadLevelScene();
-    else if (method == "loadMainScene") loadMainScene();
-    else if (method == "showWinPanel") showWinPanel();
-    else if (method == "showRateUs") showRateUs();
-    else if (method == "OnHideRateCompleted") OnHideRateCompleted();
-    else if (method == "fadeOutOver") fadeOutOver();
-    else return false;
-    return true;
+// --- the session's effects ----------------------------------------------------
+
+void MainScript::play(const session::Effect& e) {
+    using K = session::Effect::Kind;
+    using session::Panel;
+    switch (e.kind) {
+        case K::PlaceScreen:
+            if (Object* game = all_game.get()) game->localPosition = {float(e.place) * moveX, game->localPosition.y, 0};
+            break;
+        case K::MoveScreen: {
+            Object& game = *all_game;
+            engine().tweens()
+                .localMove(game, {float(e.place) * moveX, game.localPosition.y, 0}, e.seconds)
+                .setEase(screenTransitionEase);
+            break;
+        }
+        case K::BuildBoard: init(); break;
+        case K::ClearBoard: board(engine()).clear(); break;
+        case K::RefreshGame: refreshView(); break;
+        case K::DrawHints: panelTip->require<TipPanel>().drawHints(e.value, e.value2 == 1); break;
+        case K::OpenPanel:
+            if (e.panel == Panel::Win) showWinPanel();
+            else if (e.panel == Panel::Rate) showRateUs();
+            else if (e.panel == Panel::Tip) panelTip->require<TipPanel>().showOrHideTipPanel();
+            else if (e.panel == Panel::Shop) panelBuyCoinC->setActive(true);
+            break;
+        case K::ClosePanel:
+            if (e.panel == Panel::Win) panelWin->require<WinPanel>().showHidePanel();
+            else if (e.panel == Panel::Tip) panelTip->require<TipPanel>().showOrHideTipPanel();
+            else if (e.panel == Panel::Rate)
+                engine().tweens().scale(*panelRateContainer, {0, 0, 0}, e.seconds).setEase(engine::Ease::OutBack);
+            break;
+        case K::PanelOpened:
+            if (e.panel == Panel::Win) panelWin->require<WinPanel>().OnShowCompleted();
+            else if (e.panel == Panel::Tip) panelTip->require<TipPanel>().OnShowCompleted();
+            break;
+        case K::PanelClosed:
+            if (e.panel == Panel::Win) panelWin->require<WinPanel>().OnHideCompleted();
+            else if (e.panel == Panel::Tip) panelTip->require<TipPanel>().OnHideCompleted();
+            else if (e.panel == Panel::Rate) OnHideRateCompleted();
+            break;
+        case K::RequestAd:
+            if (AdsManager* ads = AdsManager::instance()) {
+                if (e.ad == session::Ad::Interstitial) ads->showInterstitial();
+                else if (e.ad == session::Ad::Reward) ads->showVideoReward();
+                else ads->hideBanner();
+            }
+            break;
+        case K::OpenStore: {
+            engine::UrlOpener* urls = engine().platform().urls;
+            if (!urls) throw engine::Missing("no way to open the store page");
+            urls->open(StorePages::storePageUrl);
+            break;
+        }
+        default: break;
+    }
 }
 
 // --- the board and the labels -------------------------------------------------
@@ -101,12 +141,7 @@ void MainScript::init() {
     refreshView();
 }
 
-std::string MainScript::getDifficultyLabel() const {
-    int32_t d = GameData::difficulty;
-    if (d < 0 || d >= int32_t(std::size(kDifficultyLabels)))
-        throw engine::BadData("difficulty " + std::to_string(d) + " has no label");
-    return Localization::Get(kDifficultyLabels[d]) + " ";
-}
+std::string MainScript::getDifficultyLabel() const { return difficultyLabel(GameData::difficulty); }
 
 void MainScript::refreshView() {
     GameData& g = GameData::getInstance();
@@ -118,36 +153,17 @@ void MainScript::refreshView() {
 }
 
 void MainScript::OnRetryClick() {
-    GameData& g = GameData::getInstance();
-    if (g.isLock) return;
-    click();
-    board(engine()).init();
-    if (Object* tip = engine().find(kTipButton)) tip->require<engine::Button>().interactable = true;
-    g.tipUsed = 0;
+    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.retry(p, now, out); });
 }
 
 void MainScript::buttonHandler(Object& /*control*/) { click(); }
 
-// --- the win ------------------------------------------------------------------
-
 void MainScript::gameWin() {
-    GameData& g = GameData::getInstance();
-    engine::PreferenceStore& prefs = engine().prefs();
-    const int32_t d = GameData::difficulty;
-    g.isWin = true;
-    if (engine::Analytics* a = engine().platform().analytics)
-        a->progression(engine::ProgressionStatus::Complete, "Difficulty " + std::to_string(d),
-                       "Level " + std::to_string(int64_t(g.cLevel) + 1), "Level completed");
-    const int32_t rateUs = PrefKeys::rateUs.get(prefs);
-    if (g.cLevel >= 1 && g.cLevel % 15 == 0 && rateUs == 0) {
-        showRateUs();
-    } else {
-        if (AdsManager* ads = AdsManager::instance()) ads->showInterstitial();
-        showWinPanel();
-    }
-    g.levelPassed = g.cLevel + 1;
-    PrefKeys::levelPassed.set(prefs, g.levelPassed);
-    PrefKeys::difficultyPassed.set(prefs, d);
+    Flow& flow = Flow::get();
+    const session::StoredInt stored = flow.stored();
+    flow.run([&stored](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.winNow(p, stored, now, out);
+    });
 }
 
 // --- leaving ------------------------------------------------------------------
@@ -158,66 +174,16 @@ void MainScript::loadMainScene() {
 }
 
 void MainScript::loadLevelScene() {
-    GameData& g = GameData::getInstance();
-    if (g.isLock) return;
-    g.tipUsed = 0;
-    click();
-    all_level = engine().find(kAllLevel);
-    if (AdsManager* ads = AdsManager::instance()) ads->hideBanner();
-    if (!all_level) {
-        engine().loadScene("LevelMenu");
-        return;
-    }
-    g.isLock = true;
-    Object& level = *all_level;
-    const engine::Vec3 gameTarget{moveX, all_game ? all_game->localPosition.y : 0, 0};
-    const engine::Vec3 levelTarget{0, level.localPosition.y, 0};
-    Object* menu = level.parent();
-    if (!menu || !sendTo(*menu, "refreshView")) throw engine::Missing("no level menu on the parent of 'all_level'");
-
-    engine::Ref levelRef = level;
-    engine::ComponentRef<MainScript> self = this;
-    engine().tweens()
-        .localMove(level, levelTarget, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([self, levelRef, gameTarget, levelTarget] {
-            MainScript* m = self.get();
-            if (!m) return;
-            if (Object* gm = m->all_game.get()) gm->localPosition = gameTarget;
-            if (Object* lv = levelRef.get()) lv->localPosition = levelTarget;
-        });
-    all_game = engine().find(kAllGame);
-    if (!all_game) return;
-    engine().tweens()
-        .localMove(*all_game, gameTarget, transitionDuration)
-        .setEase(screenTransitionEase)
-        .onComplete([] { GameData::getInstance().isLock = false; });
-    Object& container = engine().require(kBoard);
-    if (!sendTo(container, "clear")) throw engine::Missing("'GameElementsContainer' does not answer \"clear\"");
+    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.back(p, now, out); });
 }
 
 // --- the level-complete panel and the rate prompt -----------------------------
 
 void MainScript::showWinPanel() {
-    GameData& g = GameData::getInstance();
-    GameManager::getInstance();  // progress loaded into the game state
     Object& panel = *panelWin;
     panel.setActive(true);
     winpanel = &panel.require<WinPanel>();
     winpanel->showHidePanel();
-
-    const int32_t d = GameData::difficulty, n = g.cLevel;
-    if (d < 0 || size_t(d) >= g.levelStates.size() || size_t(d) >= g.levelPass.size() || n < 0 ||
-        size_t(n) >= g.levelStates[size_t(d)].size())
-        throw engine::BadData("level " + std::to_string(n) + " of difficulty " + std::to_string(d) +
-                              " outside the progress tables");
-    engine::PreferenceStore& prefs = engine().prefs();
-    g.levelStates[size_t(d)][size_t(n)] = 1;
-    prefs.setInt(PrefKeys::brellow(d, n), 1);
-    if (n >= g.levelPass[size_t(d)]) {
-        prefs.setInt(PrefKeys::levelPassedOf(d), n + 1);
-        g.levelPass[size_t(d)] = n + 1;
-    }
 }
 
 void MainScript::showRateUs() {
@@ -228,28 +194,13 @@ void MainScript::showRateUs() {
 }
 
 void MainScript::closeRateUsPanel(std::string_view action) {
-    engine::PreferenceStore& prefs = engine().prefs();
-    if (action == "rate") {
-        PrefKeys::rateUs.set(prefs, 1);
-        engine::UrlOpener* urls = engine().platform().urls;
-        if (!urls) throw engine::Missing("no way to open the store page");
-        urls->open(StorePages::storePageUrl);
-    } else if (action == "norate") {
-        PrefKeys::rateUs.set(prefs, 1);
-    }
-    engine::ComponentRef<MainScript> self = this;
-    engine().tweens()
-        .scale(*panelRateContainer, {0, 0, 0}, kRateScaleTime)
-        .setEase(engine::Ease::OutBack)
-        .onComplete([self] {
-            if (MainScript* m = self.get()) m->OnHideRateCompleted();
-        });
+    const std::string a(action);
+    Flow::get().run([a](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.rateAnswer(p, a, now, out);
+    });
 }
 
-void MainScript::OnHideRateCompleted() {
-    panelRateUs->setActive(false);
-    invoke("showWinPanel", kRateToPanelDelay);
-}
+void MainScript::OnHideRateCompleted() { panelRateUs->setActive(false); }
 
 // --- fades ----------------------------------------------------------------------
 

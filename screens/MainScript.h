@@ -1,17 +1,20 @@
 #pragma once
-// The game screen around the board: registers itself in the game state,
-// waits beside the level menu, builds the board when a level is handed over,
-// keeps the title and the hint count current, retries, receives the win
-// (progress, analytics, interstitial), opens the rate prompt or the
-// level-complete panel, and leads back to the level menu. A component on the
-// screen rectangle that is the parent of "all_game".
+// The game screen around the board: the session's door for everything shown
+// on it. It waits beside the level menu, builds the board when the session
+// hands a level over, keeps the title and the hint count current, slides in
+// and out, opens and closes the level-complete panel, the rate prompt, the
+// hint panel and the shop, and asks for ads. Its press handlers (retry, back,
+// the rate prompt's answers) go to the session, which decides. A component on
+// the screen rectangle that is the parent of "all_game".
 #include "engine/Engine.h"
+#include "session/Session.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 class WinPanel;
+class TipPanel;
 
 class MainScript : public engine::Behaviour<MainScript> {
 public:
@@ -20,6 +23,7 @@ public:
     engine::Ref panelWin;            // the level-complete panel, carrying WinPanel
     engine::Ref panelRateUs;         // the rate prompt
     engine::Ref panelRateContainer;  // the part of the rate prompt that scales
+    engine::Ref panelTip;            // the hint panel, carrying TipPanel
     // --- looked up -------------------------------------------------------------
     engine::Ref all_level;  // "all_level", the level menu root
     engine::Ref all_game;   // "all_game", the game screen root
@@ -45,10 +49,13 @@ public:
     static constexpr float kRateToPanelDelay = 1.0f;
 
     void started() override;
+    void frame() override;
     void screenResized() override;
     void destroyed() override;
-    bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
+
+    // Plays one effect of the session on this screen.
+    void play(const session::Effect& e);
 
     // Builds the board of the current level and refreshes the labels.
     void init();
@@ -57,7 +64,8 @@ public:
     // The localized name of the current difficulty and one space.
     std::string getDifficultyLabel() const;
     void OnRetryClick();
-    // The win, 2 s after the board is complete.
+    // The win's choice now, if it is still waiting (the session runs it 2 s
+    // after the board is complete).
     void gameWin();
     // Plays "click" and nothing else.
     void buttonHandler(engine::Object& control);
@@ -65,7 +73,8 @@ public:
     // Back to the level menu: the banner hides and the board shrinks away.
     void loadLevelScene();
 
-    // The level-complete panel and the rate prompt.
+    // The level-complete panel and the rate prompt, as they show; what a win
+    // records is the session's.
     void showWinPanel();
     void showRateUs();
     // "rate" and "norate" answer the prompt; any other action only closes it.

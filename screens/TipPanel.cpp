@@ -5,12 +5,11 @@
 #include "board/Constants.h"
 #include "board/TouchDots.h"
 #include "screens/MainScript.h"
-#include "services/AdsManager.h"
-#include "services/GameManager.h"
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
-#include "state/PrefKeys.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,6 @@ constexpr struct {
 
 constexpr const char* kContainer = "Container";
 constexpr const char* kLabel = "lb_notip";
-
-void click() { GameManager::getInstance().playSfx("click"); }
 
 engine::Text& labelIn(const Object& o) {
     auto* t = o.findInChildren<engine::Text>(true);
@@ -58,18 +55,6 @@ engine::Color colorOf(const GameData& g, int32_t c) {
 void TipPanel::remap(const engine::CloneMap& m) {
     m.fix(bg);
     m.fix(overlay);
-}
-
-bool TipPanel::receive(std::string_view method) {
-    if (method == "showTipPanel") showTipPanel();
-    else if (method == "yesHandler") yesHandler();
-    else if (method == "noHandler") noHandler();
-    else if (method == "buyNow") buyNow();
-    else if (method == "OnShowCompleted") OnShowCompleted();
-    else if (method == "OnHideCompleted") OnHideCompleted();
-    else if (method == "showTip") showTip();
-    else return false;
-    return true;
 }
 
 void TipPanel::shown() {
@@ -104,31 +89,30 @@ void TipPanel::refreshLabel() {
 
 // --- opening and closing ------------------------------------------------------
 
-void TipPanel::showTipPanel() {
-    click();
-    if (!GameData::getInstance().isLock) showOrHideTipPanel();
+namespace {
+
+void runOp(void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
+    Flow::get().run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
 }
+
+}  // namespace
+
+void TipPanel::showTipPanel() { runOp(&session::Session::hintButton); }
 
 void TipPanel::showOrHideTipPanel() {
     if (!canShow) return;
     object().setActive(true);
     Object& body = *bg;
-    engine::ComponentRef<TipPanel> self = this;
     if (isShowed) {
         canShow = false;
-        engine().tweens().moveX(body, startX, kSlideTime).setEase(engine::Ease::InBack).onComplete([self] {
-            if (TipPanel* p = self.get()) p->OnHideCompleted();
-        });
+        engine().tweens().moveX(body, startX, kSlideTime).setEase(engine::Ease::InBack);
         return;
     }
     localizeUI();
-    engine().tweens().moveX(body, 0, kSlideTime).setEase(engine::Ease::OutBack).onComplete([self] {
-        if (TipPanel* p = self.get()) p->OnShowCompleted();
-    });
+    engine().tweens().moveX(body, 0, kSlideTime).setEase(engine::Ease::OutBack);
     overlay->setActive(true);
     startX = body.position().x;
     canShow = false;
-    GameData::getInstance().isLock = true;
     checkUI();
 }
 
@@ -140,16 +124,8 @@ void TipPanel::OnShowCompleted() {
 void TipPanel::OnHideCompleted() {
     isShowed = false;
     canShow = true;
-    GameData& g = GameData::getInstance();
-    g.isLock = false;
     engine().require(MainScript::kRetryButton).require<engine::Button>().interactable = true;
     overlay->setActive(false);
-    if (isOpenStore) {
-        if (!g.main) throw engine::Missing("no game screen with a shop panel");
-        g.main->panelBuyCoinC->setActive(true);
-        g.isLock = true;
-        isOpenStore = false;
-    }
     // A closed panel is out of the scene's way until the hint button opens it.
     object().setActive(false);
 }
@@ -159,52 +135,33 @@ void TipPanel::checkUI() {
     btnNo = &requireNamedChild(*bg, "btnNo").require<engine::Button>();
 }
 
-void TipPanel::yesHandler() {
-    if (!isShowed) return;
-    click();
-    showOrHideTipPanel();
-    if (GameData::getInstance().tipRemain > 0) showTip();
-    else if (AdsManager* ads = AdsManager::instance()) ads->showVideoReward();
-}
+void TipPanel::yesHandler() { runOp(&session::Session::tipYes); }
 
-void TipPanel::noHandler() {
-    click();
-    showOrHideTipPanel();
-}
+void TipPanel::noHandler() { runOp(&session::Session::tipNo); }
 
-void TipPanel::buyNow() {
-    if (!isShowed) return;
-    click();
-    showOrHideTipPanel();
-    engine().log("open store");
-    isOpenStore = true;
-}
+void TipPanel::buyNow() { runOp(&session::Session::tipStore); }
 
 // --- the hint -----------------------------------------------------------------
 
 void TipPanel::showTip() {
+    Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) { s.showTip(p, out); });
+}
+
+void TipPanel::drawHints(int32_t upTo, bool buttonOff) {
     GameData& g = GameData::getInstance();
-    // 1. One hint spent.
-    if (g.tipRemain >= 1) {
-        --g.tipRemain;
-        PrefKeys::tipRemain.set(engine().prefs(), g.tipRemain);
-        if (!g.main) throw engine::Missing("no game screen to refresh");
-        g.main->refreshView();
-    }
-    // 2. Every link segment hides.
+    // Every link segment hides.
     Object& container = requireNamedChild(engine().require(MainScript::kBoard), kContainer);
     for (const auto& child : container.children())
         if (child->name().find("Line_") != std::string::npos)
             if (auto* sr = child->get<SpriteRenderer>()) sr->color = engine::Color::clear();
-    // 3, 4. The level anew: every path is gone.
+    // The level anew: every path is gone.
     g.init();
     unfillBackground();
-    // 5, 6. The hint button turns off for the last hints.
+    if (buttonOff) engine().require(MainScript::kTipButton).require<engine::Button>().interactable = false;
+    // Colours 1 to upTo along their stored solutions.
     const auto pairs = int32_t(g.level.paths.size());
-    if (g.tipUsed < pairs) {
-        if (g.tipRemain >= 1 && g.tipUsed >= pairs - 2)
-            engine().require(MainScript::kTipButton).require<engine::Button>().interactable = false;
-        // 7. Colours 1 to tipUsed + 1 along their stored solutions.
+    upTo = std::min(upTo, pairs);
+    if (upTo > 0) {
         std::vector<std::vector<PathCell>> solutions;
         solutions.reserve(size_t(pairs));
         for (const auto& path : g.level.paths) {
@@ -216,15 +173,13 @@ void TipPanel::showTip() {
         PathEffects effects;
         // What a failing rule drew before it failed is shown too.
         try {
-            PathRules::drawHints(s, solutions, g.tipUsed + 1, effects);
+            PathRules::drawHints(s, solutions, upTo, effects);
         } catch (...) {
             play(effects);
             throw;
         }
         play(effects);
     }
-    // 8.
-    ++g.tipUsed;
     // A board finished by hints is won like any other.
     if (!g.bgList.empty())
         if (Object* cell = g.bgList.front().get())

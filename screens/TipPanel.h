@@ -1,9 +1,9 @@
 #pragma once
 // The hint panel: slides in over a blocking overlay and offers yes, no and
-// the store. Yes spends one hint: the board is reset and the stored
-// solutions of colours 1 to the hints used so far are drawn and locked; with
-// no hint left it asks for the rewarded video instead. Its label shows the
-// hints left, refreshed every 21 frames.
+// the store; its presses go to the session, which opens and closes it and
+// decides what a hint costs. It draws hints: the board is reset and the
+// stored solutions of colours 1 to the hints used so far are drawn and
+// locked. Its label shows the hints left, refreshed every 21 frames.
 #include "board/PathRules.h"
 #include "engine/Engine.h"
 
@@ -30,7 +30,6 @@ public:
 
     void shown() override;
     void frame() override;
-    bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
 
     // Button handlers.
@@ -38,14 +37,19 @@ public:
     void yesHandler();
     void noHandler();
     void buyNow();
-    // Slide completions.
+    // The session's: the slides ended.
     void OnShowCompleted();
     void OnHideCompleted();
 
     void localizeUI();
     void checkUI();
+    // Opens the panel when it is closed, closes it when it is open.
     void showOrHideTipPanel();
+    // One hint spent now, as yes does.
     void showTip();
+    // The board anew with colours 1..upTo drawn and locked; the hint button
+    // off when asked.
+    void drawHints(int32_t upTo, bool buttonOff);
     void unfillBackground();
     void fillBackground(int32_t id, int32_t colorId);
 

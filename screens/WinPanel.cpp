@@ -1,10 +1,9 @@
 #include "screens/WinPanel.h"
 
 #include "board/BoardParts.h"
-#include "board/Brellow.h"
-#include "screens/MainScript.h"
-#include "services/GameManager.h"
+#include "screens/LevelTitle.h"
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <string>
@@ -25,23 +24,10 @@ int32_t lastLevel() {
     return GameData::totalLevel[size_t(d)] - 1;
 }
 
-void click() { GameManager::getInstance().playSfx("click"); }
-
 }  // namespace
 
 void WinPanel::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&completeTitle, &btnBack, &btnConti, &levelName}) m.fix(*r);
-}
-
-bool WinPanel::receive(std::string_view method) {
-    if (method == "showHidePanel") showHidePanel();
-    else if (method == "OnContinueEventHandler") OnContinueEventHandler();
-    else if (method == "OnRetryEventHandler") OnRetryEventHandler();
-    else if (method == "OnBackEventHandler") OnBackEventHandler();
-    else if (method == "OnShowCompleted") OnShowCompleted();
-    else if (method == "OnHideCompleted") OnHideCompleted();
-    else return false;
-    return true;
 }
 
 void WinPanel::shown() {
@@ -54,24 +40,18 @@ void WinPanel::shown() {
     conti.setActive(g.cLevel < last);
     labelIn(conti).text = Localization::Get("btnNext");
     labelIn(back).text = Localization::Get("btnBack");
-    if (Object* name = levelName.get()) {
-        if (MainScript* main = g.main) labelIn(*name).text = main->getDifficultyLabel() + std::to_string(int64_t(g.cLevel) + 1);
-    }
+    if (Object* name = levelName.get())
+        labelIn(*name).text = levelTitle(GameData::difficulty, g.cLevel);
 }
 
 void WinPanel::showHidePanel() {
     if (!canShow) return;
     Object& body = requireNamedChild(object(), kBody);
-    engine::ComponentRef<WinPanel> self = this;
     if (!isShowed) {
         body.localScale = {0, 0, 0};
-        engine().tweens().scale(body, {1, 1, 1}, kOpenTime).setEase(engine::Ease::OutBack).onComplete([self] {
-            if (WinPanel* p = self.get()) p->OnShowCompleted();
-        });
+        engine().tweens().scale(body, {1, 1, 1}, kOpenTime).setEase(engine::Ease::OutBack);
     } else {
-        engine().tweens().scale(body, {0, 0, 0}, kCloseTime).onComplete([self] {
-            if (WinPanel* p = self.get()) p->OnHideCompleted();
-        });
+        engine().tweens().scale(body, {0, 0, 0}, kCloseTime);
     }
     canShow = false;
 }
@@ -82,46 +62,21 @@ void WinPanel::OnShowCompleted() {
 }
 
 void WinPanel::OnContinueEventHandler() {
-    if (!isShowed) return;
-    click();
-    showHidePanel();
-    GameData& g = GameData::getInstance();
-    g.tipUsed = 0;
-    if (g.cLevel < lastLevel()) ++g.cLevel;
-    else g.cLevel = 0;
+    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.winContinue(p, now, out);
+    });
 }
 
 void WinPanel::OnRetryEventHandler() {
-    click();
-    showHidePanel();
-    GameData::getInstance().tipUsed = 0;
+    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.winRetry(p, now, out); });
 }
 
 void WinPanel::OnBackEventHandler() {
-    if (!isShowed || !canShow) return;
-    click();
-    GameData& g = GameData::getInstance();
-    g.tipUsed = 0;
-    toLevelMenu_ = true;
-    showHidePanel();
+    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.winBack(p, now, out); });
 }
 
 void WinPanel::OnHideCompleted() {
     isShowed = false;
     object().setActive(false);
     canShow = true;
-    GameData& g = GameData::getInstance();
-    if (toLevelMenu_) {
-        toLevelMenu_ = false;
-        if (!g.main) throw engine::Missing("no game screen to leave");
-        g.main->loadLevelScene();
-        return;
-    }
-    if (!g.isWin) return;
-    engine().require(MainScript::kBoard).require<Brellow>().init();
-    Object& game = engine().require(MainScript::kAllGame);
-    Object* screen = game.parent();
-    if (!screen) throw engine::Missing("'all_game' has no parent");
-    screen->require<MainScript>().refreshView();
-    g.tipUsed = 0;
 }

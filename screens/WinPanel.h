@@ -1,7 +1,8 @@
 #pragma once
-// The level-complete panel: its title, continue (while a next level exists)
-// or back (after the last level of a difficulty), the open and close
-// animations of its child "bg", and the next board once it has closed.
+// The level-complete panel: its title and the level, continue (while a next
+// level exists) or back (after the last level of a difficulty), and the open
+// and close animations of its child "bg". It shows; the choice it reports
+// goes to the session, which closes it and builds the next board.
 #include "engine/Engine.h"
 
 #include <string_view>
@@ -20,7 +21,6 @@ public:
     static constexpr float kCloseTime = 0.4f;
 
     void shown() override;
-    bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
 
     // Opens the panel when it is closed, closes it when it is open.
@@ -29,9 +29,7 @@ public:
     void OnRetryEventHandler();
     // Back: to the level menu once the panel has closed.
     void OnBackEventHandler();
+    // The session's: the open and close animations ended.
     void OnShowCompleted();
     void OnHideCompleted();
-
-private:
-    bool toLevelMenu_ = false;
 };

@@ -1,6 +1,7 @@
 #include "services/AdsManager.h"
 
 #include "engine/NumberText.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
@@ -91,14 +92,8 @@ void AdsManager::HandleInterstitialClosed() { RequestInterstitial(); }
 
 void AdsManager::HandleUserEarnedReward(const engine::AdReward& reward) {
     engine().log("HandleRewardedAdRewarded event received for " + engine::shortestText(reward.amount) + " " + reward.type);
-    GameData& gd = GameData::getInstance();
-    gd.tipRemain += 3;  // whatever amount the service reports
-    PrefKeys::tipRemain.set(engine().prefs(), gd.tipRemain);
-    if (engine::Object* tip = engine().find("btnTip")) {
-        auto* label = tip->findInChildren<engine::Text>();
-        if (!label) throw engine::Missing("'btnTip' has no text label");
-        label->text = std::to_string(gd.tipRemain);
-    }
+    // Three hints, whatever amount the service reports; the hint count shows them.
+    Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) { s.reward(p, 3, out); });
     report(engine::AdAction::RewardReceived, engine::AdType::RewardedVideo, kRewardedPlacement);
 }
 

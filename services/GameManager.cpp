@@ -2,6 +2,7 @@
 
 #include "services/Localization.h"
 #include "services/musicScript.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
@@ -136,4 +137,12 @@ void GameManager::stopAllSFX() {
         if (engine::AudioSource* s = ref.get()) s->stop();
     currentSFX.clear();
     sfxdic.clear();
+}
+
+void GameManager::openSoundDoor() {
+    Flow& flow = Flow::get();
+    if (flow.isOpen(session::Door::Sound)) return;
+    flow.open(session::Door::Sound, [](const session::Effect& e) {
+        if (e.kind == session::Effect::Sound) getInstance().playSfx(e.text);
+    });
 }

@@ -21,6 +21,8 @@ public:
     static GameManager& getInstance();
     // Whether init has run for the current engine's instance.
     static bool inited();
+    // Plays the session's sounds (state/Flow.h) from now on.
+    static void openSoundDoor();
 
     // One-time loading of settings and progress into GameData.
     void init();

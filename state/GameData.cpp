@@ -5,6 +5,7 @@
 #include "state/Datas.h"
 #include "state/PrefKeys.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -40,10 +41,9 @@ GameData& GameData::getInstance() { return engine::Engine::current().service<Gam
 
 void GameData::resetData() {
     isWin = false;
-    isLock = false;
 
     const engine::PreferenceStore& prefs = engine::Engine::current().prefs();
-    tipRemain = PrefKeys::tipRemain.get(prefs);
+    tipRemain = std::max(0, PrefKeys::tipRemain.get(prefs));
 
     bgList = {};
 

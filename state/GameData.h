@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-class MainScript;
-
 namespace engine {
 class Context;
 }
@@ -61,6 +59,8 @@ public:
     static inline Field bsize{&GameData::bsize_};
     // Current difficulty 0..4 (easy, medium, advanced, hard, expert).
     static inline Field difficulty{&GameData::difficulty_};
+    // The current engine's difficulty field itself, for views of the state.
+    static int32_t& difficultyRef() { return getInstance().difficulty_; }
     // Levels per difficulty; never changed.
     static constexpr std::array<int32_t, kDifficultyCount> totalLevel = brellows::levels::kLevelsPerDifficulty;
 
@@ -83,11 +83,10 @@ public:
     int32_t isSoundOn = 0;
     int32_t isSfxOn = 0;
     int32_t tipRemain = 0;                      // hints left
-    MainScript* main = nullptr;                 // game screen controller, set when it starts
     std::vector<std::vector<int32_t>> levelStates;  // [d][n] = 1 when completed
     int32_t tipUsed = 0;                        // hints used on the current level
     bool isWin = false;
-    bool isLock = false;                        // blocks menu/game buttons during slides and popups
+    bool isLock = false;                        // the session's input lock, mirrored (state/Flow.h)
     bool isTesting = false;                     // set by the editor's test view
     engine::Json testData;                      // level text last exported by the editor
     engine::Json levelData;                     // the parsed current level
@@ -99,7 +98,8 @@ public:
     // use. Throws engine::Missing when there is no engine.
     static GameData& getInstance();
 
-    // New board: clears win/lock, reloads hints and per-level progress.
+    // New board: clears the win, reloads hints (a negative count reads as 0)
+    // and per-level progress. The input lock is the session's.
     void resetData();
     // Loads level (difficulty, cLevel), or testData while isTesting, and
     // builds the board arrays. Throws engine::Missing / engine::BadData on a

@@ -5,6 +5,7 @@
 #include "engine/backend/gl/Letterbox.h"
 #include "engine/backend/gl/TestScene.h"
 #include "screens/MainScript.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <emscripten.h>
@@ -73,16 +74,11 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
     auto* controller = screen ? screen->get<MainScript>() : nullptr;
     // Its slide distance is set when it starts, and it parks the game screen then.
     if (!controller || !(controller->moveX > 0)) return 0;
-    const float aside = controller->moveX;
-    for (const char* name : {"all_mainMenu", "all_level"})
-        if (engine::Object* o = e->find(name)) o->localPosition.x = -aside;
-    game->localPosition.x = 0;
-    GameData::difficulty = d;
-    GameData::getInstance().cLevel = n;
-    GameData::getInstance().isLock = false;
     bool built = false;
     e->guarded("test level", [&] {
-        controller->init();
+        e->service<Flow>().run([d, n](session::Session& s, session::Progress& p, double, session::Effects& out) {
+            s.jump(p, d, n, out);
+        });
         built = true;
     });
     return built ? 1 : -1;

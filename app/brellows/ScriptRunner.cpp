@@ -3,6 +3,7 @@
 #include "board/Brellow.h"
 #include "engine/Prefs.h"
 #include "scenes/Scenes.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <nlohmann/json.hpp>
@@ -229,13 +230,16 @@ bool ScriptRunner::point(const Target& t, int line, Vec2& out) {
 void ScriptRunner::buildLevel(int difficulty, int level) {
     GameData::difficulty = difficulty;
     GameData::getInstance().cLevel = level;
-    // The game screen builds the board when it exists; else the builder does.
-    if (Object* screen = e_.find("all_game"); screen && screen->parent()) {
-        for (auto& c : screen->parent()->components()) {
-            bool handled = false;
-            e_.guarded("init of the game screen", [&] { handled = c->receive("init"); });
-            if (handled) return;
-        }
+    // The game screen's session plays the level when there is one; else the
+    // builder builds it.
+    Flow& flow = e_.service<Flow>();
+    if (flow.isOpen(session::Door::Game)) {
+        e_.guarded("the level on the game screen", [&] {
+            flow.run([difficulty, level](session::Session& s, session::Progress& p, double, session::Effects& out) {
+                s.jump(p, difficulty, level, out);
+            });
+        });
+        return;
     }
     Object* board = e_.find("GameElementsContainer");
     if (!board || !board->get<Brellow>()) {

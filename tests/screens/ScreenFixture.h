@@ -7,6 +7,7 @@
 #include "screens/TipPanel.h"
 #include "screens/WinPanel.h"
 #include "services/AdsManager.h"
+#include "state/Flow.h"
 #include "state/GameData.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@ struct Probe : engine::Behaviour<Probe> {
 }  // namespace
 
 TEST_F(ScreenTest, StartsWithoutALevelMenuOnABuiltBoardWithItsTitle) {
-    EXPECT_EQ(gd().main, &main());
+    EXPECT_TRUE(Flow::get().isOpen(session::Door::Game));
     EXPECT_EQ(gd().bgList.size(), 25u);
     EXPECT_EQ(text("lb_level"), "easyLabel 1");
     EXPECT_EQ(text("btnTip"), "3");

@@ -12,7 +12,6 @@ TEST_F(StateTest, InstanceIsSharedAndStartsFromInitialValues) {
     EXPECT_EQ(a.lasttx, -1);
     EXPECT_EQ(a.lastty, -1);
     EXPECT_FALSE(a.isHolding);
-    EXPECT_EQ(a.main, nullptr);
     EXPECT_TRUE(a.levelData.isEmpty());
 }
 

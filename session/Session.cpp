@@ -1,0 +1,607 @@
+#include "session/Session.h"
+
+#include <algorithm>
+
+// Sections: keys, effect helpers, screens come and go, the frame, main menu,
+// level menu, game screen, the win, the lock.
+
+namespace session {
+
+// --- keys -------------------------------------------------------------------------
+
+std::string keys::brellow(int32_t d, int32_t n) { return "brellow_" + std::to_string(d) + "_" + std::to_string(n); }
+std::string keys::levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;  // clock sums of frame times
+
+bool validDifficulty(int32_t d) { return d >= 0 && d < kDifficulties; }
+int32_t lastLevel(int32_t d) { return kLevels[size_t(d)] - 1; }
+
+// --- effect helpers --------------------------------------------------------------
+
+Effect of(Effect::Kind k, Door d) {
+    Effect e;
+    e.kind = k;
+    e.door = d;
+    return e;
+}
+
+void onScreen(Effects& out, Effect::Kind k, Screen s, int32_t value = 0) {
+    Effect e = of(k, doorOf(s));
+    e.screen = s;
+    e.value = value;
+    out.push_back(std::move(e));
+}
+
+void saveInt(Effects& out, std::string key, int32_t value) {
+    Effect e = of(Effect::SaveInt, Door::Game);
+    e.text = std::move(key);
+    e.value = value;
+    out.push_back(std::move(e));
+}
+
+void logLine(Effects& out, std::string line) {
+    Effect e = of(Effect::Log, Door::Game);
+    e.text = std::move(line);
+    out.push_back(std::move(e));
+}
+
+void requestAd(Effects& out, Ad ad) {
+    Effect e = of(Effect::RequestAd, Door::Game);
+    e.ad = ad;
+    out.push_back(std::move(e));
+}
+
+// The door of a panel: the screen that holds it.
+Door panelDoor(Panel q, Screen shopOn) {
+    if (q == Panel::Config) return Door::MainMenu;
+    if (q == Panel::Shop) return doorOf(shopOn);
+    return Door::Game;
+}
+
+}  // namespace
+
+void Session::sound(Effects& out) const {
+    Effect e = of(Effect::Sound, Door::Sound);
+    e.text = "click";
+    out.push_back(std::move(e));
+}
+
+void Session::schedule(Pending step) { pending_.push_back(step); }
+
+bool Session::waiting(Step s) const {
+    return std::any_of(pending_.begin(), pending_.end(), [s](const Pending& p) { return p.step == s; });
+}
+
+void Session::cancel(Screen owner) {
+    std::erase_if(pending_, [owner](const Pending& p) {
+        return p.owner == owner && p.step != Step::SlideEnd && p.step != Step::PanelDone;
+    });
+}
+
+void Session::slide(Screen from, Screen to, Place fromPlace, double now, Then then, Effects& out) {
+    for (auto [s, place] : {std::pair{to, Place::InView}, std::pair{from, fromPlace}}) {
+        Effect e = of(Effect::MoveScreen, doorOf(s));
+        e.screen = s;
+        e.place = place;
+        e.seconds = timing.slide;
+        out.push_back(std::move(e));
+    }
+    screen_ = to;
+    Pending p{Step::SlideEnd, now + timing.slide, to, true};
+    p.from = from;
+    p.to = to;
+    p.fromPlace = fromPlace;
+    p.then = then;
+    schedule(p);
+}
+
+void Session::openPanel(Panel q, Screen owner, float seconds, double now, Effects& out) {
+    panels_[size_t(q)] = PanelState::Opening;
+    Effect e = of(Effect::OpenPanel, panelDoor(q, shopOn_));
+    e.panel = q;
+    e.seconds = seconds;
+    out.push_back(std::move(e));
+    Pending p{Step::PanelDone, now + seconds, owner, true};
+    p.panel = q;
+    schedule(p);
+}
+
+void Session::closePanel(Panel q, Screen owner, float seconds, double now, Then then, Effects& out) {
+    panels_[size_t(q)] = PanelState::Closing;
+    Effect e = of(Effect::ClosePanel, panelDoor(q, shopOn_));
+    e.panel = q;
+    e.seconds = seconds;
+    out.push_back(std::move(e));
+    Pending p{Step::PanelDone, now + seconds, owner, true};
+    p.panel = q;
+    p.then = then;
+    schedule(p);
+}
+
+// --- screens come and go -------------------------------------------------------------
+
+void Session::screenStarted(Progress& p, Screen s, Effects& out) {
+    const bool first = !hasScreen_;
+    present_[size_t(s)] = true;
+    if (first) {
+        screen_ = s;
+        hasScreen_ = true;
+    } else if (s != screen_) {
+        Effect e = of(Effect::PlaceScreen, doorOf(s));
+        e.screen = s;
+        e.place = Place::Right;
+        out.push_back(std::move(e));
+    }
+    // Without a level menu to hand it a level, the game screen plays at once.
+    if (s == Screen::Game && !present(Screen::LevelMenu)) {
+        winSeen_ = false;
+        onScreen(out, Effect::BuildBoard, Screen::Game);
+    }
+    sync(p);
+}
+
+void Session::screenEnded(Screen s) {
+    present_[size_t(s)] = false;
+    std::erase_if(pending_, [s](const Pending& q) { return q.owner == s || q.from == s || q.to == s; });
+    if (s == screen_) hasScreen_ = false;
+    if (std::none_of(present_.begin(), present_.end(), [](bool b) { return b; })) {
+        pending_.clear();
+        panels_ = {};
+        hasScreen_ = false;
+        grid_ = false;
+        winSeen_ = false;
+    }
+}
+
+void Session::jump(Progress& p, int32_t d, int32_t n, Effects& out) {
+    pending_.clear();
+    panels_ = {};
+    grid_ = true;
+    for (Screen s : {Screen::MainMenu, Screen::LevelMenu})
+        if (present(s)) {
+            Effect e = of(Effect::PlaceScreen, doorOf(s));
+            e.screen = s;
+            e.place = Place::Left;
+            out.push_back(std::move(e));
+        }
+    screen_ = Screen::Game;
+    hasScreen_ = present(Screen::Game);
+    Effect e = of(Effect::PlaceScreen, Door::Game);
+    e.screen = Screen::Game;
+    out.push_back(std::move(e));
+    p.difficulty = d;
+    p.cLevel = n;
+    p.tipUsed = 0;
+    winSeen_ = false;
+    onScreen(out, Effect::BuildBoard, Screen::Game);
+    sync(p);
+}
+
+// --- the frame ---------------------------------------------------------------------
+
+void Session::tick(Progress& p, const StoredInt& stored, double now, Effects& out) {
+    for (;;) {
+        auto next = std::min_element(pending_.begin(), pending_.end(),
+                                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        if (next == pending_.end() || next->due > now + kEpsilon) break;
+        const Pending step = *next;
+        pending_.erase(next);
+        run(p, stored, step, now, out);
+    }
+    sync(p);
+}
+
+void Session::run(Progress& p, const StoredInt& stored, const Pending& step, double now, Effects& out) {
+    switch (step.step) {
+        case Step::SlideEnd: {
+            for (auto [s, place] : {std::pair{step.from, step.fromPlace}, std::pair{step.to, Place::InView}}) {
+                Effect e = of(Effect::PlaceScreen, doorOf(s));
+                e.screen = s;
+                e.place = place;
+                out.push_back(std::move(e));
+            }
+            if (step.then == Then::PopDifficulties) {
+                onScreen(out, Effect::PopButtons, Screen::LevelMenu, 1);
+            } else if (step.then == Then::PopMainButtons) {
+                onScreen(out, Effect::PopButtons, Screen::MainMenu, 1);
+            } else if (step.then == Then::BuildLevel) {
+                p.tipUsed = 0;
+                winSeen_ = false;
+                onScreen(out, Effect::BuildBoard, Screen::Game);
+            }
+            break;
+        }
+        case Step::PanelDone: {
+            PanelState& state = panels_[size_t(step.panel)];
+            const bool opened = state == PanelState::Opening;
+            state = opened ? PanelState::Open : PanelState::Closed;
+            Effect e = of(opened ? Effect::PanelOpened : Effect::PanelClosed, panelDoor(step.panel, shopOn_));
+            e.panel = step.panel;
+            out.push_back(std::move(e));
+            if (opened) break;
+            switch (step.then) {
+                case Then::BackToLevels: leaveGame(p, now, out); break;
+                case Then::OpenShop: {
+                    shopOn_ = Screen::Game;
+                    panels_[size_t(Panel::Shop)] = PanelState::Open;
+                    Effect shop = of(Effect::OpenPanel, Door::Game);
+                    shop.panel = Panel::Shop;
+                    out.push_back(std::move(shop));
+                    break;
+                }
+                case Then::NextBoard:
+                    if (!p.isWin) break;
+                    winSeen_ = false;
+                    onScreen(out, Effect::BuildBoard, Screen::Game);
+                    p.tipUsed = 0;
+                    break;
+                case Then::RateWait: schedule({Step::RateToPanel, now + timing.rateToPanel, Screen::Game, false}); break;
+                default: break;
+            }
+            break;
+        }
+        case Step::WinWait: gameWin(p, stored, now, out); break;
+        case Step::RateToPanel: showWinPanel(p, now, out); break;
+        case Step::GridShow:
+            grid_ = true;
+            onScreen(out, Effect::ShowGrid, Screen::LevelMenu);
+            break;
+        case Step::GridBack:
+            grid_ = false;
+            onScreen(out, Effect::HideGrid, Screen::LevelMenu);
+            onScreen(out, Effect::PopButtons, Screen::LevelMenu, 1);
+            break;
+    }
+}
+
+// --- main menu ---------------------------------------------------------------------
+
+void Session::play(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::MainMenu) || !present(Screen::LevelMenu)) return;
+    sound(out);
+    onScreen(out, Effect::PanelHeight, Screen::LevelMenu);
+    onScreen(out, Effect::ShrinkButtons, Screen::LevelMenu);
+    slide(Screen::MainMenu, Screen::LevelMenu, Place::Left, now, Then::PopDifficulties, out);
+    sync(p);
+}
+
+void Session::startLevel(Progress& p, Screen from, Place fromPlace, double now, Effects& out) {
+    onScreen(out, Effect::RefreshGame, Screen::Game);
+    slide(from, Screen::Game, fromPlace, now, Then::BuildLevel, out);
+    sync(p);
+}
+
+void Session::continueStored(Progress& p, const StoredInt& stored, double now, Effects& out) {
+    if (locked() || !inView(Screen::MainMenu) || !present(Screen::Game)) return;
+    const int32_t a = stored(keys::levelPassed, 0);
+    const int32_t b = stored(keys::difficultyPassed, 0);
+    // A damaged position falls back to the nearest valid one; a level past
+    // the last is the last (every level of the difficulty won).
+    const int32_t d = std::clamp(b, 0, kDifficulties - 1);
+    const int32_t n = std::clamp(a, 0, lastLevel(d));
+    if (d != b || a < 0)
+        logLine(out, "stored position: difficulty " + std::to_string(b) + " level " + std::to_string(a) +
+                         " is not valid; continuing at difficulty " + std::to_string(d) + " level " +
+                         std::to_string(n + 1));
+    p.difficulty = d;
+    p.cLevel = n;
+    startLevel(p, Screen::MainMenu, Place::Left, now, out);
+}
+
+void Session::randomLevel(Progress& p, const std::function<int32_t(int32_t, int32_t)>& pick, double now, Effects& out) {
+    if (locked() || !inView(Screen::MainMenu) || !present(Screen::Game)) return;
+    const int32_t d = std::clamp(pick(0, kDifficulties - 1), 0, kDifficulties - 1);
+    const int32_t pass = size_t(d) < p.levelPass.size() ? p.levelPass[size_t(d)] : 0;
+    const int32_t won = std::clamp(pass, 0, kLevels[size_t(d)]);
+    p.difficulty = d;
+    p.cLevel = won > 0 ? std::clamp(pick(0, won - 1), 0, won - 1) : 0;
+    startLevel(p, Screen::MainMenu, Place::Left, now, out);
+}
+
+void Session::openConfig(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::MainMenu) || panel(Panel::Config) != PanelState::Closed) return;
+    sound(out);
+    openPanel(Panel::Config, Screen::MainMenu, timing.configScale, now, out);
+    sync(p);
+}
+
+void Session::closeConfig(Progress& p, double now, Effects& out) {
+    if (locked() || panel(Panel::Config) != PanelState::Open) return;
+    sound(out);
+    closePanel(Panel::Config, Screen::MainMenu, timing.configScale, now, Then::Nothing, out);
+    sync(p);
+}
+
+void Session::openShop(Progress& p, Screen s, double /*now*/, Effects& out) {
+    if (locked() || !inView(s)) return;
+    sound(out);
+    shopOn_ = s;
+    panels_[size_t(Panel::Shop)] = PanelState::Open;
+    Effect e = of(Effect::OpenPanel, doorOf(s));
+    e.panel = Panel::Shop;
+    out.push_back(std::move(e));
+    sync(p);
+}
+
+void Session::closeShop(Progress& p) {
+    panels_[size_t(Panel::Shop)] = PanelState::Closed;
+    sync(p);
+}
+
+// --- level menu --------------------------------------------------------------------
+
+void Session::selectDifficulty(Progress& p, int32_t d, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu) || grid_) return;
+    sound(out);
+    if (validDifficulty(d)) p.difficulty = d;
+    onScreen(out, Effect::PopButtons, Screen::LevelMenu, 0);
+    // A second press within the wait shows its own difficulty, once.
+    std::erase_if(pending_, [](const Pending& q) { return q.step == Step::GridShow; });
+    schedule({Step::GridShow, now + timing.gridWait, Screen::LevelMenu, false});
+    onScreen(out, Effect::RefreshLevels, Screen::LevelMenu);
+    sync(p);
+}
+
+void Session::levelBack(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu)) return;
+    if (!grid_) {
+        backMain(p, now, out);
+        return;
+    }
+    onScreen(out, Effect::ShrinkButtons, Screen::LevelMenu);
+    onScreen(out, Effect::LevelButtons, Screen::LevelMenu, 0);
+    schedule({Step::GridBack, now + timing.gridBack, Screen::LevelMenu, true});
+    sync(p);
+}
+
+void Session::backMain(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu)) return;
+    sound(out);
+    if (!present(Screen::MainMenu)) return;
+    cancel(Screen::LevelMenu);
+    onScreen(out, Effect::ShrinkButtons, Screen::MainMenu);
+    slide(Screen::LevelMenu, Screen::MainMenu, Place::Right, now, Then::PopMainButtons, out);
+    sync(p);
+}
+
+void Session::clickLevel(Progress& p, int32_t n, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu) || !grid_ || !validDifficulty(p.difficulty)) return;
+    const int32_t d = p.difficulty;
+    if (n < 1 || n > kLevels[size_t(d)]) return;
+    const int32_t pass = size_t(d) < p.levelPass.size() ? p.levelPass[size_t(d)] : 0;
+    if (p.enableLock && n - 1 > pass) return;
+    p.cLevel = n - 1;
+    sound(out);
+    if (!present(Screen::Game)) {
+        logLine(out, "no game screen to play the level on");
+        return;
+    }
+    startLevel(p, Screen::LevelMenu, Place::Left, now, out);
+}
+
+void Session::levelContinue(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu) || !validDifficulty(p.difficulty) || !present(Screen::Game)) return;
+    const int32_t total = kLevels[size_t(p.difficulty)];
+    p.cLevel = std::clamp(p.levelPassed, 0, total - 1);
+    startLevel(p, Screen::LevelMenu, Place::Left, now, out);
+}
+
+// --- game screen -------------------------------------------------------------------
+
+void Session::retry(Progress& p, double /*now*/, Effects& out) {
+    // A won board is final: the win's choice follows.
+    if (locked() || !inView(Screen::Game) || p.isWin) return;
+    sound(out);
+    onScreen(out, Effect::BuildBoard, Screen::Game);
+    // The colours already hinted on this level stay drawn; they were paid for.
+    if (p.tipUsed > 0) {
+        Effect e = of(Effect::DrawHints, Door::Game);
+        e.value = std::min(p.tipUsed, p.pairs);
+        e.value2 = p.tipRemain >= 1 && p.tipUsed >= p.pairs - 1 ? 1 : 0;
+        out.push_back(std::move(e));
+    }
+    sync(p);
+}
+
+void Session::back(Progress& p, double now, Effects& out) {
+    if (locked() || !inView(Screen::Game)) return;
+    leaveGame(p, now, out);
+}
+
+void Session::leaveGame(Progress& p, double now, Effects& out) {
+    p.tipUsed = 0;
+    sound(out);
+    requestAd(out, Ad::HideBanner);
+    // A win the player saw is kept though its panel will not open.
+    if (waiting(Step::WinWait)) {
+        Effect e = of(Effect::Progression, Door::Game);
+        e.value = p.difficulty;
+        e.value2 = p.cLevel;
+        out.push_back(std::move(e));
+        recordCompletion(p, out);
+        recordContinue(p, out);
+        winSeen_ = true;
+    } else if (waiting(Step::RateToPanel)) {
+        recordCompletion(p, out);
+    }
+    cancel(Screen::Game);
+    if (!present(Screen::LevelMenu)) {
+        Effect e = of(Effect::LoadScene, Door::Game);
+        e.text = "LevelMenu";
+        out.push_back(std::move(e));
+        sync(p);
+        return;
+    }
+    onScreen(out, Effect::RefreshLevels, Screen::LevelMenu);
+    slide(Screen::Game, Screen::LevelMenu, Place::Right, now, Then::Nothing, out);
+    onScreen(out, Effect::ClearBoard, Screen::Game);
+    sync(p);
+}
+
+void Session::hintButton(Progress& p, double now, Effects& out) {
+    sound(out);
+    if (locked() || !inView(Screen::Game) || p.isWin || panel(Panel::Tip) != PanelState::Closed) return;
+    openPanel(Panel::Tip, Screen::Game, timing.tipSlide, now, out);
+    sync(p);
+}
+
+void Session::tipYes(Progress& p, double now, Effects& out) {
+    if (panel(Panel::Tip) != PanelState::Open) return;
+    sound(out);
+    closePanel(Panel::Tip, Screen::Game, timing.tipSlide, now, Then::Nothing, out);
+    if (p.tipRemain > 0) showTip(p, out);
+    else requestAd(out, Ad::Reward);
+    sync(p);
+}
+
+void Session::showTip(Progress& p, Effects& out) {
+    if (!hasScreen_ || screen_ != Screen::Game || sliding() || p.isWin || p.tipRemain <= 0) return;
+    --p.tipRemain;
+    saveInt(out, std::string(keys::tipRemain), p.tipRemain);
+    onScreen(out, Effect::RefreshGame, Screen::Game);
+    Effect e = of(Effect::DrawHints, Door::Game);
+    e.value = std::min(p.tipUsed + 1, p.pairs);
+    e.value2 = p.tipUsed < p.pairs && p.tipRemain >= 1 && p.tipUsed >= p.pairs - 2 ? 1 : 0;
+    out.push_back(std::move(e));
+    ++p.tipUsed;
+    sync(p);
+}
+
+void Session::tipNo(Progress& p, double now, Effects& out) {
+    sound(out);
+    if (panel(Panel::Tip) != PanelState::Open) return;
+    closePanel(Panel::Tip, Screen::Game, timing.tipSlide, now, Then::Nothing, out);
+    sync(p);
+}
+
+void Session::tipStore(Progress& p, double now, Effects& out) {
+    if (panel(Panel::Tip) != PanelState::Open) return;
+    sound(out);
+    closePanel(Panel::Tip, Screen::Game, timing.tipSlide, now, Then::OpenShop, out);
+    logLine(out, "open store");
+    sync(p);
+}
+
+void Session::reward(Progress& p, int32_t amount, Effects& out) {
+    p.tipRemain = std::max(p.tipRemain, 0) + amount;
+    saveInt(out, std::string(keys::tipRemain), p.tipRemain);
+    if (present(Screen::Game)) onScreen(out, Effect::RefreshGame, Screen::Game);
+    sync(p);
+}
+
+void Session::winContinue(Progress& p, double now, Effects& out) {
+    if (panel(Panel::Win) != PanelState::Open) return;
+    sound(out);
+    closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::NextBoard, out);
+    p.tipUsed = 0;
+    if (validDifficulty(p.difficulty)) p.cLevel = p.cLevel < lastLevel(p.difficulty) ? p.cLevel + 1 : 0;
+    sync(p);
+}
+
+void Session::winRetry(Progress& p, double now, Effects& out) {
+    if (panel(Panel::Win) != PanelState::Open) return;
+    sound(out);
+    closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::NextBoard, out);
+    p.tipUsed = 0;
+    sync(p);
+}
+
+void Session::winBack(Progress& p, double now, Effects& out) {
+    if (panel(Panel::Win) != PanelState::Open) return;
+    sound(out);
+    p.tipUsed = 0;
+    closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::BackToLevels, out);
+    sync(p);
+}
+
+void Session::rateAnswer(Progress& p, std::string_view action, double now, Effects& out) {
+    if (panel(Panel::Rate) != PanelState::Open) return;
+    if (action == "rate" || action == "norate") saveInt(out, std::string(keys::rateUs), 1);
+    if (action == "rate") out.push_back(of(Effect::OpenStore, Door::Game));
+    closePanel(Panel::Rate, Screen::Game, timing.rateScale, now, Then::RateWait, out);
+    sync(p);
+}
+
+// --- the win -----------------------------------------------------------------------
+
+void Session::won(Progress& p, double now, Effects& out) {
+    if (!present(Screen::Game) || winSeen_ || waiting(Step::WinWait)) return;
+    if (screen_ != Screen::Game) {
+        // Won on a board that is leaving: kept at once, nothing opens.
+        Effect e = of(Effect::Progression, Door::Game);
+        e.value = p.difficulty;
+        e.value2 = p.cLevel;
+        out.push_back(std::move(e));
+        recordCompletion(p, out);
+        recordContinue(p, out);
+        winSeen_ = true;
+        return;
+    }
+    schedule({Step::WinWait, now + timing.winWait, Screen::Game, false});
+    sync(p);
+}
+
+void Session::winNow(Progress& p, const StoredInt& stored, double now, Effects& out) {
+    if (!waiting(Step::WinWait)) return;
+    std::erase_if(pending_, [](const Pending& q) { return q.step == Step::WinWait; });
+    gameWin(p, stored, now, out);
+    sync(p);
+}
+
+void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects& out) {
+    winSeen_ = true;
+    p.isWin = true;
+    Effect e = of(Effect::Progression, Door::Game);
+    e.value = p.difficulty;
+    e.value2 = p.cLevel;
+    out.push_back(std::move(e));
+    const int32_t rateUs = stored(keys::rateUs, 0);
+    if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
+        openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
+    } else {
+        requestAd(out, Ad::Interstitial);
+        showWinPanel(p, now, out);
+    }
+    recordContinue(p, out);
+}
+
+void Session::showWinPanel(Progress& p, double now, Effects& out) {
+    openPanel(Panel::Win, Screen::Game, timing.winOpen, now, out);
+    recordCompletion(p, out);
+}
+
+void Session::recordCompletion(Progress& p, Effects& out) const {
+    const int32_t d = p.difficulty, n = p.cLevel;
+    if (!validDifficulty(d) || size_t(d) >= p.levelStates.size() || size_t(d) >= p.levelPass.size() || n < 0 ||
+        size_t(n) >= p.levelStates[size_t(d)].size()) {
+        logLine(out, "level " + std::to_string(n) + " of difficulty " + std::to_string(d) +
+                         " is outside the progress tables: not recorded");
+        return;
+    }
+    p.levelStates[size_t(d)][size_t(n)] = 1;
+    saveInt(out, keys::brellow(d, n), 1);
+    if (n >= p.levelPass[size_t(d)]) {
+        saveInt(out, keys::levelPassedOf(d), n + 1);
+        p.levelPass[size_t(d)] = n + 1;
+    }
+}
+
+void Session::recordContinue(Progress& p, Effects& out) const {
+    p.levelPassed = p.cLevel + 1;
+    saveInt(out, std::string(keys::levelPassed), p.levelPassed);
+    saveInt(out, std::string(keys::difficultyPassed), p.difficulty);
+}
+
+// --- the lock ----------------------------------------------------------------------
+
+bool Session::locked() const {
+    return panels_[size_t(Panel::Tip)] != PanelState::Closed || panels_[size_t(Panel::Shop)] == PanelState::Open ||
+           std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.locks; });
+}
+
+bool Session::sliding() const { return waiting(Step::SlideEnd); }
+
+}  // namespace session

@@ -1,0 +1,116 @@
+#include "state/Flow.h"
+
+#include "state/GameData.h"
+
+#include <string>
+
+Flow& Flow::get() { return engine::Engine::current().service<Flow>(); }
+
+namespace {
+
+// The screen a door plays, for the doors that are screens.
+bool screenOf(session::Door d, session::Screen& s) {
+    if (d == session::Door::Sound) return false;
+    s = session::Screen(uint8_t(d));
+    return true;
+}
+
+}  // namespace
+
+session::Progress Flow::progress() {
+    GameData& g = GameData::getInstance();
+    // GameData::difficulty is a proxy of the current engine's field: the
+    // session gets the field itself.
+    static_assert(sizeof(int32_t) == 4);
+    return {GameData::difficultyRef(), g.cLevel, g.tipUsed, g.tipRemain, g.levelPassed, g.levelPass,
+            g.levelStates,            g.isWin,  g.isLock,  g.winLinkCount, enableLock};
+}
+
+session::StoredInt Flow::stored() {
+    return [](std::string_view key, int32_t fallback) { return engine::Engine::current().prefs().getInt(key, fallback); };
+}
+
+void Flow::open(session::Door d, Door door) {
+    const bool was = bool(doors_[size_t(d)]);
+    doors_[size_t(d)] = std::move(door);
+    session::Screen s;
+    if (!was && screenOf(d, s))
+        run([s](session::Session& ss, session::Progress& p, double, session::Effects& out) { ss.screenStarted(p, s, out); });
+}
+
+void Flow::close(session::Door d) {
+    doors_[size_t(d)] = nullptr;
+    session::Screen s;
+    if (screenOf(d, s)) {
+        session.screenEnded(s);
+        if (GameData* g = engine::Engine::current().findService<GameData>()) g->isLock = session.locked();
+    }
+}
+
+void Flow::run(const Op& op) {
+    if (running_) {
+        queued_.push_back(op);
+        return;
+    }
+    running_ = true;
+    engine::Engine& e = engine::Engine::current();
+    auto finish = [this] {
+        running_ = false;
+        queued_.clear();
+    };
+    try {
+        Op next = op;
+        for (size_t i = 0;; ++i) {
+            effects_.clear();
+            session::Progress p = progress();
+            next(session, p, e.time(), effects_);
+            session::Effects mine = std::move(effects_);
+            play(mine);
+            // A door may reset the game state (a board build): the lock is the session's.
+            p.isLock = session.locked();
+            if (i >= queued_.size()) break;
+            next = queued_[i];
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void Flow::frame() {
+    engine::Engine& e = engine::Engine::current();
+    if (ticked_ == e.frameCount()) return;
+    ticked_ = e.frameCount();
+    const session::StoredInt read = stored();
+    run([&read](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.tick(p, read, now, out); });
+}
+
+void Flow::play(const session::Effects& effects) {
+    engine::Engine& e = engine::Engine::current();
+    // One effect failing ends that effect, not the ones after it: the
+    // session has already moved on.
+    for (const session::Effect& fx : effects) e.guarded("session effect", [&] { playOne(fx); });
+}
+
+void Flow::playOne(const session::Effect& fx) {
+    engine::Engine& e = engine::Engine::current();
+    using K = session::Effect::Kind;
+    switch (fx.kind) {
+        case K::SaveInt: e.prefs().setInt(fx.text, fx.value); return;
+        case K::Log: e.log(fx.text); return;
+        case K::LoadScene: e.loadScene(fx.text); return;
+        case K::Progression:
+            if (engine::Analytics* a = e.platform().analytics)
+                a->progression(engine::ProgressionStatus::Complete, "Difficulty " + std::to_string(fx.value),
+                               "Level " + std::to_string(int64_t(fx.value2) + 1), "Level completed");
+            return;
+        default: break;
+    }
+    const Door& door = doors_[size_t(fx.door)];
+    if (!door) {
+        // A screen that is not loaded has nothing to show.
+        return;
+    }
+    door(fx);
+}
