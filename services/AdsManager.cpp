@@ -92,8 +92,13 @@ void AdsManager::HandleInterstitialClosed() { RequestInterstitial(); }
 
 void AdsManager::HandleUserEarnedReward(const engine::AdReward& reward) {
     engine().log("HandleRewardedAdRewarded event received for " + engine::shortestText(reward.amount) + " " + reward.type);
-    // Three hints, whatever amount the service reports; the hint count shows them.
+    // Three hints, whatever amount the service reports.
     Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) { s.reward(p, 3, out); });
+    if (engine::Object* tip = engine().find("btnTip")) {
+        auto* label = tip->findInChildren<engine::Text>();
+        if (!label) throw engine::Missing("'btnTip' has no text label");
+        label->text = std::to_string(GameData::getInstance().tipRemain);
+    }
     report(engine::AdAction::RewardReceived, engine::AdType::RewardedVideo, kRewardedPlacement);
 }
 

@@ -137,8 +137,7 @@ void Session::screenStarted(Progress& p, Screen s, Effects& out) {
     }
     // Without a level menu to hand it a level, the game screen plays at once.
     if (s == Screen::Game && !present(Screen::LevelMenu)) {
-        winSeen_ = false;
-        onScreen(out, Effect::BuildBoard, Screen::Game);
+            onScreen(out, Effect::BuildBoard, Screen::Game);
     }
     sync(p);
 }
@@ -152,8 +151,7 @@ void Session::screenEnded(Screen s) {
         panels_ = {};
         hasScreen_ = false;
         grid_ = false;
-        winSeen_ = false;
-    }
+        }
 }
 
 void Session::jump(Progress& p, int32_t d, int32_t n, Effects& out) {
@@ -175,7 +173,6 @@ void Session::jump(Progress& p, int32_t d, int32_t n, Effects& out) {
     p.difficulty = d;
     p.cLevel = n;
     p.tipUsed = 0;
-    winSeen_ = false;
     onScreen(out, Effect::BuildBoard, Screen::Game);
     sync(p);
 }
@@ -209,8 +206,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
                 onScreen(out, Effect::PopButtons, Screen::MainMenu, 1);
             } else if (step.then == Then::BuildLevel) {
                 p.tipUsed = 0;
-                winSeen_ = false;
-                onScreen(out, Effect::BuildBoard, Screen::Game);
+                            onScreen(out, Effect::BuildBoard, Screen::Game);
             }
             break;
         }
@@ -234,8 +230,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
                 }
                 case Then::NextBoard:
                     if (!p.isWin) break;
-                    winSeen_ = false;
-                    onScreen(out, Effect::BuildBoard, Screen::Game);
+                                    onScreen(out, Effect::BuildBoard, Screen::Game);
                     p.tipUsed = 0;
                     break;
                 case Then::RateWait: schedule({Step::RateToPanel, now + timing.rateToPanel, Screen::Game, false}); break;
@@ -423,7 +418,6 @@ void Session::leaveGame(Progress& p, double now, Effects& out) {
         out.push_back(std::move(e));
         recordCompletion(p, out);
         recordContinue(p, out);
-        winSeen_ = true;
     } else if (waiting(Step::RateToPanel)) {
         recordCompletion(p, out);
     }
@@ -488,7 +482,6 @@ void Session::tipStore(Progress& p, double now, Effects& out) {
 void Session::reward(Progress& p, int32_t amount, Effects& out) {
     p.tipRemain = std::max(p.tipRemain, 0) + amount;
     saveInt(out, std::string(keys::tipRemain), p.tipRemain);
-    if (present(Screen::Game)) onScreen(out, Effect::RefreshGame, Screen::Game);
     sync(p);
 }
 
@@ -528,7 +521,7 @@ void Session::rateAnswer(Progress& p, std::string_view action, double now, Effec
 // --- the win -----------------------------------------------------------------------
 
 void Session::won(Progress& p, double now, Effects& out) {
-    if (!present(Screen::Game) || winSeen_ || waiting(Step::WinWait)) return;
+    if (!present(Screen::Game) || waiting(Step::WinWait)) return;
     if (screen_ != Screen::Game) {
         // Won on a board that is leaving: kept at once, nothing opens.
         Effect e = of(Effect::Progression, Door::Game);
@@ -537,7 +530,6 @@ void Session::won(Progress& p, double now, Effects& out) {
         out.push_back(std::move(e));
         recordCompletion(p, out);
         recordContinue(p, out);
-        winSeen_ = true;
         return;
     }
     schedule({Step::WinWait, now + timing.winWait, Screen::Game, false});
@@ -552,7 +544,6 @@ void Session::winNow(Progress& p, const StoredInt& stored, double now, Effects& 
 }
 
 void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects& out) {
-    winSeen_ = true;
     p.isWin = true;
     Effect e = of(Effect::Progression, Door::Game);
     e.value = p.difficulty;

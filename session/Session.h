@@ -262,7 +262,6 @@ private:
     Screen screen_ = Screen::MainMenu;
     bool hasScreen_ = false;
     bool grid_ = false;
-    bool winSeen_ = false;  // the win's choice ran for the level in play
     Screen shopOn_ = Screen::Game;
 };
 

@@ -59,7 +59,7 @@ TEST_F(StateTest, ResetDataWithEmptyStore) {
     g.bgList = {e.create("cell")};
     g.resetData();
     EXPECT_FALSE(g.isWin);
-    EXPECT_FALSE(g.isLock);
+    EXPECT_TRUE(g.isLock);  // the session's, not the board's
     EXPECT_TRUE(g.bgList.empty());
     EXPECT_EQ(g.tipRemain, 3);
     ASSERT_EQ(g.levelStates.size(), 5u);
@@ -90,6 +90,11 @@ TEST_F(StateTest, ResetDataReloadsProgressFromTheStore) {
     g.resetData();
     EXPECT_EQ(g.tipRemain, 5);
     EXPECT_EQ(g.levelStates[2][0], 1);
+
+    // A damaged negative count reads as none, so a reward then gives three.
+    prefs.setInt("tipRemain", -5);
+    g.resetData();
+    EXPECT_EQ(g.tipRemain, 0);
 }
 
 TEST_F(StateTest, PlayerAndSystemLanguage) {
