@@ -371,7 +371,7 @@ void Session::clickLevel(Progress& p, int32_t n, double now, Effects& out) {
     p.cLevel = n - 1;
     sound(out);
     if (!present(Screen::Game)) {
-        logLine(out, "no game screen to play the level on");
+        logLine(out, "no game screen 'all_game' to play the level on");
         return;
     }
     startLevel(p, Screen::LevelMenu, Place::Left, now, out);

@@ -93,8 +93,10 @@ TEST_F(MenuTest, BackLeadsToTheDifficultiesThenToTheMainMenu) {
 // its board; the game's back returns to the grid with the progress shown.
 TEST_F(MenuTest, SlidesHandTheLevelToTheGameScreenAndBack) {
     tap("btnStart");
-    EXPECT_FALSE(gd().isLock);  // cleared again by the level menu's reset
+    EXPECT_TRUE(gd().isLock);  // held until the slide ends
+    tap("btnContinue");        // during the slide: nothing
     wait(0.3f);
+    EXPECT_FALSE(gd().isLock);
     EXPECT_FLOAT_EQ(obj("all_mainMenu").localPosition.x, -1080);
     EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 0);
     wait(0.9f);
@@ -120,11 +122,12 @@ TEST_F(MenuTest, SlidesHandTheLevelToTheGameScreenAndBack) {
     EXPECT_TRUE(active("mainContainer"));
 }
 
-// With no game screen a level press would hold the lock for good: it is
-// cleared, and the menu goes on.
+// With no game screen a level press starts nothing and locks nothing: the
+// menu goes on.
 TEST_F(MenuTest, ALevelPressWithoutAGameScreenLeavesTheMenuUsable) {
     openGrid("btneasy");
-    obj("GameScreen").setActive(false);
+    e.destroy(obj("GameScreen"));
+    frames(1);
     tap("level1");
     EXPECT_FALSE(gd().isLock);
     EXPECT_TRUE(logged("no game screen 'all_game'"));

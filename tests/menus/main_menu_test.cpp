@@ -39,23 +39,14 @@ TEST_F(MenuTest, ContinueBuildsTheBoardWhenTheMenuHasGone) {
     EXPECT_EQ(gd().bgList.size(), 25u);
 }
 
-TEST_F(MenuTest, RandomPicksAWonLevelOrTheFirst) {
-    for (int round = 0; round < 20; ++round) {
-        tap("btnRandom");
-        EXPECT_EQ(gd().cLevel, 0);
-        obj("all_mainMenu").localPosition.x = 0;
-        wait(0.3f);
-        obj("all_mainMenu").localPosition.x = 0;
-    }
-    std::vector<int> seen(5, 0);
-    for (int& p : gd().levelPass) p = 5;
-    for (int round = 0; round < 60; ++round) {
-        panel().randomLevel();
-        ASSERT_GE(gd().cLevel, 0);
-        ASSERT_LE(gd().cLevel, 4);
-        ++seen[size_t(GameData::difficulty)];
-    }
-    for (int n : seen) EXPECT_GT(n, 0);
+// The pick itself is the session's (tests/session); here the press plays it.
+TEST_F(MenuTest, RandomPlaysTheFirstLevelOfADifficultyWithNoneWon) {
+    tap("btnRandom");
+    EXPECT_EQ(gd().cLevel, 0);
+    EXPECT_TRUE(gd().isLock);
+    wait(0.3f);
+    EXPECT_FLOAT_EQ(obj("all_game").localPosition.x, 0);
+    EXPECT_FALSE(gd().isLock);
 }
 
 TEST_F(MenuTest, MusicToggleSwitchesMusicAndEffectsTogetherAndStoresBoth) {
@@ -168,14 +159,15 @@ TEST_F(MenuTest, TheShopLocksTheMenuAndSellsNothing) {
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click", "click"}));
     EXPECT_FALSE(shop.activeSelf());
     EXPECT_FALSE(gd().isLock);
-    // A second opening keeps the texts and sets no lock.
+    // A second opening keeps the texts and locks the menu as the first did.
     shop.child("panel")->child("row0")->child("lbPrice")->get<engine::Text>()->text = "changed";
     tap("btnShop");
     frames(1);
     EXPECT_EQ(text("row0", "lbPrice"), "changed");
-    EXPECT_FALSE(gd().isLock);
+    EXPECT_TRUE(gd().isLock);
     shop.require<PanelBuyCoin>().OnHideCompleted("buyClose");
     EXPECT_FALSE(shop.activeSelf());
+    EXPECT_FALSE(gd().isLock);
 }
 
 TEST_F(MenuTest, PulseEndsStayPutAndStopWithTheObject) {

@@ -50,16 +50,30 @@ struct ScreenTest : ::testing::Test {
     }
     void wait(float s) { frames(int(s * 60 + 0.5f)); }
 
+    // Level (difficulty, level) on the game screen, as the test hooks play it.
     void build(int difficulty, int level) {
-        GameData::difficulty = difficulty;
-        gd().cLevel = level;
-        main().init();
+        Flow::get().run([difficulty, level](session::Session& s, session::Progress& p, double, session::Effects& out) {
+            s.jump(p, difficulty, level, out);
+        });
         frames(1);
     }
     // Every pair linked: the win check of a cell finds the board complete.
     void completeBoard() {
         for (size_t c = 1; c + 1 < gd().linkedLines.size(); ++c) gd().linkedLines[c] = 1;
         gd().bgList.front()->require<TouchDots>().checkWin();
+    }
+    // The board won and the win's choice made at once (cLevel and the
+    // difficulty as the test set them).
+    void win() {
+        completeBoard();
+        main().gameWin();
+    }
+    // The open level-complete panel closed by its replay, no board built.
+    void closeWinPanel() {
+        wait(0.6f);
+        winPanel().OnRetryEventHandler();
+        gd().isWin = false;
+        wait(0.5f);
     }
     bool active(const char* name) const { return e.find(name) != nullptr; }
     std::string text(const char* name) const {

@@ -6,14 +6,6 @@ using engine::Object;
 
 namespace {
 
-struct Probe : engine::Behaviour<Probe> {
-    int refreshed = 0;
-    bool receive(std::string_view m) override {
-        if (m != "refreshView") return false;
-        ++refreshed;
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -92,7 +84,7 @@ TEST_F(ScreenTest, AWinRecordsTheLevelAndRaisesTheFrontierOnlyAtIt) {
         gd().levelPass[size_t(c.d)] = c.frontier;
         GameData::difficulty = c.d;
         gd().cLevel = c.n;
-        main().gameWin();
+        win();
         EXPECT_EQ(pref("levelPassed"), c.n + 1);
         EXPECT_EQ(pref("difficultyPassed"), c.d);
         EXPECT_EQ(pref("brellow_" + std::to_string(c.d) + "_" + std::to_string(c.n)), 1);
@@ -100,10 +92,7 @@ TEST_F(ScreenTest, AWinRecordsTheLevelAndRaisesTheFrontierOnlyAtIt) {
         EXPECT_EQ(gd().levelPass[size_t(c.d)], c.levelPassedD);
         EXPECT_EQ(gd().levelStates[size_t(c.d)][size_t(c.n)], 1);
         EXPECT_EQ(gd().levelPassed, c.n + 1);
-        wait(0.6f);
-        winPanel().OnRetryEventHandler();
-        gd().isWin = false;  // close without building the level
-        wait(0.5f);
+        closeWinPanel();
     }
 }
 
@@ -118,19 +107,18 @@ TEST_F(ScreenTest, TheRatePromptComesEveryFifteenthLevelUntilAnswered) {
         hp.prefs->setInt("rateUs", c.rateUs);
         gd().cLevel = c.n;
         ads();
-        main().gameWin();
+        win();
         frames(2);
         EXPECT_EQ(active("panelRateUs"), c.prompt);
         EXPECT_EQ(active("panelWin"), !c.prompt);
         EXPECT_EQ(has(ads(), "show interstitial"), c.interstitial);
         EXPECT_EQ(pref("levelPassed"), c.n + 1);  // written even while the prompt is open
-        main().panelRateUs->setActive(false);
-        if (!c.prompt) {
+        if (c.prompt) {
             wait(0.6f);
-            winPanel().OnRetryEventHandler();
-            gd().isWin = false;
-            wait(0.5f);
+            main().closeRateUsPanel("later");
+            wait(1.5f);
         }
+        closeWinPanel();
     }
 }
 
@@ -145,7 +133,7 @@ TEST_F(ScreenTest, AnsweringThePromptStoresItAndThePanelFollowsOneAndAHalfSecond
         hp.prefs->setInt("rateUs", 0);
         hp.urls.opened.clear();
         gd().cLevel = 15;
-        main().gameWin();
+        win();
         wait(0.6f);
         e.require(c.button).require<engine::Button>().click();
         EXPECT_EQ(pref("rateUs"), c.rateUs);
@@ -160,10 +148,7 @@ TEST_F(ScreenTest, AnsweringThePromptStoresItAndThePanelFollowsOneAndAHalfSecond
         wait(0.1f);
         EXPECT_TRUE(active("panelWin"));
         EXPECT_EQ(pref("brellow_0_15"), 1);
-        wait(0.6f);
-        winPanel().OnRetryEventHandler();
-        gd().isWin = false;
-        wait(0.5f);
+        closeWinPanel();
     }
 }
 
@@ -171,7 +156,7 @@ TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere)
     for (auto [n, last] : {std::pair{98, true}, std::pair{97, false}}) {
         GameData::difficulty = 1;
         gd().cLevel = n;
-        main().showWinPanel();
+        win();
         EXPECT_EQ(active("btnBack"), last);
         EXPECT_EQ(active("btnConti"), !last);
         wait(0.6f);
@@ -186,8 +171,7 @@ TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere)
     // Back leads to the level menu; with none loaded, its scene replaces the game.
     GameData::difficulty = 0;
     gd().cLevel = 99;
-    main().showWinPanel();
-    gd().isWin = true;
+    win();
     wait(0.6f);
     winPanel().OnBackEventHandler();
     wait(0.5f);
@@ -195,7 +179,7 @@ TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere)
     EXPECT_EQ(GameData::difficulty, 0);
 }
 
-TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintsSpent) {
+TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintedColours) {
     build(0, 3);
     TipPanel& tp = tipPanel();
     for (int k = 0; k < 2; ++k) {
@@ -204,19 +188,22 @@ TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintsSpent) {
     }
     EXPECT_EQ(gd().tipUsed, 2);
     EXPECT_EQ(pref("tipRemain"), 1);
-    EXPECT_FALSE(gd().paths[2].empty());
+    const engine::Object* before = gd().bgList.front().get();
     main().OnRetryClick();
-    EXPECT_EQ(gd().tipUsed, 0);
+    EXPECT_NE(gd().bgList.front().get(), before);  // a new board
+    // The hints paid for stay drawn and locked; nothing else is.
+    EXPECT_EQ(gd().tipUsed, 2);
     EXPECT_EQ(gd().tipRemain, 1);
-    for (size_t c = 1; c < gd().paths.size(); ++c) EXPECT_TRUE(gd().paths[c].empty());
+    for (size_t c = 1; c < gd().paths.size(); ++c) EXPECT_EQ(gd().paths[c].empty(), c > 2) << c;
+    EXPECT_EQ(gd().linkedLines[1], 1);
     EXPECT_TRUE(interactable("btnTip"));
     EXPECT_EQ(text("btnTip"), "1");
-    // A retry while the input is locked does nothing.
-    tp.showTip();
-    gd().isLock = true;
+    // A retry while the hint panel opens does nothing.
+    tp.showTipPanel();
+    EXPECT_TRUE(gd().isLock);
+    before = gd().bgList.front().get();
     main().OnRetryClick();
-    EXPECT_EQ(gd().tipUsed, 1);
-    gd().isLock = false;
+    EXPECT_EQ(gd().bgList.front().get(), before);
 }
 
 TEST_F(ScreenTest, BackWithoutALevelMenuHidesTheBannerAndLoadsTheLevelMenu) {
@@ -230,15 +217,15 @@ TEST_F(ScreenTest, BackWithoutALevelMenuHidesTheBannerAndLoadsTheLevelMenu) {
 }
 
 TEST_F(ScreenTest, BackSlidesToTheLevelMenuAndShrinksTheBoard) {
-    Object& menu = e.create("LevelScreen");
-    auto& probe = menu.add<Probe>();
-    Object& level = e.create("all_level", &menu);
-    level.localPosition = {e.screenWidth(), 0, 0};
+    e.loadScene("LevelMenu", engine::LoadMode::Additive);
+    frames(2);
+    Object& level = e.require("all_level");
+    EXPECT_FLOAT_EQ(level.localPosition.x, main().moveX);  // waits beside the game
+    ads();
     main().loadLevelScene();
     EXPECT_TRUE(gd().isLock);
-    EXPECT_EQ(probe.refreshed, 1);
     main().loadLevelScene();  // locked: ignored
-    EXPECT_EQ(probe.refreshed, 1);
+    EXPECT_EQ(ads(), std::vector<std::string>{"hide banner"});
     wait(0.3f);
     EXPECT_FALSE(gd().isLock);
     EXPECT_FLOAT_EQ(level.localPosition.x, 0);
@@ -247,18 +234,17 @@ TEST_F(ScreenTest, BackSlidesToTheLevelMenuAndShrinksTheBoard) {
     EXPECT_FLOAT_EQ(gd().bgList.front()->localScale.x, 0);
 }
 
-TEST_F(ScreenTest, WithALevelMenuTheScreenWaitsAsideAndBuildsNothing) {
-    // A second game screen, started beside a level menu.
-    Object& menu = e.create("LevelScreen");
-    e.create("all_level", &menu);
-    size_t cells = gd().bgList.size();
-    e.registerScene("SecondGame", buildGameScene);  // "Game" itself is loaded once
-    e.loadScene("SecondGame", engine::LoadMode::Additive);
-    frames(1);
-    EXPECT_EQ(gd().bgList.size(), cells);
-    bool aside = false;
-    for (auto& s : e.scenes())
-        for (auto& r : s->roots())
-            if (Object* g = r->child("all_game"); g && g->localPosition.x == e.screenWidth()) aside = true;
-    EXPECT_TRUE(aside);
+// Loaded beside a level menu, the game screen waits aside with no board.
+TEST(GameScreen, BesideALevelMenuItWaitsAsideAndBuildsNothing) {
+    engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
+    engine::Engine e{hp.platform()};
+    sceneSettings(e).startupLoads = false;
+    registerScenes(e);
+    e.loadScene(firstScene());
+    e.frame(ScreenTest::kDt);
+    e.loadScene("LevelMenu");
+    for (int i = 0; i < 4; ++i) e.frame(ScreenTest::kDt);
+    Object& game = e.require("all_game");
+    EXPECT_FLOAT_EQ(game.localPosition.x, game.parent()->require<MainScript>().moveX);
+    EXPECT_TRUE(GameData::getInstance().bgList.empty());
 }
