@@ -1,0 +1,404 @@
+// The course of play on plain state: press sequences with times, each
+// checked against what the session decided (effects, stored keys, the lock).
+#include "session/Session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace session;
+
+namespace {
+
+// The game state's fields the session works on, as a plain record.
+struct Record {
+    int32_t difficulty = 0, cLevel = 0, tipUsed = 0, tipRemain = 3, levelPassed = 0;
+    std::vector<int32_t> levelPass = std::vector<int32_t>(5, 0);
+    std::vector<std::vector<int32_t>> levelStates{std::vector<int32_t>(100, 0), std::vector<int32_t>(99, 0),
+                                                  std::vector<int32_t>(50, 0), std::vector<int32_t>(50, 0),
+                                                  std::vector<int32_t>(50, 0)};
+    bool isWin = false, isLock = false;
+    int32_t pairs = 3;
+    bool enableLock = true;
+};
+
+// What a player does, at a time.
+enum class Do {
+    Play, Continue, Random, Difficulty, LevelBack, Level, Back, Win, Hint, Yes, No, Store, Retry,
+    WinContinue, WinBack, RateNo, RateLater, Config, CloseConfig, Shop, CloseShop
+};
+struct Press {
+    double at;
+    Do what;
+    int32_t arg = 0;  // difficulty, level number
+};
+
+// The three screens as the game starts them, and a clock stepped like frames.
+struct Course {
+    Session s;
+    Record r;
+    std::map<std::string, int32_t> stored;
+    Effects all;  // every effect so far
+    double now = 0;
+
+    Progress view() {
+        return {r.difficulty, r.cLevel, r.tipUsed, r.tipRemain, r.levelPassed, r.levelPass, r.levelStates,
+                r.isWin,      r.isLock, r.pairs,   r.enableLock};
+    }
+    StoredInt reader() {
+        return [this](std::string_view k, int32_t fallback) {
+            auto it = stored.find(std::string(k));
+            return it == stored.end() ? fallback : it->second;
+        };
+    }
+    void take(Effects& out) {
+        for (const Effect& e : out) {
+            if (e.kind == Effect::SaveInt) stored[e.text] = e.value;
+            // The board the game builds: no win yet.
+            if (e.kind == Effect::BuildBoard) r.isWin = false;
+            all.push_back(e);
+        }
+        out.clear();
+    }
+    explicit Course(bool menus = true) {
+        Effects out;
+        Progress p = view();
+        if (menus) {
+            for (Screen sc : {Screen::MainMenu, Screen::LevelMenu, Screen::Game}) s.screenStarted(p, sc, out);
+        } else {
+            s.screenStarted(p, Screen::Game, out);
+        }
+        take(out);
+    }
+    // Frames of 1/60 s up to time t; the lock mirrors the session after each.
+    void until(double t) {
+        while (now + 1.0 / 60 <= t + 1e-9) {
+            now += 1.0 / 60;
+            Effects out;
+            Progress p = view();
+            s.tick(p, reader(), now, out);
+            take(out);
+            ASSERT_EQ(r.isLock, s.locked());
+        }
+    }
+    void press(const Press& x) {
+        until(x.at);
+        Effects out;
+        Progress p = view();
+        switch (x.what) {
+            case Do::Play: s.play(p, now, out); break;
+            case Do::Continue: s.continueStored(p, reader(), now, out); break;
+            case Do::Random: s.randomLevel(p, [](int32_t lo, int32_t) { return lo; }, now, out); break;
+            case Do::Difficulty: s.selectDifficulty(p, x.arg, now, out); break;
+            case Do::LevelBack: s.levelBack(p, now, out); break;
+            case Do::Level: s.clickLevel(p, x.arg, now, out); break;
+            case Do::Back: s.back(p, now, out); break;
+            case Do::Win:
+                r.isWin = true;  // the board's own check
+                s.won(p, now, out);
+                break;
+            case Do::Hint: s.hintButton(p, now, out); break;
+            case Do::Yes: s.tipYes(p, now, out); break;
+            case Do::No: s.tipNo(p, now, out); break;
+            case Do::Store: s.tipStore(p, now, out); break;
+            case Do::Retry: s.retry(p, now, out); break;
+            case Do::WinContinue: s.winContinue(p, now, out); break;
+            case Do::WinBack: s.winBack(p, now, out); break;
+            case Do::RateNo: s.rateAnswer(p, "norate", now, out); break;
+            case Do::RateLater: s.rateAnswer(p, "later", now, out); break;
+            case Do::Config: s.openConfig(p, now, out); break;
+            case Do::CloseConfig: s.closeConfig(p, now, out); break;
+            case Do::Shop: s.openShop(p, Screen::MainMenu, now, out); break;
+            case Do::CloseShop: s.closeShop(p); break;
+        }
+        take(out);
+        ASSERT_EQ(r.isLock, s.locked());
+    }
+    void play(const std::vector<Press>& presses, double end) {
+        for (const Press& x : presses) press(x);
+        until(end);
+    }
+    // Effects of one kind (and panel, for the panel kinds) so far.
+    int count(Effect::Kind k, Panel q = Panel::Tip) const {
+        int n = 0;
+        for (const Effect& e : all)
+            if (e.kind == k && (k != Effect::OpenPanel || e.panel == q)) ++n;
+        return n;
+    }
+    int clicks() const { return count(Effect::Sound); }
+    int32_t key(const std::string& k) const {
+        auto it = stored.find(k);
+        return it == stored.end() ? -1 : it->second;
+    }
+    bool logged() const { return count(Effect::Log) > 0; }
+};
+
+// From the main menu to the grid of easy, as a player taps.
+const std::vector<Press> kToGrid{{0.0, Do::Play}, {0.3, Do::Difficulty, 0}};
+constexpr double kGridShown = 1.4;
+
+std::vector<Press> then(std::vector<Press> a, const std::vector<Press>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// --- the course a player takes ------------------------------------------------------
+
+TEST(Session, ANewPlayerGoesToTheGridPlaysWinsAndContinues) {
+    Course run;
+    EXPECT_EQ(run.s.screen(), Screen::MainMenu);
+    run.play(then(kToGrid, {{1.5, Do::Level, 2}, {1.6, Do::Level, 1}}), 1.9);  // level 2 is locked
+    EXPECT_EQ(run.s.screen(), Screen::Game);
+    EXPECT_EQ(run.r.cLevel, 0);
+    EXPECT_EQ(run.count(Effect::BuildBoard), 1);
+    EXPECT_FALSE(run.r.isLock);
+
+    run.play({{2.0, Do::Win}}, 3.9);
+    EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 0);
+    EXPECT_EQ(run.key("brellow_0_0"), -1);
+    run.until(4.0);  // 2 s after the last link
+    EXPECT_EQ(run.count(Effect::Progression), 1);
+    EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 1);
+    EXPECT_EQ(run.key("brellow_0_0"), 1);
+    EXPECT_EQ(run.key("levelPassed0"), 1);
+    EXPECT_EQ(run.key("levelPassed"), 1);
+    EXPECT_EQ(run.key("difficultyPassed"), 0);
+    EXPECT_TRUE(run.r.isLock);  // the panel opens
+
+    run.play({{4.2, Do::WinContinue}, {4.6, Do::WinContinue}}, 5.2);  // the first while opening: refused
+    EXPECT_EQ(run.r.cLevel, 1);
+    EXPECT_EQ(run.count(Effect::BuildBoard), 2);
+    EXPECT_FALSE(run.r.isLock);
+}
+
+TEST(Session, TheRatePromptComesAtTheFifteenthLevelsUntilAnsweredThenThePanel) {
+    struct Case {
+        int32_t level, rateUs;
+        bool prompt;
+        int interstitials;
+    };
+    for (Case c : {Case{15, 0, true, 0}, Case{30, 0, true, 0}, Case{15, 1, false, 1}, Case{5, 0, false, 1},
+                   Case{0, 0, false, 1}}) {
+        SCOPED_TRACE(c.level);
+        Course run(false);
+        run.stored["rateUs"] = c.rateUs;
+        run.r.cLevel = c.level;
+        run.play({{0.1, Do::Win}}, 2.2);
+        EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Rate), c.prompt ? 1 : 0);
+        int ads = 0;
+        for (const Effect& e : run.all) ads += e.kind == Effect::RequestAd && e.ad == Ad::Interstitial;
+        EXPECT_EQ(ads, c.interstitials);
+        EXPECT_EQ(run.key("levelPassed"), c.level + 1);  // even while the prompt is open
+        if (!c.prompt) continue;
+        EXPECT_EQ(run.key("brellow_0_" + std::to_string(c.level)), -1);
+        run.play({{2.7, Do::RateNo}}, 4.15);
+        EXPECT_EQ(run.key("rateUs"), 1);
+        EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 0);
+        run.until(4.22);  // 1.5 s after the answer
+        EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 1);
+        EXPECT_EQ(run.key("brellow_0_" + std::to_string(c.level)), 1);
+    }
+}
+
+// --- the faults of quick taps, each a press sequence ----------------------------------
+
+TEST(Session, QuickTapsNeitherLockNorTangleTheGame) {
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        double end;
+        std::function<void(const Course&)> check;
+    };
+    const std::vector<Press> toLevel = then(kToGrid, {{1.5, Do::Level, 1}});  // board from 1.77 s
+    const Case cases[] = {
+        {"back within 2 s of the last link keeps the win and opens nothing",
+         then(toLevel, {{2.0, Do::Win}, {3.0, Do::Back}}), 6.0,
+         [](const Course& r) {
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Win), 0);
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Rate), 0);
+             EXPECT_EQ(r.key("brellow_0_0"), 1);
+             EXPECT_EQ(r.key("levelPassed0"), 1);
+             EXPECT_EQ(r.key("levelPassed"), 1);
+             EXPECT_EQ(r.count(Effect::Progression), 1);
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+             EXPECT_FALSE(r.r.isLock);
+         }},
+        {"continue during the slide to the level menu does nothing",
+         {{0.0, Do::Play}, {0.1, Do::Continue}}, 0.5,
+         [](const Course& r) {
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+             EXPECT_EQ(r.count(Effect::MoveScreen), 2);
+             EXPECT_EQ(r.count(Effect::BuildBoard), 0);
+         }},
+        {"a second back during the slide from a level does nothing",
+         then(toLevel, {{2.0, Do::Back}, {2.1, Do::Back}}), 2.5,
+         [](const Course& r) {
+             int hides = 0;
+             for (const Effect& e : r.all) hides += e.kind == Effect::RequestAd && e.ad == Ad::HideBanner;
+             EXPECT_EQ(hides, 1);
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+         }},
+        {"the hint button during the slide away opens nothing and spends nothing",
+         then(toLevel, {{2.0, Do::Back}, {2.1, Do::Hint}, {2.4, Do::Yes}, {2.6, Do::Level, 1}}), 3.0,
+         [](const Course& r) {
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Tip), 0);
+             EXPECT_EQ(r.r.tipRemain, 3);
+             EXPECT_EQ(r.key("tipRemain"), -1);
+             EXPECT_EQ(r.r.tipUsed, 0);
+             EXPECT_EQ(r.count(Effect::BuildBoard), 2);
+         }},
+        {"a difficulty backed out of within 1 s drops its grid",
+         {{0.0, Do::Play}, {0.3, Do::Difficulty, 1}, {0.8, Do::LevelBack}, {1.5, Do::Play}}, 3.0,
+         [](const Course& r) {
+             EXPECT_EQ(r.count(Effect::ShowGrid), 0);
+             EXPECT_FALSE(r.s.grid());
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+         }},
+        {"the hint button on a won board opens nothing; the panel follows",
+         then(toLevel, {{2.0, Do::Win}, {2.5, Do::Hint}, {2.9, Do::Yes}, {3.0, Do::Retry}}), 4.6,
+         [](const Course& r) {
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Tip), 0);
+             EXPECT_EQ(r.r.tipRemain, 3);
+             EXPECT_EQ(r.count(Effect::BuildBoard), 1);  // the won board stays
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Win), 1);
+         }},
+        {"a stroke that wins a board sliding away keeps the win at once",
+         then(toLevel, {{2.0, Do::Back}, {2.1, Do::Win}}), 5.0,
+         [](const Course& r) {
+             EXPECT_EQ(r.key("brellow_0_0"), 1);
+             EXPECT_EQ(r.count(Effect::OpenPanel, Panel::Win), 0);
+         }},
+        {"back from the level-complete panel slides to the grid once it has closed",
+         then(toLevel, {{2.0, Do::Win}, {4.6, Do::WinBack}, {4.7, Do::WinBack}}), 5.5,
+         [](const Course& r) {
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+             EXPECT_EQ(r.count(Effect::ClearBoard), 1);
+             EXPECT_EQ(r.clicks(), 5);  // play, easy, level, back, and the way back's own
+         }},
+        {"the settings popup takes no press while it scales; the shop locks the menu",
+         {{0.0, Do::Config}, {0.1, Do::CloseConfig}, {0.5, Do::CloseConfig}, {1.0, Do::Shop}, {1.1, Do::Play},
+          {1.2, Do::CloseShop}, {1.3, Do::Play}},
+         1.7,
+         [](const Course& r) {
+             EXPECT_EQ(r.s.panel(Panel::Config), Session::PanelState::Closed);
+             EXPECT_EQ(r.count(Effect::ClosePanel), 1);
+             EXPECT_EQ(r.s.screen(), Screen::LevelMenu);
+             EXPECT_EQ(r.count(Effect::MoveScreen), 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Course run;
+        run.play(c.presses, c.end);
+        c.check(run);
+    }
+}
+
+// --- hints, retry, rewards ----------------------------------------------------------------
+
+TEST(Session, RetryKeepsTheHintedColoursAndANewLevelStartsWithNone) {
+    Course run(false);
+    run.r.pairs = 5;
+    run.play({{0.1, Do::Hint}, {0.4, Do::Yes}, {0.8, Do::Hint}, {1.1, Do::Yes}}, 1.5);
+    EXPECT_EQ(run.r.tipUsed, 2);
+    EXPECT_EQ(run.key("tipRemain"), 1);
+    run.all.clear();
+    run.play({{1.6, Do::Retry}}, 1.7);
+    ASSERT_EQ(run.all.size(), 3u);  // click, the board anew, the two hinted colours
+    EXPECT_EQ(run.all[1].kind, Effect::BuildBoard);
+    EXPECT_EQ(run.all[2].kind, Effect::DrawHints);
+    EXPECT_EQ(run.all[2].value, 2);
+    EXPECT_EQ(run.all[2].value2, 0);  // the hint button stays on
+    EXPECT_EQ(run.r.tipUsed, 2);
+    EXPECT_EQ(run.r.tipRemain, 1);
+    // The next level from the panel starts with no hint.
+    run.play({{1.8, Do::Win}, {4.4, Do::WinContinue}}, 5.0);
+    EXPECT_EQ(run.r.tipUsed, 0);
+    EXPECT_EQ(run.r.cLevel, 1);
+}
+
+TEST(Session, TheLastHintsTurnTheButtonOffAndNoHintLeftAsksForTheVideo) {
+    Course run(false);
+    run.r.pairs = 3;
+    run.r.tipRemain = 3;
+    auto last = [&run](Effect::Kind k) {
+        for (auto it = run.all.rbegin(); it != run.all.rend(); ++it)
+            if (it->kind == k) return *it;
+        return Effect{};
+    };
+    const struct {
+        int32_t drawn, off;
+    } hints[] = {{1, 0}, {2, 1}, {3, 0}};  // off once n - 1 are drawn and a hint is left
+    double t = 0.1;
+    for (auto h : hints) {
+        run.play({{t, Do::Hint}, {t + 0.3, Do::Yes}}, t + 0.7);
+        EXPECT_EQ(last(Effect::DrawHints).value, h.drawn);
+        EXPECT_EQ(last(Effect::DrawHints).value2, h.off);
+        t += 0.8;
+    }
+    run.play({{t, Do::Hint}, {t + 0.3, Do::Yes}}, t + 0.7);
+    EXPECT_EQ(run.r.tipRemain, 0);
+    EXPECT_EQ(run.r.tipUsed, 3);
+    EXPECT_EQ(last(Effect::RequestAd).ad, Ad::Reward);
+    Effects out;
+    Progress p = run.view();
+    run.r.tipRemain = -5;  // a damaged count
+    run.s.reward(p, 3, out);
+    EXPECT_EQ(run.r.tipRemain, 3);
+}
+
+TEST(Session, TheStoreButtonClosesThePanelThenOpensTheShopWithTheInputLocked) {
+    Course run(false);
+    run.play({{0.1, Do::Hint}, {0.4, Do::Store}}, 0.8);
+    EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Shop), 1);
+    EXPECT_TRUE(run.r.isLock);
+    run.play({{0.9, Do::CloseShop}}, 1.0);
+    EXPECT_FALSE(run.r.isLock);
+}
+
+// --- continue and random --------------------------------------------------------------------
+
+TEST(Session, ContinueFallsBackToTheNearestValidStoredPosition) {
+    struct Case {
+        int32_t level, difficulty;
+        int32_t wantLevel, wantDifficulty;
+        bool logged;
+    };
+    for (Case c : {Case{3, 3, 3, 3, false}, Case{100, 0, 99, 0, false}, Case{-1, -1, -1, -1, false},
+                   Case{2, 7, 2, 4, true}, Case{-4, 1, 0, 1, true}, Case{60, -2, 60, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.difficulty));
+        Course run;
+        if (c.level != -1) run.stored["levelPassed"] = c.level;
+        if (c.difficulty != -1) run.stored["difficultyPassed"] = c.difficulty;
+        run.play({{0.1, Do::Continue}}, 0.5);
+        EXPECT_EQ(run.r.difficulty, c.wantDifficulty == -1 ? 0 : c.wantDifficulty);
+        EXPECT_EQ(run.r.cLevel, c.wantLevel == -1 ? 0 : c.wantLevel);
+        EXPECT_EQ(run.logged(), c.logged);
+        EXPECT_EQ(run.count(Effect::BuildBoard), 1);
+    }
+}
+
+TEST(Session, RandomPicksALevelAlreadyWonOrTheFirst) {
+    for (int32_t pass : {0, 1, 5}) {
+        Course run;
+        run.r.levelPass.assign(5, pass);
+        std::vector<std::pair<int32_t, int32_t>> asked;
+        Effects out;
+        Progress p = run.view();
+        run.s.randomLevel(
+            p,
+            [&](int32_t lo, int32_t hi) {
+                asked.push_back({lo, hi});
+                return hi;
+            },
+            0.1, out);
+        EXPECT_EQ(run.r.difficulty, 4);
+        EXPECT_EQ(run.r.cLevel, pass > 0 ? pass - 1 : 0);
+        EXPECT_EQ(asked.size(), pass > 0 ? 2u : 1u);
+    }
+}
