@@ -27,18 +27,6 @@ void Brellow::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&container, &bgCellTemplate, &cubeTemplate, &linkTemplate, &tutorialText}) m.fix(*r);
 }
 
-bool Brellow::receive(std::string_view method) {
-    if (method == "init") {
-        init();
-        return true;
-    }
-    if (method == "clear") {
-        clear();
-        return true;
-    }
-    return false;
-}
-
 std::string Brellow::getDecorationPath() const {
     switch (GameData::difficulty) {
         case 1: return "Letters";

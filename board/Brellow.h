@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 class BoardParts;
 
@@ -34,7 +33,6 @@ public:
     // The objects of the board last built, per cell (shared with its cells).
     const std::shared_ptr<BoardParts>& parts() const { return parts_; }
 
-    bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
 
 private:

@@ -12,6 +12,7 @@ public:
 
     void pressed() override;
     void brellowWin();
+    // "brellowWin", the message of a win without a game screen.
     bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override { m.fix(brellowgame); }
 };

@@ -152,15 +152,9 @@ void TouchDots::destroyed() {
 }
 
 bool TouchDots::receive(std::string_view method) {
-    if (method == "playWinConfettiPS") {
-        playWinConfettiPS();
-        return true;
-    }
-    if (method == "checkWin") {
-        checkWin();
-        return true;
-    }
-    return false;
+    if (method != "playWinConfettiPS") return false;
+    playWinConfettiPS();
+    return true;
 }
 
 // --- operations ---------------------------------------------------------------

@@ -38,6 +38,7 @@ public:
     void hovered() override;
     void released() override;
     void destroyed() override;
+    // "playWinConfettiPS", the delayed call after a win.
     bool receive(std::string_view method) override;
 
     // Path drawing: the rule of that name, played.

@@ -45,20 +45,9 @@ void LevelEditor::remap(const engine::CloneMap& m) {
 }
 
 bool LevelEditor::receive(std::string_view method) {
-    if (method == "plus") plus();
-    else if (method == "Minus") Minus();
-    else if (method == "AddColor") AddColor();
-    else if (method == "minusColor") minusColor();
-    else if (method == "clearAll") clearAll();
-    else if (method == "play") play();
-    else if (method == "save") save();
-    else if (method == "load") load();
-    else if (method == "copy") copy();
-    else if (method == "check") check();
-    else if (method == "copyDone") {
-        if (Object* b = engine().find(EditorNames::COPY))
-            if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPY_TEXT;
-    } else return false;
+    if (method != "copyDone") return false;
+    if (Object* b = engine().find(EditorNames::COPY))
+        if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPY_TEXT;
     return true;
 }
 

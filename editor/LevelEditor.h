@@ -46,6 +46,7 @@ public:
 
     void started() override;
     void frame() override;
+    // "copyDone", the delayed call that restores the copy button's text.
     bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
 

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+#include <utility>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 namespace engine {
 
@@ -15,6 +22,27 @@ std::string lower(std::string_view s) {
     for (auto& ch : out) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return out;
 }
+
+std::string typeName(const Component& c) {
+    const char* raw = typeid(c).name();
+#if __has_include(<cxxabi.h>)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    if (status == 0 && plain) {
+        std::string name = plain.get();
+        const std::string_view hidden = "(anonymous namespace)::";
+        for (size_t at; (at = name.find(hidden)) != std::string::npos;) name.erase(at, hidden.size());
+        return name;
+    }
+#endif
+    return raw;
+}
+
+#ifdef BRELLOWS_STRICT_CALLS
+constexpr bool kStrictCalls = true;
+#else
+constexpr bool kStrictCalls = false;
+#endif
 }  // namespace
 
 namespace detail {
@@ -22,7 +50,7 @@ double engineTime() { return g_current ? g_current->time() : 0.0; }
 unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 0; }
 }  // namespace detail
 
-Engine::Engine(Platform platform) : platform_(platform) {
+Engine::Engine(Platform platform) : strictCalls(kStrictCalls), platform_(platform) {
     static uint64_t serials = 0;
     serial_ = ++serials;
     auto s = std::make_unique<Scene>();
@@ -105,6 +133,12 @@ void Engine::reportFailure(std::string_view what, std::string_view message) cons
     line += ": ";
     line += message;
     log(line);
+}
+
+void Engine::failed(std::string_view what, const std::exception& e) {
+    reportFailure(what, e.what());
+    if (strictCalls && !strictFailure_ && dynamic_cast<const UnknownMethod*>(&e))
+        strictFailure_ = std::current_exception();
 }
 
 void Engine::setScreenSize(Vec2 logical, Vec2 view) {
@@ -240,8 +274,7 @@ void Engine::hook(Component& c, void (Component::*h)(), const char* name) {
     try {
         (c.*h)();
     } catch (const std::exception& e) {
-        std::string what = std::string(name) + " of '" + c.object().name() + "'";
-        reportFailure(what, e.what());
+        failed(std::string(name) + " of '" + c.object().name() + "'", e);
     }
 }
 
@@ -549,9 +582,16 @@ void Engine::cancelInvoke(Component& c, std::string_view method) {
 
 bool Engine::call(Component& c, std::string_view method) {
     bool answered = false;
-    guarded(std::string(method) + " of '" + c.object().name() + "'", [&] { answered = c.receive(method); });
-    if (!answered) log("no method '" + std::string(method) + "' on '" + c.object().name() + "'");
-    return answered;
+    bool threw = true;  // a handler that fails still has the method
+    guarded(std::string(method) + " of '" + c.object().name() + "'", [&] {
+        answered = c.receive(method);
+        threw = false;
+    });
+    if (answered || threw) return true;
+    std::string what = "no method '" + std::string(method) + "' on " + typeName(c) + " of '" + c.object().name() + "'";
+    if (strictCalls) throw UnknownMethod(what);
+    log(what);
+    return false;
 }
 
 void Engine::processCalls() {
@@ -562,7 +602,7 @@ void Engine::processCalls() {
     calls_ = std::move(later);
     std::stable_sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
     for (auto& k : due)
-        if (Component* c = component(k.cid)) call(*c, k.method);
+        if (Component* c = component(k.cid)) guarded("delayed call", [&] { call(*c, k.method); });
 }
 
 void Engine::startRoutine(Component& c, Routine r) {
@@ -592,7 +632,7 @@ void Engine::resume(RoutineSlot& slot) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            reportFailure(what, ex.what());
+            failed(what, ex);
         } catch (...) {
             reportFailure(what, "unknown error");
         }
@@ -848,6 +888,7 @@ void Engine::frame(float dt) {
     destroyPending();
     performLoads(false);
     flushPrefs();
+    if (strictFailure_) std::rethrow_exception(std::exchange(strictFailure_, nullptr));
 }
 
 void Engine::flushPrefs() {

@@ -10,6 +10,7 @@
 #include "engine/Tween.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,8 +155,14 @@ public:
     // Messages and delayed calls.
     void invoke(Component& c, std::string_view method, float delay);
     void cancelInvoke(Component& c, std::string_view method);
-    // Calls a named method now; logs when nothing answers.
+    // Calls a named method now (also the way delayed calls run). A name the
+    // component does not answer throws UnknownMethod with strict calls, else
+    // it is logged. Returns whether the component has the method.
     bool call(Component& c, std::string_view method);
+    // Strict calls are on when built with BRELLOWS_STRICT_CALLS (debug and
+    // test builds). An UnknownMethod that a handler's guard catches is logged
+    // as usual and then rethrown at the end of the next frame().
+    bool strictCalls;
     void startRoutine(Component& c, Routine r);
     void stopRoutines(Component& c);
     size_t routineCount() const { return routines_.size(); }
@@ -183,7 +190,7 @@ public:
         try {
             f();
         } catch (const std::exception& e) {
-            reportFailure(what, e.what());
+            failed(what, e);
         }
     }
     void reportFailure(std::string_view what, std::string_view message) const;
@@ -197,6 +204,8 @@ public:
 private:
     friend class Object;
     friend class Component;
+    // Logs a caught failure; with strict calls keeps an UnknownMethod for frame().
+    void failed(std::string_view what, const std::exception& e);
     struct Call {
         uint64_t cid;
         std::string method;
@@ -283,6 +292,7 @@ private:
     std::vector<std::unique_ptr<Component>> detachedComponents_;
 
     std::vector<Call> calls_;
+    std::exception_ptr strictFailure_;  // the first UnknownMethod a guard caught
     std::vector<RoutineSlot> routines_;
     Tweens tweens_;
 

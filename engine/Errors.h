@@ -12,6 +12,11 @@ struct Missing : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A call by name that no component answers (a misspelt or removed method).
+struct UnknownMethod : Missing {
+    using Missing::Missing;
+};
+
 // Data that exists but cannot be used (unparsable text, out-of-range content).
 struct BadData : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -53,7 +53,8 @@ public:
     virtual void screenResized() {}
 
     // Named method, for messages and delayed calls. Returns false when this
-    // component has no method of that name.
+    // component has no method of that name (an error for a delayed call, not
+    // for a message).
     virtual bool receive(std::string_view /*method*/) { return false; }
 
     Object& object() const { return *owner_; }

@@ -36,13 +36,6 @@ void PanelBuyCoin::started() {
     initView();
 }
 
-bool PanelBuyCoin::receive(std::string_view method) {
-    if (method == "initView") initView();
-    else if (method == "hideWait") startRoutine(hideWait());
-    else return false;
-    return true;
-}
-
 void PanelBuyCoin::initView() {
     Object& p = *panel;
     labelOf(childOf(p, "title")).text = Localization::Get("titleShop");

@@ -20,7 +20,6 @@ public:
 
     // First opening only: the texts, then the lock.
     void started() override;
-    bool receive(std::string_view method) override;
     void remap(const engine::CloneMap& m) override;
 
     void initView();

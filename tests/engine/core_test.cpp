@@ -277,13 +277,11 @@ TEST_F(EngineTest, DelayedCallsRunOnTimeAndDieWithTheirComponent) {
     rg.tag = "gone";
     r.invoke("gameWin", 2.0f);
     rg.invoke("playWinConfettiPS", 0.75f);
-    r.invoke("unknown", 0.1f);
     journal.clear();
     frames(30);  // 0.5 s
     e.destroy(gone);
     frames(60);  // 1.5 s
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "o:gameWin"), 0);
-    EXPECT_TRUE(logged("no method 'unknown'"));
     frames(31);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "o:gameWin"), 1);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "gone:playWinConfettiPS"), 0);

@@ -1,0 +1,150 @@
+// Calls by name: delayed calls and Engine::call check the name; messages do not.
+#include "EngineFixture.h"
+
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+// Answers one name only; "boom" is a method that fails.
+struct Confetti : Behaviour<Confetti> {
+    int played = 0;
+    bool receive(std::string_view m) override {
+        if (m == "boom") throw Missing("boom");
+        if (m != "playWinConfettiPS") return false;
+        ++played;
+        return true;
+    }
+};
+
+// Calls `method` on `target` from its frame hook, once.
+struct Caller : Behaviour<Caller> {
+    Confetti* target = nullptr;
+    std::string method;
+    void frame() override {
+        if (method.empty()) return;
+        std::string m = std::move(method);
+        method.clear();
+        engine().call(*target, m);
+    }
+};
+
+struct Quiet : Behaviour<Quiet> {};
+
+// An engine with strict calls on or off.
+struct Strict {
+    headless::HeadlessPlatform hp;
+    Engine e{hp.platform()};
+    Confetti& confetti = e.create("board").add<Confetti>();
+
+    explicit Strict(bool strict) { e.strictCalls = strict; }
+    // The message of the UnknownMethod a frame threw, or "".
+    std::string frames(int n) {
+        try {
+            for (int i = 0; i < n; ++i) e.frame(1.0f / 60.0f);
+        } catch (const UnknownMethod& x) {
+            return x.what();
+        }
+        return {};
+    }
+    bool logged(const std::string& part) const {
+        for (auto& l : hp.log.lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+void expectNames(const std::string& message, const std::string& method) {
+    for (const std::string& part : {method, std::string("Confetti"), std::string("'board'")})
+        EXPECT_NE(message.find(part), std::string::npos) << message << " lacks " << part;
+}
+
+}  // namespace
+
+TEST(Calls, TestBuildsCallStrictly) {
+    headless::HeadlessPlatform hp;
+    EXPECT_TRUE(Engine(hp.platform()).strictCalls);
+}
+
+TEST(Calls, ADelayedCallToAMisspeltNameFailsTheFrameWhenStrictAndIsLoggedOtherwise) {
+    for (bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        Strict run(strict);
+        run.confetti.invoke("plyWinConfettiPS", 0.05f);
+        run.confetti.invoke("playWinConfettiPS", 0.05f);
+        EXPECT_EQ(run.frames(2), "");  // not due yet
+        std::string thrown = run.frames(2);
+        if (strict) {
+            expectNames(thrown, "plyWinConfettiPS");
+        } else {
+            EXPECT_EQ(thrown, "");
+        }
+        EXPECT_EQ(run.confetti.played, 1);  // the other call due then still runs
+        EXPECT_TRUE(run.logged("no method 'plyWinConfettiPS' on Confetti of 'board'"));
+        EXPECT_EQ(run.frames(2), "");  // reported once
+        EXPECT_EQ(run.e.pendingCalls(), 0u);
+    }
+}
+
+TEST(Calls, CallingByNameNow) {
+    struct Case {
+        const char* method;
+        bool strict;
+        bool throws;
+        bool answered;
+        int played;
+        const char* logs;
+    };
+    const Case cases[] = {
+        {"playWinConfettiPS", true, false, true, 1, nullptr},
+        {"plyWinConfettiPS", true, true, false, 0, nullptr},
+        {"plyWinConfettiPS", false, false, false, 0, "no method 'plyWinConfettiPS' on Confetti of 'board'"},
+        // A method that fails is there: its failure is logged, not a missing name.
+        {"boom", true, false, true, 0, "error in boom of 'board': boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.strict ? " strict" : " lenient"));
+        Strict run(c.strict);
+        if (c.throws) {
+            try {
+                run.e.call(run.confetti, c.method);
+                ADD_FAILURE() << "no UnknownMethod";
+            } catch (const UnknownMethod& x) {
+                expectNames(x.what(), c.method);
+            }
+        } else {
+            EXPECT_EQ(run.e.call(run.confetti, c.method), c.answered);
+        }
+        EXPECT_EQ(run.confetti.played, c.played);
+        if (c.logs) {
+            EXPECT_TRUE(run.logged(c.logs));
+        }
+        EXPECT_EQ(run.frames(1), "");  // a failure thrown to the caller is not kept
+    }
+}
+
+TEST(Calls, AMisspeltNameInsideAHookStillFailsTheFrameWhenStrict) {
+    Strict run(true);
+    auto& caller = run.e.create("caller").add<Caller>();
+    caller.target = &run.confetti;
+    caller.method = "plyWinConfettiPS";
+    expectNames(run.frames(1), "plyWinConfettiPS");
+    EXPECT_TRUE(run.logged("error in frame of 'caller': no method 'plyWinConfettiPS'"));
+    caller.method = "playWinConfettiPS";
+    EXPECT_EQ(run.frames(1), "");
+    EXPECT_EQ(run.confetti.played, 1);
+}
+
+TEST(Calls, AMessageNeedsNoReceiverEvenWhenStrict) {
+    Strict run(true);
+    Object& root = run.e.create("root");
+    root.add<Quiet>();
+    run.e.create("plain", &root);
+    Confetti& inner = run.e.create("inner", &root).add<Confetti>();
+    root.broadcast("brellowWin");
+    root.broadcast("playWinConfettiPS");
+    EXPECT_EQ(run.frames(1), "");
+    EXPECT_EQ(inner.played, 1);
+    EXPECT_TRUE(run.hp.log.lines.empty());
+}
