@@ -1,17 +1,24 @@
 // brellows-soak: random pointer sequences on every shipped level, the path
-// invariants (PathInvariants.h) checked after every step.
+// invariants (PathInvariants.h) checked after every step, and the screens
+// pass (ScreensPass.cpp) over the whole game.
 //
-//   levels        the shipped assets, read by the one level model
+//   levels        the shipped assets (ShippedLevels.h)
 //   moves         what a sequence is made of, drawn at random
 //   rules pass    the path rules on plain state, no engine: most steps
 //   engine pass   the game screen on the headless backend: the board's
 //                 cells under the pointer, retry, the hint panel, the win
 //                 panel's continue
-//   main          options, the two passes in turn, the summary line
+//   screens pass  every screen from the first scene, its buttons pressed
+//                 at random moments, screen invariants after every frame
+//   main          options, the passes in turn, the summary line
 //
-// Each sequence ends by drawing the level's stored solution, which must win.
-// The last line is the summary; the exit code is 1 on any violation.
+// Each rules and engine sequence ends by drawing the level's stored
+// solution, which must win; those passes stop at their first violation, the
+// screens pass counts them all. The last line is the summary; the exit code
+// is 1 on any violation.
 #include "PathInvariants.h"
+#include "ScreensPass.h"
+#include "ShippedLevels.h"
 
 #include "board/PathRules.h"
 #include "engine/Engine.h"
@@ -27,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,32 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace lv = brellows::levels;
-
-// --- levels ---------------------------------------------------------------------
-
-struct ShippedLevel {
-    int difficulty = 0, number = 0;
-    lv::Level level;
-};
-
-std::vector<ShippedLevel> shippedLevels(const std::string& assets) {
-    std::vector<ShippedLevel> out;
-    for (int d = 0; d < lv::kDifficulties; ++d) {
-        std::ifstream in(assets + "/brellows/" + std::to_string(d) + ".txt");
-        std::string line;
-        for (int n = 0; std::getline(in, line); ++n) {
-            if (line.empty()) continue;
-            std::string fault;
-            auto level = lv::playableLevel(lv::readLevel(line), &fault);
-            if (!level) {
-                std::fprintf(stderr, "brellows/%d:%d: %s\n", d, n + 1, fault.c_str());
-                continue;
-            }
-            out.push_back({d, n, std::move(*level)});
-        }
-    }
-    return out;
-}
 
 // --- moves ----------------------------------------------------------------------
 
@@ -542,8 +522,20 @@ private:
 
 // --- main -------------------------------------------------------------------------
 
+constexpr const char* kUsage =
+    "usage: brellows-soak [--seconds S | --minutes M] [--seed N] [--assets DIR]\n"
+    "                     [--pass LIST] [--engine-share F] [--screens-share F]\n"
+    "                     [--session K] [--sessions N] [--show N]\n"
+    "  --pass LIST        passes to run, comma-separated: rules, engine, screens (default all three)\n"
+    "  --engine-share F   share of the time for the engine pass; --screens-share for the screens\n"
+    "                     pass; the passes run given no share split the rest evenly\n"
+    "  --session K        the screens pass starts at its session K (a violation names its session)\n"
+    "  --sessions N       the screens pass runs N sessions at most\n"
+    "  --show N           violations of each kind the screens pass prints (default 3)\n"
+    "The last line is the summary; the exit code is 1 on any violation.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: brellows-soak [--seconds S | --minutes M] [--seed N] [--assets DIR] [--engine-share F]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -551,20 +543,53 @@ int usage() {
 
 int main(int argc, char** argv) {
     double seconds = 10;
-    double engineShare = 0.5;
-    uint64_t seed = uint64_t(Clock::now().time_since_epoch().count());
-    std::string assets = BRELLOWS_ASSET_DIR;
+    double engineShare = -1, screensShare = -1;
+    bool runRules = true, runEngine = true, runScreens = true;
+    ScreensOptions screens;
+    screens.seed = uint64_t(Clock::now().time_since_epoch().count());
+    screens.assets = BRELLOWS_ASSET_DIR;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if ((a == "--seconds" || a == "--minutes") && (v = value())) seconds = std::atof(v) * (a == "--minutes" ? 60 : 1);
-        else if (a == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
-        else if (a == "--assets" && (v = value())) assets = v;
+        else if (a == "--seed" && (v = value())) screens.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--assets" && (v = value())) screens.assets = v;
         else if (a == "--engine-share" && (v = value())) engineShare = std::atof(v);
-        else return usage();
+        else if (a == "--screens-share" && (v = value())) screensShare = std::atof(v);
+        else if (a == "--session" && (v = value())) screens.firstSession = std::strtoull(v, nullptr, 10);
+        else if (a == "--sessions" && (v = value())) screens.sessions = std::strtoull(v, nullptr, 10);
+        else if (a == "--show" && (v = value())) screens.show = std::atoi(v);
+        else if (a == "--pass" && (v = value())) {
+            runRules = runEngine = runScreens = false;
+            std::stringstream list(v);
+            for (std::string p; std::getline(list, p, ',');) {
+                if (p == "rules") runRules = true;
+                else if (p == "engine") runEngine = true;
+                else if (p == "screens") runScreens = true;
+                else return usage();
+            }
+            if (!runRules && !runEngine && !runScreens) return usage();
+        } else return usage();
     }
-    if (!(seconds > 0) || !(engineShare >= 0 && engineShare <= 1)) return usage();
+    const uint64_t seed = screens.seed;
+    const std::string& assets = screens.assets;
+    // Shares of the time: given ones as given, the rest split evenly.
+    if (!runEngine) engineShare = 0;
+    if (!runScreens) screensShare = 0;
+    const double given = std::max(0.0, engineShare) + std::max(0.0, screensShare);
+    const int open = int(runRules) + int(runEngine && engineShare < 0) + int(runScreens && screensShare < 0);
+    const double rest = open ? (1 - given) / open : 0;
+    if (engineShare < 0) engineShare = rest;
+    if (screensShare < 0) screensShare = rest;
+    const double rulesShare = runRules ? rest : 0;
+    if (!(seconds > 0) || !(engineShare >= 0 && engineShare <= 1) || !(screensShare >= 0 && screensShare <= 1) ||
+        !(given <= 1 + 1e-9))
+        return usage();
     std::vector<ShippedLevel> levels = shippedLevels(assets);
     if (levels.empty()) {
         std::fprintf(stderr, "no levels under %s/brellows\n", assets.c_str());
@@ -574,13 +599,15 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     Stats rules, eng;
+    ScreensStats scr;
     Failure fail;
     int rc = 0;
 
     // Rules first, in rounds so the clock is read rarely.
     RulesPass rp(levels, seed);
-    const double rulesEnd = seconds * (1 - engineShare);
-    for (size_t index = 0; elapsed() < rulesEnd; ++index) {
+    const double rulesEnd = seconds * rulesShare;
+    const double engineEnd = rulesEnd + seconds * engineShare;
+    for (size_t index = 0; rulesShare > 0 && elapsed() < rulesEnd; ++index) {
         if (!rp.sequence(rules, fail)) {
             Stats scratch;
             rp.replayWithMoves(seed, index, scratch, fail);
@@ -591,7 +618,7 @@ int main(int argc, char** argv) {
     }
     if (rc == 0 && engineShare > 0) {
         EnginePass ep(assets, levels, seed);
-        while (elapsed() < seconds) {
+        while (elapsed() < engineEnd) {
             if (!ep.sequence(eng, fail)) {
                 report(fail);
                 rc = 1;
@@ -599,13 +626,24 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("rules pass: %llu sequences, %llu steps, %llu solutions won\n", (unsigned long long)rules.sequences,
-                (unsigned long long)rules.steps, (unsigned long long)rules.wins);
-    std::printf("engine pass: %llu sequences, %llu steps, %llu solutions won\n", (unsigned long long)eng.sequences,
-                (unsigned long long)eng.steps, (unsigned long long)eng.wins);
+    if (screensShare > 0) {
+        const double from = elapsed();
+        runScreensPass(screens, levels, [&] { return elapsed() >= seconds; }, scr);
+        scr.seconds = elapsed() - from;
+        if (scr.totalViolations()) rc = 1;
+    }
+    if (runRules)
+        std::printf("rules pass: %llu sequences, %llu steps, %llu solutions won\n", (unsigned long long)rules.sequences,
+                    (unsigned long long)rules.steps, (unsigned long long)rules.wins);
+    if (runEngine)
+        std::printf("engine pass: %llu sequences, %llu steps, %llu solutions won\n", (unsigned long long)eng.sequences,
+                    (unsigned long long)eng.steps, (unsigned long long)eng.wins);
+    if (runScreens) printScreensStats(scr);
+    // A screens session counts as a sequence and its frames as steps.
     std::printf("soak: %llu sequences, %llu steps checked, %llu violations (%zu levels, seed %llu, %.0f s)\n",
-                (unsigned long long)(rules.sequences + eng.sequences), (unsigned long long)(rules.steps + eng.steps),
-                (unsigned long long)(rules.violations + eng.violations), levels.size(), (unsigned long long)seed,
-                elapsed());
+                (unsigned long long)(rules.sequences + eng.sequences + scr.sessions),
+                (unsigned long long)(rules.steps + eng.steps + scr.frames),
+                (unsigned long long)(rules.violations + eng.violations + scr.totalViolations()), levels.size(),
+                (unsigned long long)seed, elapsed());
     return rc;
 }
