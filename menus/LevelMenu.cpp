@@ -148,7 +148,15 @@ void LevelMenu::play(const session::Effect& e) {
         case K::PanelHeight: refreshLevel(); break;
         case K::ShrinkButtons: shrinkButtons(); break;
         case K::PopButtons: animateButtons(e.value == 1); break;
-        case K::LevelButtons: animateLevelButtons(e.value == 1); break;
+        case K::LevelButtons:
+            animateLevelButtons(e.value == 1);
+            // On the way back the panel's tween is the pause while the buttons shrink away.
+            if (e.value == 0) {
+                Object& panel = *difficultPanel;
+                const engine::Vec3 at = panel.position();
+                engine().tweens().move(panel, {at.x, middlestart.y, at.z}, kBackTime).setDelay(kBackDelay);
+            }
+            break;
         case K::ShowGrid:
             mainContainer->setActive(true);
             animateLevelButtons(true);

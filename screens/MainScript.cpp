@@ -52,6 +52,7 @@ void MainScript::started() {
     if (!screen) throw engine::Missing("'all_game' has no screen rectangle above it");
     corners = screen->require<engine::Rect>().localCorners();
     moveX = slideDistance(engine(), corners[2].x - corners[1].x);
+    GameManager::getInstance();  // progress loaded into the game state
     GameManager::openSoundDoor();
     Flow& flow = Flow::get();
     flow.session.timing.slide = transitionDuration;

@@ -230,7 +230,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
                 }
                 case Then::NextBoard:
                     if (!p.isWin) break;
-                                    onScreen(out, Effect::BuildBoard, Screen::Game);
+                    onScreen(out, Effect::BuildBoard, Screen::Game);
                     p.tipUsed = 0;
                     break;
                 case Then::RateWait: schedule({Step::RateToPanel, now + timing.rateToPanel, Screen::Game, false}); break;
@@ -239,7 +239,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
             break;
         }
         case Step::WinWait: gameWin(p, stored, now, out); break;
-        case Step::RateToPanel: showWinPanel(p, now, out); break;
+        case Step::RateToPanel: showWinPanel(p, now, out, false); break;  // kept at the win
         case Step::GridShow:
             grid_ = true;
             onScreen(out, Effect::ShowGrid, Screen::LevelMenu);
@@ -418,8 +418,6 @@ void Session::leaveGame(Progress& p, double now, Effects& out) {
         out.push_back(std::move(e));
         recordCompletion(p, out);
         recordContinue(p, out);
-    } else if (waiting(Step::RateToPanel)) {
-        recordCompletion(p, out);
     }
     cancel(Screen::Game);
     if (!present(Screen::LevelMenu)) {
@@ -552,6 +550,8 @@ void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects&
     const int32_t rateUs = stored(keys::rateUs, 0);
     if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
         openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
+        // Kept now: a player who quits at the prompt keeps the level.
+        recordCompletion(p, out);
     } else {
         requestAd(out, Ad::Interstitial);
         showWinPanel(p, now, out);
@@ -559,9 +559,9 @@ void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects&
     recordContinue(p, out);
 }
 
-void Session::showWinPanel(Progress& p, double now, Effects& out) {
+void Session::showWinPanel(Progress& p, double now, Effects& out, bool record) {
     openPanel(Panel::Win, Screen::Game, timing.winOpen, now, out);
-    recordCompletion(p, out);
+    if (record) recordCompletion(p, out);
 }
 
 void Session::recordCompletion(Progress& p, Effects& out) const {

@@ -194,8 +194,9 @@ TEST(Session, TheRatePromptComesAtTheFifteenthLevelsUntilAnsweredThenThePanel) {
         for (const Effect& e : run.all) ads += e.kind == Effect::RequestAd && e.ad == Ad::Interstitial;
         EXPECT_EQ(ads, c.interstitials);
         EXPECT_EQ(run.key("levelPassed"), c.level + 1);  // even while the prompt is open
+        // Kept at the win, prompt or not: quitting at the prompt loses nothing.
+        EXPECT_EQ(run.key("brellow_0_" + std::to_string(c.level)), 1);
         if (!c.prompt) continue;
-        EXPECT_EQ(run.key("brellow_0_" + std::to_string(c.level)), -1);
         run.play({{2.7, Do::RateNo}}, 4.15);
         EXPECT_EQ(run.key("rateUs"), 1);
         EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 0);
