@@ -239,7 +239,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
             break;
         }
         case Step::WinWait: gameWin(p, stored, now, out); break;
-        case Step::RateToPanel: showWinPanel(p, now, out, false); break;  // kept at the win
+        case Step::RateToPanel: showWinPanel(p, now, out); break;
         case Step::GridShow:
             grid_ = true;
             onScreen(out, Effect::ShowGrid, Screen::LevelMenu);
@@ -410,14 +410,12 @@ void Session::leaveGame(Progress& p, double now, Effects& out) {
     p.tipUsed = 0;
     sound(out);
     requestAd(out, Ad::HideBanner);
-    // A win the player saw is kept though its panel will not open.
+    // A win whose panel will not open is reported now (it was kept when won).
     if (waiting(Step::WinWait)) {
         Effect e = of(Effect::Progression, Door::Game);
         e.value = p.difficulty;
         e.value2 = p.cLevel;
         out.push_back(std::move(e));
-        recordCompletion(p, out);
-        recordContinue(p, out);
     }
     cancel(Screen::Game);
     if (!present(Screen::LevelMenu)) {
@@ -520,14 +518,16 @@ void Session::rateAnswer(Progress& p, std::string_view action, double now, Effec
 
 void Session::won(Progress& p, double now, Effects& out) {
     if (!present(Screen::Game) || waiting(Step::WinWait)) return;
+    // Kept the moment it is won: quitting during the wait or at the rate
+    // prompt loses nothing.
+    recordCompletion(p, out);
+    recordContinue(p, out);
     if (screen_ != Screen::Game) {
-        // Won on a board that is leaving: kept at once, nothing opens.
+        // Won on a board that is leaving: nothing opens.
         Effect e = of(Effect::Progression, Door::Game);
         e.value = p.difficulty;
         e.value2 = p.cLevel;
         out.push_back(std::move(e));
-        recordCompletion(p, out);
-        recordContinue(p, out);
         return;
     }
     schedule({Step::WinWait, now + timing.winWait, Screen::Game, false});
@@ -550,18 +550,14 @@ void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects&
     const int32_t rateUs = stored(keys::rateUs, 0);
     if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
         openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
-        // Kept now: a player who quits at the prompt keeps the level.
-        recordCompletion(p, out);
     } else {
         requestAd(out, Ad::Interstitial);
         showWinPanel(p, now, out);
     }
-    recordContinue(p, out);
 }
 
-void Session::showWinPanel(Progress& p, double now, Effects& out, bool record) {
+void Session::showWinPanel(Progress& /*p*/, double now, Effects& out) {
     openPanel(Panel::Win, Screen::Game, timing.winOpen, now, out);
-    if (record) recordCompletion(p, out);
 }
 
 void Session::recordCompletion(Progress& p, Effects& out) const {

@@ -253,7 +253,7 @@ private:
     void gameWin(Progress& p, const StoredInt& stored, double now, Effects& out);
     void recordCompletion(Progress& p, Effects& out) const;
     void recordContinue(Progress& p, Effects& out) const;
-    void showWinPanel(Progress& p, double now, Effects& out, bool record = true);
+    void showWinPanel(Progress& p, double now, Effects& out);
     void leaveGame(Progress& p, double now, Effects& out);
 
     std::array<bool, kScreens> present_{};

@@ -28,7 +28,8 @@ TEST_F(ScreenTest, AWinCelebratesThenOpensThePanelWhoseContinueBuildsTheNextLeve
     EXPECT_EQ(left.playCount, 1);  // 0.75 s
     wait(1.15f);
     EXPECT_FALSE(active("panelWin"));
-    EXPECT_EQ(pref("levelPassed"), -1);
+    EXPECT_EQ(pref("brellow_0_0"), 1);  // kept at once, before the panel
+    EXPECT_TRUE(hp.analytics.events.empty());
     wait(0.1f);  // 2 s: gameWin
     ASSERT_TRUE(active("panelWin"));
     EXPECT_TRUE(active("btnConti"));

@@ -158,13 +158,15 @@ TEST(Session, ANewPlayerGoesToTheGridPlaysWinsAndContinues) {
     EXPECT_EQ(run.count(Effect::BuildBoard), 1);
     EXPECT_FALSE(run.r.isLock);
 
-    run.play({{2.0, Do::Win}}, 3.9);
+    run.play({{2.0, Do::Win}}, 2.0);
+    // Kept the moment it is won, before anything opens.
+    EXPECT_EQ(run.key("brellow_0_0"), 1);
+    run.until(3.9);
     EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 0);
-    EXPECT_EQ(run.key("brellow_0_0"), -1);
+    EXPECT_EQ(run.count(Effect::Progression), 0);
     run.until(4.0);  // 2 s after the last link
     EXPECT_EQ(run.count(Effect::Progression), 1);
     EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Win), 1);
-    EXPECT_EQ(run.key("brellow_0_0"), 1);
     EXPECT_EQ(run.key("levelPassed0"), 1);
     EXPECT_EQ(run.key("levelPassed"), 1);
     EXPECT_EQ(run.key("difficultyPassed"), 0);
