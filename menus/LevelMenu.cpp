@@ -166,6 +166,7 @@ void LevelMenu::play(const session::Effect& e) {
             refreshLevel();
             break;
         case K::RefreshLevels: refreshView(); break;
+        case K::ShowProgress: localizeUI(); break;
         default: break;
     }
 }

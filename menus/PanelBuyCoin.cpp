@@ -55,6 +55,12 @@ void PanelBuyCoin::OnClick2(Object& g) {
     click();
     if (g.name() == kBuyButton) {
         click();
+        Object* row = g.parent();
+        if (row && row->name() == "row3") {
+            Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) { s.freeHints(p, out); });
+        } else if (row) {
+            startRoutine(notAvailable(*row));
+        }
     } else if (g.name() == kCloseButton) {
         click();
         close();
@@ -68,6 +74,16 @@ void PanelBuyCoin::OnHideCompleted(std::string_view str) {
 void PanelBuyCoin::close() {
     object().setActive(false);
     Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects&) { s.closeShop(p); });
+}
+
+engine::Routine PanelBuyCoin::notAvailable(engine::Ref row) {
+    Object* detail = row ? row->child("lbDetail") : nullptr;
+    if (!detail) co_return;
+    engine::Text& text = labelOf(*detail);
+    const std::string was = text.text;
+    text.text = Localization::Get("notAvailable");
+    co_await engine::wait(kNoticeSeconds);
+    if (Object* d = row ? row->child("lbDetail") : nullptr) labelOf(*d).text = was;
 }
 
 engine::Routine PanelBuyCoin::hideWait() {

@@ -1,7 +1,7 @@
 #pragma once
 // The shop panel: a title, three priced offers and a free one, and a close
-// button, all with localized texts. A buy press only clicks: the shop sells
-// and grants nothing. While it is open the session's input lock keeps the
+// button, all with localized texts. The free offer plays the rewarded video
+// (its reward gives three hints); a priced one says it is not available. While it is open the session's input lock keeps the
 // screen under it from reacting.
 #include "engine/Engine.h"
 
@@ -17,8 +17,9 @@ public:
     static constexpr const char* kCloseButton = "btnClose";
     static constexpr int kPricedRows = 3;  // "row0".."row2"; "row3" is the free offer
     static constexpr float kAlertSeconds = 30;
+    static constexpr float kNoticeSeconds = 2;  // "not available" under a priced offer
 
-    // First opening only: the texts, then the lock.
+    // First opening only: the texts.
     void started() override;
     void remap(const engine::CloneMap& m) override;
 
@@ -32,4 +33,6 @@ public:
 
 private:
     void close();
+    // A priced offer says for a while that it cannot be bought here.
+    engine::Routine notAvailable(engine::Ref row);
 };

@@ -2,6 +2,7 @@
 
 #include "screens/Slide.h"
 #include "screens/StorePages.h"
+#include "services/AdsManager.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
 #include "state/Flow.h"
@@ -80,6 +81,10 @@ void PanelMain::play(const session::Effect& e) {
             break;
         case K::ClosePanel:
             if (e.panel == session::Panel::Config) closeConfig();
+            else if (e.panel == session::Panel::Shop) panelShop->setActive(false);
+            break;
+        case K::RequestAd:
+            if (AdsManager* ads = AdsManager::instance(); ads && e.ad == session::Ad::Reward) ads->showVideoReward();
             break;
         case K::PanelClosed:
             if (e.panel == session::Panel::Config) {

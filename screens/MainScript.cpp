@@ -108,6 +108,8 @@ void MainScript::play(const session::Effect& e) {
             else if (e.panel == Panel::Tip) panelTip->require<TipPanel>().showOrHideTipPanel();
             else if (e.panel == Panel::Rate)
                 engine().tweens().scale(*panelRateContainer, {0, 0, 0}, e.seconds).setEase(engine::Ease::OutBack);
+            else if (e.panel == Panel::Shop)
+                panelBuyCoinC->setActive(false);
             break;
         case K::PanelOpened:
             if (e.panel == Panel::Win) panelWin->require<WinPanel>().OnShowCompleted();

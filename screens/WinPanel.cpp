@@ -18,6 +18,18 @@ engine::Text& labelIn(const Object& o) {
     return *t;
 }
 
+// Caption keys of the difficulties, easy first.
+constexpr const char* kNextNames[] = {"btneasy", "btnmedium", "btnadvanced", "btnhard", "btnexpert"};
+
+bool allWon(const GameData& g) {
+    for (size_t d = 0; d < GameData::totalLevel.size(); ++d) {
+        if (d >= g.levelStates.size() || g.levelStates[d].size() < size_t(GameData::totalLevel[d])) return false;
+        for (int32_t n = 0; n < GameData::totalLevel[d]; ++n)
+            if (g.levelStates[d][size_t(n)] != 1) return false;
+    }
+    return true;
+}
+
 int32_t lastLevel() {
     int32_t d = GameData::difficulty;
     if (d < 0 || d >= GameData::kDifficultyCount) throw engine::BadData("difficulty " + std::to_string(d));
@@ -31,14 +43,21 @@ void WinPanel::remap(const engine::CloneMap& m) {
 }
 
 void WinPanel::shown() {
-    labelIn(*completeTitle).text = Localization::Get("levelComplete");
     const GameData& g = GameData::getInstance();
     const int32_t last = lastLevel();
+    const int32_t d = GameData::difficulty;
+    // After the last level of a difficulty, Next leads on to the next one;
+    // after the last of all, the panel offers Back.
+    const bool end = g.cLevel >= last;
+    const bool nextDifficulty = end && d + 1 < GameData::kDifficultyCount;
+    labelIn(*completeTitle).text = Localization::Get(end && !nextDifficulty && allWon(g) ? "allComplete" : "levelComplete");
     Object& back = *btnBack;
     Object& conti = *btnConti;
-    back.setActive(g.cLevel >= last);
-    conti.setActive(g.cLevel < last);
-    labelIn(conti).text = Localization::Get("btnNext");
+    back.setActive(end && !nextDifficulty);
+    conti.setActive(!end || nextDifficulty);
+    labelIn(conti).text = nextDifficulty ? Localization::Get("btnNextDifficulty") + " " +
+                                               Localization::Get(kNextNames[size_t(d + 1)])
+                                         : Localization::Get("btnNext");
     labelIn(back).text = Localization::Get("btnBack");
     if (Object* name = levelName.get())
         labelIn(*name).text = levelTitle(GameData::difficulty, g.cLevel);

@@ -275,15 +275,45 @@ void Session::continueStored(Progress& p, const StoredInt& stored, double now, E
     const int32_t b = stored(keys::difficultyPassed, 0);
     // A damaged position falls back to the nearest valid one; a level past
     // the last is the last (every level of the difficulty won).
-    const int32_t d = std::clamp(b, 0, kDifficulties - 1);
-    const int32_t n = std::clamp(a, 0, lastLevel(d));
+    int32_t d = std::clamp(b, 0, kDifficulties - 1);
+    int32_t n = std::clamp(a, 0, lastLevel(d));
     if (d != b || a < 0)
         logLine(out, "stored position: difficulty " + std::to_string(b) + " level " + std::to_string(a) +
                          " is not valid; continuing at difficulty " + std::to_string(d) + " level " +
                          std::to_string(n + 1));
+    else if (a > lastLevel(d))
+        nextUnwon(p, d, n);
     p.difficulty = d;
     p.cLevel = n;
     startLevel(p, Screen::MainMenu, Place::Left, now, out);
+}
+
+void Session::nextUnwon(const Progress& p, int32_t& d, int32_t& n) const {
+    // After a finished difficulty: the first level not yet won from the next
+    // difficulty on (round to the first); with every level won, the last one.
+    auto won = [&p](int32_t dd, int32_t nn) {
+        return size_t(dd) < p.levelStates.size() && size_t(nn) < p.levelStates[size_t(dd)].size() &&
+               p.levelStates[size_t(dd)][size_t(nn)] == 1;
+    };
+    for (int32_t k = 1; k <= kDifficulties; ++k) {
+        const int32_t dd = (d + k) % kDifficulties;
+        for (int32_t nn = 0; nn < kLevels[size_t(dd)]; ++nn)
+            if (!won(dd, nn)) {
+                d = dd;
+                n = nn;
+                return;
+            }
+    }
+    n = lastLevel(d);
+}
+
+bool Session::allWon(const Progress& p) const {
+    for (int32_t d = 0; d < kDifficulties; ++d)
+        for (int32_t n = 0; n < kLevels[size_t(d)]; ++n)
+            if (size_t(d) >= p.levelStates.size() || size_t(n) >= p.levelStates[size_t(d)].size() ||
+                p.levelStates[size_t(d)][size_t(n)] != 1)
+                return false;
+    return true;
 }
 
 void Session::randomLevel(Progress& p, const std::function<int32_t(int32_t, int32_t)>& pick, double now, Effects& out) {
@@ -481,12 +511,71 @@ void Session::reward(Progress& p, int32_t amount, Effects& out) {
     sync(p);
 }
 
+void Session::freeHints(Progress& p, Effects& out) {
+    if (panel(Panel::Shop) != PanelState::Open) return;
+    Effect e = of(Effect::RequestAd, doorOf(shopOn_));
+    e.ad = Ad::Reward;
+    out.push_back(std::move(e));
+    sync(p);
+}
+
+bool Session::systemBack(Progress& p, double now, Effects& out) {
+    if (!hasScreen_) return false;
+    // While something moves, the back waits for nothing: it is taken and dropped.
+    if (std::any_of(pending_.begin(), pending_.end(), [](const Pending& q) { return q.locks; })) return true;
+    if (panel(Panel::Shop) == PanelState::Open) {
+        Effect e = of(Effect::ClosePanel, doorOf(shopOn_));
+        e.panel = Panel::Shop;
+        out.push_back(std::move(e));
+        closeShop(p);
+        return true;
+    }
+    if (panel(Panel::Tip) == PanelState::Open) {
+        tipNo(p, now, out);
+        return true;
+    }
+    if (panel(Panel::Rate) == PanelState::Open) {
+        rateAnswer(p, "later", now, out);
+        return true;
+    }
+    if (panel(Panel::Win) == PanelState::Open) {
+        winBack(p, now, out);
+        return true;
+    }
+    if (panel(Panel::Config) == PanelState::Open) {
+        closeConfig(p, now, out);
+        return true;
+    }
+    switch (screen_) {
+        case Screen::Game:
+            if (!present(Screen::LevelMenu)) return false;
+            back(p, now, out);
+            return true;
+        case Screen::LevelMenu:
+            if (!grid_ && !present(Screen::MainMenu)) return false;
+            levelBack(p, now, out);
+            return true;
+        case Screen::MainMenu: return false;
+    }
+    return false;
+}
+
 void Session::winContinue(Progress& p, double now, Effects& out) {
     if (panel(Panel::Win) != PanelState::Open) return;
     sound(out);
     closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::NextBoard, out);
     p.tipUsed = 0;
-    if (validDifficulty(p.difficulty)) p.cLevel = p.cLevel < lastLevel(p.difficulty) ? p.cLevel + 1 : 0;
+    if (validDifficulty(p.difficulty)) {
+        if (p.cLevel < lastLevel(p.difficulty)) {
+            ++p.cLevel;
+        } else if (p.difficulty < kDifficulties - 1) {
+            // The end of a difficulty leads on to the next one.
+            ++p.difficulty;
+            p.cLevel = 0;
+        } else {
+            p.cLevel = 0;
+        }
+    }
     sync(p);
 }
 
@@ -574,6 +663,7 @@ void Session::recordCompletion(Progress& p, Effects& out) const {
         saveInt(out, keys::levelPassedOf(d), n + 1);
         p.levelPass[size_t(d)] = n + 1;
     }
+    if (present(Screen::LevelMenu)) onScreen(out, Effect::ShowProgress, Screen::LevelMenu);
 }
 
 void Session::recordContinue(Progress& p, Effects& out) const {

@@ -70,6 +70,7 @@ struct Effect {
         LevelButtons,   // the grid's buttons pop in (value 1) or away (0)
         ShowGrid,       // the level menu's grid view shows
         HideGrid,       // the grid view hides
+        ShowProgress,   // the difficulty cards' progress captions
     };
     Kind kind = Sound;
     Door door = Door::Game;
@@ -222,15 +223,25 @@ public:
     void showTip(Progress& p, Effects& out);
     // The rewarded video earned its reward.
     void reward(Progress& p, int32_t amount, Effects& out);
+    // The shop's free offer: the rewarded video, whose reward gives the hints.
+    void freeHints(Progress& p, Effects& out);
     void winContinue(Progress& p, double now, Effects& out);
     void winRetry(Progress& p, double now, Effects& out);
     void winBack(Progress& p, double now, Effects& out);
     // "rate" and "norate" answer the prompt; anything else only closes it.
     void rateAnswer(Progress& p, std::string_view action, double now, Effects& out);
 
+    // --- the system's back (a phone's back gesture, Escape) -----------------------------
+    // Closes what is open, else goes back one screen: game → grid →
+    // difficulties → main menu. False when there is nothing to go back to
+    // (the main menu at rest): the system's own back then applies.
+    bool systemBack(Progress& p, double now, Effects& out);
+
     // --- what the screens read ------------------------------------------------------------
     bool locked() const;
     bool sliding() const;
+    // Every level of every difficulty won.
+    bool allWon(const Progress& p) const;
     // The screen in view (the one arriving while a slide runs).
     Screen screen() const { return screen_; }
     bool hasScreen() const { return hasScreen_; }
@@ -240,6 +251,7 @@ public:
 
 private:
     bool inView(Screen s) const { return hasScreen_ && screen_ == s && !sliding(); }
+    void nextUnwon(const Progress& p, int32_t& d, int32_t& n) const;
     void sync(Progress& p) const { p.isLock = locked(); }
     void sound(Effects& out) const;
     void slide(Screen from, Screen to, Place fromPlace, double now, Then then, Effects& out);

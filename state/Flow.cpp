@@ -86,6 +86,14 @@ void Flow::frame() {
     run([&read](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.tick(p, read, now, out); });
 }
 
+bool Flow::systemBack() {
+    bool taken = false;
+    run([&taken](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        taken = s.systemBack(p, now, out);
+    });
+    return taken;
+}
+
 void Flow::play(const session::Effects& effects) {
     engine::Engine& e = engine::Engine::current();
     // One effect failing ends that effect, not the ones after it: the

@@ -36,6 +36,9 @@ public:
     void run(const Op& op);
     // Once per engine frame (every screen calls it; the first call works).
     void frame();
+    // The system's back (a phone's back gesture, Escape): false when the game
+    // has nothing to go back to and the system's own back applies.
+    bool systemBack();
 
     // The view of the game state the session works on.
     session::Progress progress();

@@ -30,7 +30,8 @@ TEST_P(ContinueTest, StartsTheRememberedLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ContinueTest,
-                         ::testing::Values(std::tuple{-1, 0, 0, 0}, std::tuple{100, 0, 0, 99}, std::tuple{3, 3, 3, 3}));
+                         // After the last level of easy: the next difficulty's first level not won.
+                         ::testing::Values(std::tuple{-1, 0, 0, 0}, std::tuple{100, 0, 1, 0}, std::tuple{3, 3, 3, 3}));
 
 TEST_F(MenuTest, ContinueBuildsTheBoardWhenTheMenuHasGone) {
     tap("btnContinue");

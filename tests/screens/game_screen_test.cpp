@@ -153,31 +153,45 @@ TEST_F(ScreenTest, AnsweringThePromptStoresItAndThePanelFollowsOneAndAHalfSecond
     }
 }
 
-TEST_F(ScreenTest, ThePanelOffersBackOnlyAfterTheLastLevelAndContinueWrapsThere) {
-    for (auto [n, last] : {std::pair{98, true}, std::pair{97, false}}) {
-        GameData::difficulty = 1;
-        gd().cLevel = n;
+// Next goes on, past the end of a difficulty to the next one's first level;
+// after the last level of all only Back is offered.
+TEST_F(ScreenTest, NextGoesOnToTheNextDifficultyAndBackEndsTheLast) {
+    struct Case {
+        int d, n;
+        const char* next;  // the caption of Next
+        int nextD, nextN;
+    };
+    for (Case c : {Case{1, 97, "btnNext", 1, 98}, Case{1, 98, "btnNextDifficulty btnadvanced", 2, 0}}) {
+        SCOPED_TRACE(c.n);
+        GameData::difficulty = c.d;
+        gd().cLevel = c.n;
         win();
-        EXPECT_EQ(active("btnBack"), last);
-        EXPECT_EQ(active("btnConti"), !last);
+        EXPECT_FALSE(active("btnBack"));
+        ASSERT_TRUE(active("btnConti"));
+        EXPECT_EQ(text("btnConti"), c.next);
         wait(0.6f);
         gd().tipUsed = 2;
         winPanel().OnContinueEventHandler();
-        EXPECT_EQ(gd().cLevel, last ? 0 : 98);
+        EXPECT_EQ(GameData::difficulty, c.nextD);
+        EXPECT_EQ(gd().cLevel, c.nextN);
         EXPECT_EQ(gd().tipUsed, 0);
         gd().isWin = false;
         wait(0.5f);
         EXPECT_FALSE(active("panelWin"));
     }
-    // Back leads to the level menu; with none loaded, its scene replaces the game.
-    GameData::difficulty = 0;
-    gd().cLevel = 99;
+    // The last level of all: Back leads to the level menu; with none loaded,
+    // its scene replaces the game.
+    GameData::difficulty = 4;
+    gd().cLevel = 49;
     win();
+    EXPECT_TRUE(active("btnBack"));
+    EXPECT_FALSE(active("btnConti"));
+    EXPECT_EQ(text("completeTitle"), "levelComplete");  // not every level is won
     wait(0.6f);
     winPanel().OnBackEventHandler();
     wait(0.5f);
     EXPECT_NE(e.find("all_level"), nullptr);
-    EXPECT_EQ(GameData::difficulty, 0);
+    EXPECT_EQ(GameData::difficulty, 4);
 }
 
 TEST_F(ScreenTest, RetryRebuildsTheLevelAndKeepsTheHintedColours) {

@@ -372,7 +372,8 @@ TEST(Session, ContinueFallsBackToTheNearestValidStoredPosition) {
         int32_t wantLevel, wantDifficulty;
         bool logged;
     };
-    for (Case c : {Case{3, 3, 3, 3, false}, Case{100, 0, 99, 0, false}, Case{-1, -1, -1, -1, false},
+    // A level past the last (a finished difficulty) goes on to the next one.
+    for (Case c : {Case{3, 3, 3, 3, false}, Case{100, 0, 0, 1, false}, Case{-1, -1, -1, -1, false},
                    Case{2, 7, 2, 4, true}, Case{-4, 1, 0, 1, true}, Case{60, -2, 60, 0, true}}) {
         SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.difficulty));
         Course run;
@@ -384,6 +385,55 @@ TEST(Session, ContinueFallsBackToTheNearestValidStoredPosition) {
         EXPECT_EQ(run.logged(), c.logged);
         EXPECT_EQ(run.count(Effect::BuildBoard), 1);
     }
+    // The first level not won of the next difficulties; every level won: the last.
+    Course some;
+    some.stored = {{"levelPassed", 50}, {"difficultyPassed", 4}};
+    for (int32_t n = 0; n < 7; ++n) some.r.levelStates[0][size_t(n)] = 1;
+    some.play({{0.1, Do::Continue}}, 0.5);
+    EXPECT_EQ(some.r.difficulty, 0);
+    EXPECT_EQ(some.r.cLevel, 7);
+    Course all;
+    all.stored = {{"levelPassed", 50}, {"difficultyPassed", 4}};
+    for (auto& row : all.r.levelStates) row.assign(row.size(), 1);
+    all.play({{0.1, Do::Continue}}, 0.5);
+    EXPECT_EQ(all.r.difficulty, 4);
+    EXPECT_EQ(all.r.cLevel, 49);
+}
+
+TEST(Session, TheSystemBackClosesWhatIsOpenThenGoesBackOneScreen) {
+    Course run;
+    Effects out;
+    auto back = [&run, &out](double t) {
+        run.until(t);
+        Progress p = run.view();
+        const bool taken = run.s.systemBack(p, run.now, out);
+        run.take(out);
+        return taken;
+    };
+    EXPECT_FALSE(back(0.1));  // the main menu at rest: the system's own back
+    run.play({{0.2, Do::Config}}, 0.7);
+    EXPECT_TRUE(back(0.8));  // closes the settings
+    run.play({}, 1.3);
+    EXPECT_EQ(run.s.panel(Panel::Config), Session::PanelState::Closed);
+    run.play(then({{1.4, Do::Play}, {1.8, Do::Difficulty, 0}}, {{3.0, Do::Level, 1}}), 3.4);
+    ASSERT_EQ(run.s.screen(), Screen::Game);
+    run.play({{3.5, Do::Hint}}, 3.9);
+    EXPECT_TRUE(back(4.0));  // closes the hint panel, spends nothing
+    EXPECT_EQ(run.r.tipRemain, 3);
+    run.until(4.4);
+    EXPECT_EQ(run.s.panel(Panel::Tip), Session::PanelState::Closed);
+    EXPECT_TRUE(back(4.5));  // game → grid
+    EXPECT_TRUE(back(4.6));  // during the slide: taken, nothing more
+    run.until(5.0);
+    EXPECT_EQ(run.s.screen(), Screen::LevelMenu);
+    EXPECT_TRUE(run.s.grid());
+    EXPECT_TRUE(back(5.1));  // grid → difficulties
+    run.until(6.2);
+    EXPECT_FALSE(run.s.grid());
+    EXPECT_TRUE(back(6.3));  // difficulties → main menu
+    run.until(6.7);
+    EXPECT_EQ(run.s.screen(), Screen::MainMenu);
+    EXPECT_FALSE(back(6.8));
 }
 
 TEST(Session, RandomPicksALevelAlreadyWonOrTheFirst) {
