@@ -154,6 +154,20 @@ TEST_F(MenuTest, TheShopLocksTheMenuAndSellsNothing) {
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click", "click"}));
     EXPECT_EQ(hp.prefs->values(), before);
     EXPECT_EQ(gd().tipRemain, hints);
+    // A priced offer says for two seconds that it is not available here.
+    const std::string detail = text("row0", "lbDetail");
+    EXPECT_EQ(detail, "Not available here");
+    wait(2.1f);
+    EXPECT_NE(text("row0", "lbDetail"), detail);
+    // The free offer plays the rewarded video, whose reward gives three hints.
+    shop.child("panel")->child("row3")->child("btnBuyCoin")->require<engine::Button>().click();
+    sounds();
+    wait(6.0f);
+    EXPECT_EQ(gd().tipRemain, hints + 3);
+    EXPECT_EQ(hp.prefs->getInt("tipRemain", -1), hints + 3);
+    if (engine::Object* o = e.find("HouseAdClose")) o->require<engine::Button>().click();
+    frames(2);
+    EXPECT_TRUE(shop.activeSelf());
     shop.require<PanelBuyCoin>().OnHideCompleted("other");
     EXPECT_TRUE(shop.activeSelf());
     tap("btnClose");
