@@ -156,7 +156,7 @@ TEST_F(MenuTest, TheShopLocksTheMenuAndSellsNothing) {
     EXPECT_EQ(gd().tipRemain, hints);
     // A priced offer says for two seconds that it is not available here.
     const std::string detail = text("row0", "lbDetail");
-    EXPECT_EQ(detail, "Not available here");
+    EXPECT_EQ(detail, "notAvailable");  // the fixtures have no language files: keys show
     wait(2.1f);
     EXPECT_NE(text("row0", "lbDetail"), detail);
     // The free offer plays the rewarded video, whose reward gives three hints.
