@@ -187,6 +187,10 @@ TEST_F(ScreenTest, NextGoesOnToTheNextDifficultyAndBackEndsTheLast) {
     EXPECT_TRUE(active("btnBack"));
     EXPECT_FALSE(active("btnConti"));
     EXPECT_EQ(text("completeTitle"), "levelComplete");  // not every level is won
+    closeWinPanel();
+    for (auto& row : gd().levelStates) row.assign(row.size(), 1);
+    win();
+    EXPECT_EQ(text("completeTitle"), "allComplete");
     wait(0.6f);
     winPanel().OnBackEventHandler();
     wait(0.5f);
