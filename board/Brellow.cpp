@@ -50,7 +50,7 @@ void paintDotMark(Object& dot, int32_t id, const std::vector<engine::SpritePtr>&
     number.color = lk.line;
     // The triangle's room is low in it.
     Object& n = number.object();
-    n.localPosition = {0, look::markShape(id) == look::Shape::Triangle ? -8.0f : 0.0f, 0};
+    n.localPosition = {0, look::markShape(id) == look::Shape::Triangle ? -14.0f : 0.0f, 0};
 }
 
 }  // namespace

@@ -140,27 +140,21 @@ float iconShape(Icon kind, float x, float y) {
 }
 
 // Signed distance of a mark's filled shape at (x, y) in a 1 × 1 picture,
-// each about 0.8 across so that the id fits inside.
+// each filling most of it, with room for the id inside.
 float markShape(int shape, float x, float y) {
     float dx = x - 0.5f, dy = y - 0.5f;
     float ax = std::fabs(dx), ay = std::fabs(dy);
     switch (shape) {
-        case 1: return roundedBox(x - 0.12f, y - 0.12f, 0.76f, 0.76f, 0.08f);  // square
-        case 2: return (ax + ay - 0.46f) * 0.7071f;                             // diamond
-        case 3: {  // triangle, point up, its base low
-            float ty = y - 0.1f;
-            return std::max(ax * 0.866f + (ty - 0.76f) * 0.5f, -ty);
+        case 1: return roundedBox(x - 0.08f, y - 0.08f, 0.84f, 0.84f, 0.1f);  // square
+        case 2: return (ax + ay - 0.5f) * 0.7071f;                              // diamond
+        case 3: {  // triangle, point up; the id sits low in it
+            float ty = y - 0.03f;
+            return std::max(ax * 0.866f + (ty - 0.94f) * 0.5f, -ty);
         }
-        case 4: {  // hexagon, flat top and bottom
-            float h = std::max(ax * 0.866f + ay * 0.5f, ay);
-            return h - 0.38f;
-        }
-        case 5: {  // plus with thick arms
-            float bar1 = std::max(ax - 0.42f, ay - 0.18f);
-            float bar2 = std::max(ax - 0.18f, ay - 0.42f);
-            return std::min(bar1, bar2);
-        }
-        default: return std::sqrt(dx * dx + dy * dy) - 0.42f;  // circle
+        case 4: return std::max(ax * 0.866f + ay * 0.5f, ay) - 0.42f;  // hexagon, flat top
+        case 5:                                                          // plus, thick arms
+            return std::min(std::max(ax - 0.47f, ay - 0.2f), std::max(ax - 0.2f, ay - 0.47f));
+        default: return std::sqrt(dx * dx + dy * dy) - 0.46f;  // circle
     }
 }
 

@@ -72,11 +72,11 @@ constexpr float kFillSize = kCell / 1.5f;
 // The fill is opaque; its colour (board/PathLook.h) is already mixed with
 // the face.
 constexpr float kWashAlpha = 1.0f;
-// The aid's marks: on a path, 0.42 of a cell once the fill has grown; on a
-// dot, most of it, with the colour id inside.
-constexpr float kPathMark = 42 / 1.4f;
-constexpr float kDotMark = 76;
-constexpr float kDotMarkNumber = 44;
+// The aid's marks: on a path, half a cell once the fill has grown; on a dot,
+// most of it, with the colour id inside.
+constexpr float kPathMark = 50 / 1.4f;
+constexpr float kDotMark = 96;
+constexpr float kDotMarkNumber = 38;
 
 SpriteRenderer& sprite(Engine&, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
     return widgets::sprite(o, std::move(s), c, order, size);
