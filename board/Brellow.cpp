@@ -2,10 +2,12 @@
 
 #include "board/BoardParts.h"
 #include "board/Constants.h"
+#include "board/PathLook.h"
 #include "board/TouchDots.h"
 #include "services/AdsManager.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
+#include "state/PrefKeys.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,6 +22,36 @@ namespace {
 constexpr float kShrinkTime = 0.2f;
 constexpr float kDotPopTime = 0.5f;
 constexpr float kDotPopStagger = 0.25f;
+// A decoration is at least this many board units across (about 18 CSS px on
+// a 412 px wide phone): on a big board the picture fills more of its dot,
+// then the dot more of its cell.
+constexpr float kMinDecoration = 48;
+constexpr float kMaxDecorationShare = 0.84f;  // of the dot
+constexpr float kMaxDotShare = 0.9f;          // of the cell
+// A pale ring stands out beyond the dot.
+constexpr float kPaleRing = 112;
+
+// A dot shows its mark or its decoration.
+void showDotMark(Object& dot, bool on) {
+    requireNamedChild(dot, Constants::DOT_MARK).setActive(on);
+    requireNamedChild(dot, Constants::DOT_DECORATION).setActive(!on);
+    requireNamedChild(dot, Constants::DOT_DECORATION_SHADOW).setActive(!on);
+}
+
+void paintDotMark(Object& dot, int32_t id, const std::vector<engine::SpritePtr>& sprites) {
+    const look::ColorLook lk = look::colorLook(id);
+    Object& mark = requireNamedChild(dot, Constants::DOT_MARK);
+    auto& sr = mark.require<SpriteRenderer>();
+    const size_t shape = size_t(look::markShape(id));
+    if (shape < sprites.size()) sr.sprite = sprites[shape];
+    sr.color = look::inkOn(lk.line);
+    auto& number = requireNamedChild(mark, Constants::DOT_MARK_NUMBER).require<engine::Text>();
+    number.text = std::to_string(id);
+    number.color = lk.line;
+    // The triangle's room is low in it.
+    Object& n = number.object();
+    n.localPosition = {0, look::markShape(id) == look::Shape::Triangle ? -14.0f : 0.0f, 0};
+}
 
 }  // namespace
 
@@ -69,6 +101,20 @@ void Brellow::fit(engine::Vec2 centre, engine::Vec2 room) {
     if (size.y > 0 && room.y > 0) k = std::min(k, room.y / size.y);
     board.localPosition = {centre.x, centre.y, board.localPosition.z};
     board.localScale = {k, k, 1};
+}
+
+void Brellow::showMarks(bool on) {
+    if (!parts_) return;
+    BoardParts& parts = *parts_;
+    parts.aid = on;
+    for (const engine::Ref& r : parts.dots)
+        if (Object* dot = r.get()) showDotMark(*dot, on);
+    const GameData& g = GameData::getInstance();
+    for (size_t c = 0; c < parts.cells.size(); ++c) {
+        const int32_t color = c < g.ColorData.size() ? g.ColorData[c] : 0;
+        const bool held = color > 0 && size_t(color) < g.paths.size();
+        showPathMark(parts, int32_t(c), color, held ? pathIndex(g.paths[size_t(color)], int32_t(c)) : -1);
+    }
 }
 
 void Brellow::init() {
@@ -128,6 +174,7 @@ void Brellow::init() {
         CellParts& cp = parts.cells[c];
         cp.cell = cell;
         cp.fill = cell.child(Constants::CELL_FILL);
+        if (Object* fill = cp.fill.get()) cp.mark = fill->child(Constants::PATH_MARK);
         cell.add<engine::BoxCollider>();
         auto& td = cell.add<TouchDots>();
         td.tx = x;
@@ -150,6 +197,21 @@ void Brellow::init() {
         }
     }
 
+    parts.aid = PrefKeys::colorBlindAid.get(engine().prefs()) == 1;
+    parts.markSprites = markSprites;
+
+    // The dot's and the decoration's share, grown on a big board.
+    const float dotSize = dotT.require<SpriteRenderer>().drawSize().x;
+    const Object& decoT = requireNamedChild(dotT, Constants::DOT_DECORATION);
+    const float dotShare0 = dotT.localScale.x * dotSize / Wc;
+    const float decoShare0 = decoT.require<SpriteRenderer>().drawSize().x / dotSize;
+    const float need = kMinDecoration / d;
+    const float decoShare = std::max(decoShare0, std::min(kMaxDecorationShare, need / dotShare0));
+    const float dotShare = std::max(dotShare0, std::min(kMaxDotShare, need / decoShare));
+    const float grow = dotShare / dotShare0;
+    const Vec3 dotScale{dotT.localScale.x * grow, dotT.localScale.y * grow, dotT.localScale.z};
+    const float decoSize = decoShare * dotSize;
+
     const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
     const int pairs = int(g.level.paths.size());
     for (int k = 0; k < pairs; ++k) {
@@ -166,12 +228,24 @@ void Brellow::init() {
             sr.sortingOrder = 4;
             if (size_t(k) + 1 >= g.colors.size()) throw engine::BadData("more pairs than colours");
             sr.color = g.colors[size_t(k) + 1];
+            dot.localScale = dotScale;
             std::string picture = folder + std::to_string(k);
-            requireNamedChild(dot, Constants::DOT_DECORATION).require<SpriteRenderer>().sprite =
-                engine().assets().sprite(picture);
+            auto& deco = requireNamedChild(dot, Constants::DOT_DECORATION).require<SpriteRenderer>();
+            deco.sprite = engine().assets().sprite(picture);
+            deco.size = {decoSize, decoSize};
             auto& shadow = requireNamedChild(dot, Constants::DOT_DECORATION_SHADOW).require<SpriteRenderer>();
             shadow.sprite = engine().assets().sprite(picture + "_shadow");
             shadow.color = sr.color;
+            shadow.size = {decoSize, decoSize};
+            if (const look::ColorLook lk = look::colorLook(k + 1); lk.pale)
+                if (Object* rim = dot.child("Rim")) {
+                    auto& ring = rim->require<SpriteRenderer>();
+                    ring.color = lk.ring;
+                    ring.size = {kPaleRing, kPaleRing};
+                }
+            paintDotMark(dot, k + 1, markSprites);
+            showDotMark(dot, parts.aid);
+            parts.dots.emplace_back(dot);
             dot.setName(Constants::DOT);
             // A cell keeps the first dot put on it.
             if (!parts.cells[i].dot) {

@@ -2,11 +2,14 @@
 // The board builder on "GameElementsContainer": turns the current level into
 // cell objects (with a collider and a TouchDots each), four link segments per
 // cell and a dot on both end cells of every pair. The object's own sprite is
-// the board frame; the grid fills its width.
+// the board frame; the grid fills its width. With the colour-blind aid on
+// (PrefKeys::colorBlindAid) each dot shows its colour's mark in place of the
+// decoration, and paths a mark every few cells.
 #include "engine/Engine.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BoardParts;
 
@@ -17,6 +20,8 @@ public:
     engine::Ref cubeTemplate;     // dot: sprite; children "Burst", "Decoration", "DecorationShadow"
     engine::Ref linkTemplate;     // link segment: sprite from the centre to the right neighbour
     engine::Ref tutorialText;     // tutorial message with a text label
+    // The colour-blind aid's mark pictures, by look::Shape.
+    std::vector<engine::SpritePtr> markSprites;
 
     // Builds the board of (GameData::difficulty, cLevel).
     void init();
@@ -28,6 +33,9 @@ public:
     void fit(engine::Vec2 centre, engine::Vec2 room);
     // Shows the tutorial line on the very first level only.
     void toggleTutorial();
+    // Turns the colour-blind aid's marks on or off on the board built, at
+    // once: the dots' and those along the paths drawn.
+    void showMarks(bool on);
     // Decoration folder of the current difficulty.
     std::string getDecorationPath() const;
     // The objects of the board last built, per cell (shared with its cells).

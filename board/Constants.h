@@ -19,6 +19,11 @@ public:
     static constexpr const char* DOT_BURST = "Burst";
     static constexpr const char* DOT_DECORATION = "Decoration";
     static constexpr const char* DOT_DECORATION_SHADOW = "DecorationShadow";
+    // The colour-blind aid's marks: the dot's (a shape with the colour id on
+    // it) and the one on a fill.
+    static constexpr const char* DOT_MARK = "Mark";
+    static constexpr const char* DOT_MARK_NUMBER = "Number";
+    static constexpr const char* PATH_MARK = "Mark";
 
     // The win's confetti: two objects, each with its particle system on this child.
     static constexpr const char* LEFT_CONFETTI = "LeftConfetti";

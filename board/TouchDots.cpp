@@ -2,6 +2,7 @@
 
 #include "board/BoardParts.h"
 #include "board/Constants.h"
+#include "board/PathLook.h"
 #include "services/GameManager.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
@@ -199,7 +200,7 @@ void TouchDots::play(const PathEffects& effects) {
             case PathEffect::LinkSound: sfx("link"); break;
             case PathEffect::UnlinkSound: sfx("unlink"); break;
             case PathEffect::Haptic: haptic(HapticKind(fx.value)); break;
-            case PathEffect::Fill: fillCell(fx.cell, colorOf(g, fx.color)); break;
+            case PathEffect::Fill: fillCell(fx.cell, fx.color); break;
             case PathEffect::Unfill: shrinkFill(fx.cell); break;
             case PathEffect::ShowSegment: showLinkSegment(fx.cell, fx.value, fx.color); break;
             case PathEffect::HideSegments: hideLinkSegments(fx.cell, colorOf(g, 0)); break;
@@ -232,17 +233,19 @@ void TouchDots::tintStrokeCell(int32_t colorId) {
 // --- drawing ------------------------------------------------------------------
 
 void TouchDots::fillBackground(const std::vector<int32_t>& pathList, int32_t colorId) {
-    const Color& color = colorOf(GameData::getInstance(), colorId);
-    for (int32_t v : pathList) fillCell(v, color);
+    for (int32_t v : pathList) fillCell(v, colorId);
 }
 
 void TouchDots::unfillBackground(int32_t cell) { shrinkFill(cell); }
 
-void TouchDots::fillCell(int32_t cell, const Color& color) {
+void TouchDots::fillCell(int32_t cell, int32_t colorId) {
     CellParts* p = parts(cell);
     Object* fill = p ? p->fill.get() : nullptr;
     if (!fill) return;
-    fill->require<SpriteRenderer>().color = color;
+    const GameData& g = GameData::getInstance();
+    fill->require<SpriteRenderer>().color = colorId > 0 ? look::colorLook(colorId).fill : colorOf(g, colorId);
+    const bool held = colorId > 0 && size_t(colorId) < g.paths.size();
+    showPathMark(*board, cell, colorId, held ? pathIndex(g.paths[size_t(colorId)], cell) : -1);
     // A fill at rest at full size would get a tween from 1.4 to 1.4: nothing
     // to see, and a long path's cells would pile up tweens. A fill whose
     // shrink has just begun still reads 1.4, so it grows again.

@@ -67,7 +67,7 @@ private:
     void play(const PathEffects& effects);
 
     CellParts* parts(int32_t cell) const;
-    void fillCell(int32_t cell, const engine::Color& color);
+    void fillCell(int32_t cell, int32_t colorId);
     void shrinkFill(int32_t cell);
     void showLinkSegment(int32_t cell, int32_t direction, int32_t colorId);
     void hideLinkSegments(int32_t cell, const engine::Color& clear);

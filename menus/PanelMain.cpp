@@ -1,5 +1,7 @@
 #include "menus/PanelMain.h"
 
+#include "board/Brellow.h"
+#include "screens/MainScript.h"
 #include "screens/Slide.h"
 #include "screens/StorePages.h"
 #include "services/AdsManager.h"
@@ -103,6 +105,7 @@ void PanelMain::localizeUI() {
     settingsLabel->text = Localization::Get("settingsLabel");
     soundLabel->text = Localization::Get("soundLabel");
     vibrationLabel->text = Localization::Get("vibrationLabel");
+    colorBlindLabel->text = Localization::Get("colorBlindLabel");
 }
 
 void PanelMain::shrinkButtons() {
@@ -217,5 +220,11 @@ void PanelMain::OnToggle(engine::Toggle& toggle) {
         click();
         gm.toggleVibration();
         if (toggle.isOn) gm.makeVibrationFeedback(HapticKind::Selection);
+    } else if (name == kColorBlindToggle) {
+        click();
+        PrefKeys::colorBlindAid.set(engine().prefs(), toggle.isOn ? 1 : 0);
+        // The board beside the menus takes it at once.
+        if (Object* board = engine().find(MainScript::kBoard))
+            if (auto* b = board->get<Brellow>()) b->showMarks(toggle.isOn);
     }
 }

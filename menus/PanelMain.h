@@ -1,6 +1,7 @@
 #pragma once
 // The main menu: play (slide to the level screen), continue, random level,
-// the settings popup (music with the effects, vibration, language), the
+// the settings popup (music with the effects, vibration, the colour-blind
+// aid, language), the
 // shop, and the store and developer pages. Its presses go to the session,
 // which decides; this screen shows. On start it loads the level
 // screen's scene beside it and starts the music. A component on the first
@@ -18,7 +19,8 @@ public:
     engine::Ref all_mainMenu;  // root of the main menu: the object that slides
     engine::Ref configPopup, configPopupOverlay;
     engine::Ref englishLocalizationTick, spanishLocalizationTick;
-    engine::ComponentRef<engine::Text> playLabel, continueLabel, randomLabel, settingsLabel, soundLabel, vibrationLabel;
+    engine::ComponentRef<engine::Text> playLabel, continueLabel, randomLabel, settingsLabel, soundLabel, vibrationLabel,
+        colorBlindLabel;
     engine::Ref panelShop;  // the shop, inactive until opened
     engine::ComponentRef<engine::Toggle> toggleMusic, toggleSFX;
     engine::Ref all_level;  // set only when the level screen is part of this scene
@@ -36,6 +38,7 @@ public:
     static constexpr const char* kMusic = "bgmusic";
     static constexpr const char* kMusicToggle = "ToggleMusic";
     static constexpr const char* kVibrationToggle = "ToggleVibration";
+    static constexpr const char* kColorBlindToggle = "ToggleColorBlind";
 
     // Pop-in delays of buttonStart .. buttonShop, seconds.
     static constexpr std::array<float, 5> kButtonDelays{0, 0.2f, 0.4f, 0.6f, 0.6f};

@@ -139,7 +139,45 @@ float iconShape(Icon kind, float x, float y) {
     return 1;
 }
 
+// Signed distance of a mark's filled shape at (x, y) in a 1 × 1 picture,
+// each filling most of it, with room for the id inside.
+float markShape(int shape, float x, float y) {
+    float dx = x - 0.5f, dy = y - 0.5f;
+    float ax = std::fabs(dx), ay = std::fabs(dy);
+    switch (shape) {
+        case 1: return roundedBox(x - 0.08f, y - 0.08f, 0.84f, 0.84f, 0.1f);  // square
+        case 2: return (ax + ay - 0.5f) * 0.7071f;                              // diamond
+        case 3: {  // triangle, point up; the id sits low in it
+            float ty = y - 0.03f;
+            return std::max(ax * 0.866f + (ty - 0.94f) * 0.5f, -ty);
+        }
+        case 4: return std::max(ax * 0.866f + ay * 0.5f, ay) - 0.42f;  // hexagon, flat top
+        case 5:                                                          // plus, thick arms
+            return std::min(std::max(ax - 0.47f, ay - 0.2f), std::max(ax - 0.2f, ay - 0.47f));
+        default: return std::sqrt(dx * dx + dy * dy) - 0.46f;  // circle
+    }
+}
+
 }  // namespace
+
+engine::SpritePtr mark(int shape) {
+    return cached("mark" + std::to_string(shape), [&] {
+        constexpr int n = 128;
+        auto px = std::make_shared<engine::Pixels>();
+        px->width = px->height = n;
+        px->rgba.resize(size_t(n) * size_t(n) * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
+                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(markShape(shape, u, v) * float(n)));
+            }
+        auto s = std::make_shared<engine::Sprite>();
+        s->name = "art/mark";
+        s->size = {100, 100};
+        s->pixels = px;
+        return engine::SpritePtr(s);
+    });
+}
 
 engine::SpritePtr icon(Icon kind) {
     return cached("icon" + std::to_string(int(kind)), [&] {

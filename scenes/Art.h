@@ -17,4 +17,8 @@ engine::SpritePtr wash(float alpha, float radius);
 enum class Icon { Back, Retry, Hint, Settings, Shop, More, Star, Lock, Tick };
 engine::SpritePtr icon(Icon kind);
 
+// A white filled mark shape of the colour-blind aid (look::Shape as an int),
+// 100 × 100 units, to tint.
+engine::SpritePtr mark(int shape);
+
 }  // namespace art

@@ -8,6 +8,7 @@
 // game screen, the panels, the scenes.
 #include "board/Brellow.h"
 #include "board/Constants.h"
+#include "board/PathLook.h"
 #include "engine/HouseAds.h"
 #include "scenes/Art.h"
 #include "scenes/Scenes.h"
@@ -68,10 +69,14 @@ constexpr float kDecoration = 60;    // decoration, of the dot's 100 units
 // Stroke fills grow to 1.4, hint fills to 1.5: a hint fill covers its cell,
 // a stroke fill leaves a thin seam between neighbours.
 constexpr float kFillSize = kCell / 1.5f;
-// Fills at 70 %: over the navy face a lower share turns the yellows and
-// oranges olive and brown and lets pale yellow and gold run together; the
-// full-colour link line still stands out on its fill.
-constexpr float kWashAlpha = 0.7f;
+// The fill is opaque; its colour (board/PathLook.h) is already mixed with
+// the face.
+constexpr float kWashAlpha = 1.0f;
+// The aid's marks: on a path, half a cell once the fill has grown; on a dot,
+// most of it, with the colour id inside.
+constexpr float kPathMark = 50 / 1.4f;
+constexpr float kDotMark = 96;
+constexpr float kDotMarkNumber = 38;
 
 SpriteRenderer& sprite(Engine&, Object& o, engine::SpritePtr s, Color c, int order, engine::Vec2 size = {0, 0}) {
     return widgets::sprite(o, std::move(s), c, order, size);
@@ -113,13 +118,17 @@ Object& cellTemplate(Engine& e) {
     Object& fill = e.create(Constants::CELL_FILL, &cell);
     fill.localScale = {0, 0, 0};
     sprite(e, fill, art::wash(kWashAlpha, 18), Color::clear(), 2, {kFillSize, kFillSize});
+    // Above the link line, off unless the colour-blind aid is on.
+    Object& mark = e.create(Constants::PATH_MARK, &fill);
+    sprite(e, mark, art::mark(0), Color::white(), 5, {kPathMark, kPathMark});
+    mark.setActive(false);
 
     Object& line = e.create("GridLine", &cell);
     sprite(e, line, e.assets().sprite("builtin/square"), Color::hex(kGrid), 1, {kCell, kCell}).pixelSnap = true;
 
     // The grid lines are the gaps between the faces: snapped, even in width.
     Object& face = e.create("Face", &cell);
-    auto& faceSprite = sprite(e, face, e.assets().sprite("builtin/square"), Color::hex(kFrame), 1,
+    auto& faceSprite = sprite(e, face, e.assets().sprite("builtin/square"), Color::hex(look::kCell), 1,
                               {kCell - kGridLine, kCell - kGridLine});
     faceSprite.pixelSnap = true;
     faceSprite.pixelGap = kGridLine;
@@ -165,6 +174,16 @@ Object& dotTemplate(Engine& e) {
     // A faint light rim keeps the darkest palette colours visible on the board.
     Object& rim = e.create("Rim", &dot);
     sprite(e, rim, e.assets().sprite("builtin/ring"), Color(1, 1, 1, 0.16f), 5, {104, 104});
+    // The colour-blind aid's mark in place of the decoration: the colour's
+    // shape in ink, its id inside in the dot's colour.
+    Object& mark = e.create(Constants::DOT_MARK, &dot);
+    sprite(e, mark, art::mark(0), Color::white(), 7, {kDotMark, kDotMark});
+    Object& number = e.create(Constants::DOT_MARK_NUMBER, &mark);
+    auto& t = number.add<engine::Text>();
+    t.fontSize = kDotMarkNumber;
+    t.bold = true;
+    t.sortingOrder = 8;
+    mark.setActive(false);
     return dot;
 }
 
@@ -233,6 +252,7 @@ Object& buildBoard(Engine& e, Object* parent) {
     b.bgCellTemplate = cellTemplate(e);
     b.cubeTemplate = dotTemplate(e);
     b.linkTemplate = linkTemplate(e);
+    for (int k = 0; k < look::kShapeCount; ++k) b.markSprites.push_back(art::mark(k));
 
     Object& tutorial = e.create("tutorialText", parent);
     tutorial.localPosition = {0, kBoardY + kBoardWidth / 2 + 80, 0};

@@ -97,9 +97,17 @@ void buildSettings(Engine& e, Object& menu, PanelMain& pm) {
     vibration.object().localPosition = {300, 120, 0};
     vibration.isOn = PrefKeys::isVibrationEnabled.get(e.prefs()) == 1;
 
+    engine::Text& aidLabel = label(popup, "colorBlindLabel", "", kBody + 4, kText, o);
+    aidLabel.align = engine::Align::Left;
+    aidLabel.object().localPosition = {-360, -30, 0};
+    pm.colorBlindLabel = &aidLabel;
+    engine::Toggle& aid = switchControl(popup, PanelMain::kColorBlindToggle, ref, o);
+    aid.object().localPosition = {300, -30, 0};
+    aid.isOn = PrefKeys::colorBlindAid.get(e.prefs()) == 1;
+
     engine::Text& lang = localized(popup, "languageLabel", "languageLabel", kBody + 4, kText, o);
     lang.align = engine::Align::Left;
-    lang.object().localPosition = {-360, -30, 0};
+    lang.object().localPosition = {-360, -150, 0};
     struct Choice {
         const char* button;
         const char* text;
@@ -109,7 +117,7 @@ void buildSettings(Engine& e, Object& menu, PanelMain& pm) {
     for (Choice c : {Choice{"btnEnglish", "English", "englishTick", -200},
                      Choice{"btnSpanish", "Español", "spanishTick", 200}}) {
         Object& b = button(popup, c.button, {360, kControl}, kSecondaryButton, o, press);
-        b.localPosition = {c.x, -170, 0};
+        b.localPosition = {c.x, -260, 0};
         label(b, "Label", c.text, kButtonText - 8, kText, o + 1, true).object().localPosition = {-20, 0, 0};
         Object& tick = icon(b, art::Icon::Tick, 56, kAccent, o + 2);
         tick.setName(c.tick);
@@ -118,7 +126,7 @@ void buildSettings(Engine& e, Object& menu, PanelMain& pm) {
     }
 
     Object& close = button(popup, "btnCloseConfig", {560, kControl}, kAccent, o, press);
-    close.localPosition = {0, -400, 0};
+    close.localPosition = {0, -420, 0};
     localized(close, "Label", "btnClose", kButtonText, kAccentText, o + 1, true);
     veil.setActive(false);
     popup.setActive(false);

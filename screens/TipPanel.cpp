@@ -3,6 +3,7 @@
 #include "board/BoardParts.h"
 #include "board/Brellow.h"
 #include "board/Constants.h"
+#include "board/PathLook.h"
 #include "board/TouchDots.h"
 #include "screens/MainScript.h"
 #include "services/Localization.h"
@@ -212,12 +213,14 @@ void TipPanel::unfillBackground() {
 
 void TipPanel::fillBackground(int32_t id, int32_t colorId) {
     GameData& g = GameData::getInstance();
-    const engine::Color color = colorOf(g, colorId);
+    const engine::Color color = colorId > 0 ? look::colorLook(colorId).fill : colorOf(g, colorId);
     BoardParts* parts = engine().require(MainScript::kBoard).require<Brellow>().parts().get();
     CellParts* p = parts ? parts->at(id) : nullptr;
     Object* filled = p ? p->fill.get() : nullptr;
     if (!filled) return;
     Object& fill = *filled;
     fill.require<SpriteRenderer>().color = color;
+    const bool held = colorId > 0 && size_t(colorId) < g.paths.size();
+    showPathMark(*parts, id, colorId, held ? pathIndex(g.paths[size_t(colorId)], id) : -1);
     engine().tweens().scale(fill, {kHintFill, kHintFill, kHintFill}, kFillTime).setEase(engine::Ease::Linear);
 }

@@ -32,6 +32,9 @@ struct PrefKeys {
     // Vibration is on only when the value is exactly 1.
     static constexpr IntPref isVibrationEnabled{"isVibrationEnabled", 1};
     static constexpr StringPref PlayerLanguage{"PlayerLanguage", "english"};
+    // 1: the colour-blind aid marks every dot and path with its colour's
+    // shape and number.
+    static constexpr IntPref colorBlindAid{"colorBlindAid", 0};
     // 1 once the rate prompt has been answered.
     static constexpr IntPref rateUs{"rateUs", 0};
 

@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "board/PathLook.h"
 #include "board/TestMouseTouch.h"
 
 using engine::Color;
@@ -26,7 +27,7 @@ TEST_F(StrokeTest, PressOnADotShowsItsFillAndNoSegment) {
     EXPECT_EQ(haptics(), std::vector<int>{kLight});
     wait(0.25f);
     EXPECT_FLOAT_EQ(fillScale(0, 0), 1.4f);
-    EXPECT_EQ(colorOf(fill(0, 0)), gd().colors[1]);
+    EXPECT_EQ(colorOf(fill(0, 0)), look::colorLook(1).fill);
     for (const char* p : {"Line_Right_", "Line_Up_", "Line_Left", "Line_Down_"})
         EXPECT_EQ(colorOf(segment(p, 0, 0)), Color::clear());
 }
@@ -115,7 +116,7 @@ TEST_F(StrokeTest, CrossingAnotherPathPlaysUnlinkAndRecoloursTheCellItTakes) {
     EXPECT_FLOAT_EQ(fillScale(0, 2), 1.4f);
     EXPECT_FLOAT_EQ(fillScale(3, 2), 0.0f);
     EXPECT_FLOAT_EQ(fillScale(1, 2), 1.4f);
-    EXPECT_EQ(colorOf(fill(1, 2)), gd().colors[1]);
+    EXPECT_EQ(colorOf(fill(1, 2)), look::colorLook(1).fill);
 }
 
 TEST_F(StrokeTest, TheSoundGapLetsOneAddSoundPlayPerFifthOfASecond) {
@@ -183,7 +184,7 @@ TEST_F(StrokeTest, PressingADotOfItsOwnPathGrowsItsFillAgain) {
     release();
     wait(0.3f);
     EXPECT_FLOAT_EQ(fillScale(4, 0), 1.4f);
-    EXPECT_EQ(colorOf(fill(4, 0)), gd().colors[1]);
+    EXPECT_EQ(colorOf(fill(4, 0)), look::colorLook(1).fill);
     EXPECT_FLOAT_EQ(fillScale(0, 0), 0.0f);
 
     // At rest at full size, a longer path adds no tweens to the cells it holds.

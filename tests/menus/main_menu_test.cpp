@@ -121,6 +121,53 @@ TEST_F(MenuTest, LanguageChoiceChangesEveryCaptionAndItsTick) {
     EXPECT_FALSE(active("spanishTick"));
 }
 
+// Off by default; switched in the settings it is stored and the board in
+// play (beside the menu) shows its marks at once.
+TEST_F(MenuTest, ColourBlindAidToggleStoresTheSettingAndMarksTheBoardInPlay) {
+    tap("btnContinue");
+    wait(0.3f);
+    tap("btnGameBack");
+    wait(0.5f);
+    tap("btnLevelBack");
+    wait(1.2f);
+    tap("btnLevelBack");
+    wait(1.0f);
+    engine::Object& mark = *obj("BG_0_0").child("dot")->child("Mark");
+    EXPECT_FALSE(mark.activeSelf());
+    tap("btnConfig");
+    wait(0.4f);
+    EXPECT_EQ(panel().colorBlindLabel->text, "Colour-blind aid");
+    auto& toggle = obj("ToggleColorBlind").require<engine::Toggle>();
+    EXPECT_FALSE(toggle.isOn);
+    sounds();
+    tap("ToggleColorBlind");
+    EXPECT_EQ(hp.prefs->getInt("colorBlindAid", -1), 1);
+    EXPECT_EQ(sounds(), std::vector<std::string>{"click"});
+    EXPECT_TRUE(mark.activeSelf());
+    tap("ToggleColorBlind");
+    EXPECT_EQ(hp.prefs->getInt("colorBlindAid", -1), 0);
+    EXPECT_FALSE(mark.activeSelf());
+    tap("btnSpanish");
+    EXPECT_EQ(panel().colorBlindLabel->text, "Ayuda para daltónicos");
+}
+
+// A stored setting is the toggle's state when the menu comes up, and the
+// board's when it is built.
+struct StoredAidTest : MenuTest {
+    StoredAidTest() : MenuTest({{"colorBlindAid", 1}}) {}
+};
+
+TEST_F(StoredAidTest, TheStoredSettingSurvivesARestart) {
+    tap("btnConfig");
+    wait(0.4f);
+    EXPECT_TRUE(obj("ToggleColorBlind").require<engine::Toggle>().isOn);
+    tap("btnCloseConfig");
+    wait(0.4f);
+    tap("btnContinue");
+    wait(0.3f);
+    EXPECT_TRUE(obj("BG_0_0").child("dot")->child("Mark")->activeSelf());
+}
+
 TEST_F(MenuTest, StoreAndDeveloperLinksOpenTheirPages) {
     tap("btnReview");
     tap("btnMore");
