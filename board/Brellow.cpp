@@ -23,6 +23,13 @@ constexpr float kDotPopStagger = 0.25f;
 
 }  // namespace
 
+float Brellow::popDelay(int k, int pairs) {
+    if (pairs <= 0) return 0;
+    // Pair by pair a quarter second apart, closer on boards with many pairs.
+    const float stagger = std::min(kDotPopStagger, (kRevealTime - kDotPopTime) / float(pairs));
+    return float(k + 1) * stagger;
+}
+
 void Brellow::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&container, &bgCellTemplate, &cubeTemplate, &linkTemplate, &tutorialText}) m.fix(*r);
 }
@@ -79,6 +86,10 @@ void Brellow::init() {
 
     if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
+    // The editor's test view plays a new level under the same numbers every time.
+    const bool again = !g.isTesting && GameData::difficulty == builtDifficulty_ && g.cLevel == builtLevel_;
+    builtDifficulty_ = GameData::difficulty;
+    builtLevel_ = g.cLevel;
 
     Object& box = *container;
     const Object& cellT = *bgCellTemplate;
@@ -178,13 +189,15 @@ void Brellow::init() {
                 parts.cells[i].dot = dot;
                 parts.cells[i].burst = dot.child(Constants::DOT_BURST);
             }
-            Vec3 S = dot.localScale;
-            dot.localScale = {0, 0, 0};
-            engine()
-                .tweens()
-                .scale(dot, S, kDotPopTime)
-                .setDelay(float(k + 1) * kDotPopStagger)
-                .setEase(engine::Ease::OutBack);
+            if (!again) {
+                Vec3 S = dot.localScale;
+                dot.localScale = {0, 0, 0};
+                engine()
+                    .tweens()
+                    .scale(dot, S, kDotPopTime)
+                    .setDelay(popDelay(k, pairs))
+                    .setEase(engine::Ease::OutBack);
+            }
             g.DotColorData.at(i) = k + 1;
         }
     }
