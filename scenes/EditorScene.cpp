@@ -53,6 +53,7 @@ constexpr float kCountsY = -165;
 constexpr float kSizeMinusX = -300, kColorMinusX = 250;
 constexpr float kCountStep = 110;             // minus to count, count to plus
 constexpr float kCaptionGap = 20;
+constexpr float kCaptionSize = 34;
 constexpr Vec2 kSwatches{-450, -290};         // first swatch; rows of ten below
 constexpr float kSwatchSize = 70;
 constexpr float kButtonsY = -640;
@@ -107,7 +108,7 @@ Object& button(Engine& e, Object* parent, const char* name, const char* text, fl
     b.add<engine::BoxCollider>();
     b.add<engine::Button>().addListener([handler](Object& o) { handler(editorOf(o)); });
     // A wide button holds a longer word than a small one.
-    const float textSize = size.x > kSmallButton.x ? 42 : 52;
+    const float textSize = size.x > kSmallButton.x ? 38 : 52;
     label(e, &b, "Text", text, 0, 0, textSize, accent ? kAccentText : kText, true);
     return b;
 }
@@ -173,7 +174,7 @@ void editorView(Engine& e, Object& view) {
 
     // Size and colour count.
     const float captionEnd = kSmallButton.x / 2 + kCaptionGap;
-    engine::Text& sizeCaption = label(e, &view, "captionSize", "", kSizeMinusX - captionEnd, kCountsY, 40, kSecondaryText);
+    engine::Text& sizeCaption = label(e, &view, "captionSize", "", kSizeMinusX - captionEnd, kCountsY, kCaptionSize, kSecondaryText);
     sizeCaption.align = engine::Align::Right;
     localize(sizeCaption, EditorNames::SIZE_KEY);
     button(e, &view, EditorNames::SIZE_MINUS, "\u2212", kSizeMinusX, kCountsY, kSmallButton, false,
@@ -182,7 +183,7 @@ void editorView(Engine& e, Object& view) {
     button(e, &view, EditorNames::SIZE_PLUS, "+", kSizeMinusX + 2 * kCountStep, kCountsY, kSmallButton, false,
            [](LevelEditor& ed) { ed.plus(); });
     engine::Text& colorCaption =
-        label(e, &view, "captionColors", "", kColorMinusX - captionEnd, kCountsY, 40, kSecondaryText);
+        label(e, &view, "captionColors", "", kColorMinusX - captionEnd, kCountsY, kCaptionSize, kSecondaryText);
     colorCaption.align = engine::Align::Right;
     localize(colorCaption, EditorNames::COLORS_KEY);
     button(e, &view, EditorNames::COLOR_MINUS, "\u2212", kColorMinusX, kCountsY, kSmallButton, false,

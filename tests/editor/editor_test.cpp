@@ -312,8 +312,8 @@ TEST(EditorLayout, CaptionsKeepClearOfTheirButtons) {
             const float end = t.object().position().x;
             const float letters = float(std::count_if(t.text.begin(), t.text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
             EXPECT_LE(end, left(r.minus) - 16) << language << " " << r.caption;
-            // At about 0.6 em a letter.
-            EXPECT_GT(end - letters * t.fontSize * 0.6f, r.before + 8) << language << " " << t.text;
+            // At about 0.7 em a letter.
+            EXPECT_GT(end - letters * t.fontSize * 0.7f, r.before + 8) << language << " " << t.text;
         }
     }
 }
