@@ -55,6 +55,13 @@ void paintDotMark(Object& dot, int32_t id, const std::vector<engine::SpritePtr>&
 
 }  // namespace
 
+float Brellow::popDelay(int k, int pairs) {
+    if (pairs <= 0) return 0;
+    // Pair by pair a quarter second apart, closer on boards with many pairs.
+    const float stagger = std::min(kDotPopStagger, (kRevealTime - kDotPopTime) / float(pairs));
+    return float(k + 1) * stagger;
+}
+
 void Brellow::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&container, &bgCellTemplate, &cubeTemplate, &linkTemplate, &tutorialText}) m.fix(*r);
 }
@@ -125,6 +132,10 @@ void Brellow::init() {
 
     if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
+    // The editor's test view plays a new level under the same numbers every time.
+    const bool again = !g.isTesting && GameData::difficulty == builtDifficulty_ && g.cLevel == builtLevel_;
+    builtDifficulty_ = GameData::difficulty;
+    builtLevel_ = g.cLevel;
 
     Object& box = *container;
     const Object& cellT = *bgCellTemplate;
@@ -252,13 +263,15 @@ void Brellow::init() {
                 parts.cells[i].dot = dot;
                 parts.cells[i].burst = dot.child(Constants::DOT_BURST);
             }
-            Vec3 S = dot.localScale;
-            dot.localScale = {0, 0, 0};
-            engine()
-                .tweens()
-                .scale(dot, S, kDotPopTime)
-                .setDelay(float(k + 1) * kDotPopStagger)
-                .setEase(engine::Ease::OutBack);
+            if (!again) {
+                Vec3 S = dot.localScale;
+                dot.localScale = {0, 0, 0};
+                engine()
+                    .tweens()
+                    .scale(dot, S, kDotPopTime)
+                    .setDelay(popDelay(k, pairs))
+                    .setEase(engine::Ease::OutBack);
+            }
             g.DotColorData.at(i) = k + 1;
         }
     }

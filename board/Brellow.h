@@ -23,8 +23,13 @@ public:
     // The colour-blind aid's mark pictures, by look::Shape.
     std::vector<engine::SpritePtr> markSprites;
 
-    // Builds the board of (GameData::difficulty, cLevel).
+    // Builds the board of (GameData::difficulty, cLevel). The dots pop in pair
+    // by pair, within kRevealTime in all; building the level built last again
+    // (a retry) shows them at once.
     void init();
+    static constexpr float kRevealTime = 1.2f;
+    // Delay of pair k's pop-in on a board of `pairs` pairs, first showing.
+    static float popDelay(int k, int pairs);
     // Shrinks every board object away (the next init destroys them).
     void clear();
     // Places the board with its frame at `centre` (in the parent's space),
@@ -45,4 +50,5 @@ public:
 
 private:
     std::shared_ptr<BoardParts> parts_;
+    int builtDifficulty_ = -1, builtLevel_ = -1;  // the board last built
 };

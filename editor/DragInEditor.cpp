@@ -47,6 +47,7 @@ void DragInEditor::pressed() {
     canDraw = true;
     // 4. The selected colour leaves the board.
     LevelEditor& ed = *levelEditor;
+    ed.strokeBegan();
     for (size_t i = 0; i < ed.colorData.size(); ++i) {
         if (ed.colorData[i] != ed.cColor) continue;
         ed.colorData[i] = -1;

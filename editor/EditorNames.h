@@ -44,4 +44,16 @@ inline constexpr const char* COPIED_TEXT = "copied";
 // Before the level load check's reason on the check line when play refuses.
 inline constexpr const char* CANNOT_PLAY = "can't play: ";
 
+// Keys of the language files for the texts the editor shows.
+inline constexpr const char* TITLE_KEY = "editorTitle";
+inline constexpr const char* SIZE_KEY = "sizeLabel";
+inline constexpr const char* COLORS_KEY = "colorsLabel";
+inline constexpr const char* CHECK_KEY = "btnCheck";
+inline constexpr const char* COPY_KEY = "btnCopy";
+inline constexpr const char* COPIED_KEY = "btnCopied";
+inline constexpr const char* CLEAR_KEY = "btnClear";
+inline constexpr const char* PLAY_KEY = "btnPlay";
+inline constexpr const char* EDIT_KEY = "btnEdit";
+inline constexpr const char* CANNOT_PLAY_KEY = "cannotPlay";  // "{0}": the reason
+
 }  // namespace EditorNames

@@ -18,6 +18,18 @@ const char* checkText(CheckAnswer a) {
     return "";
 }
 
+const char* checkKey(CheckAnswer a) {
+    switch (a) {
+        case CheckAnswer::Pending: return "checkPending";
+        case CheckAnswer::Unique: return "checkUnique";
+        case CheckAnswer::Several: return "checkSeveral";
+        case CheckAnswer::None: return "checkNone";
+        case CheckAnswer::Broken: return "checkBroken";
+        case CheckAnswer::Undecided: return "checkUndecided";
+    }
+    return "";
+}
+
 std::optional<Level> LevelCheck::drawnLevel(const std::string& levelText) {
     std::optional<Level> level = brellows::levels::playableLevel(brellows::levels::readLevel(levelText));
     if (!level) return std::nullopt;

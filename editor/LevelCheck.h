@@ -16,6 +16,8 @@ enum class CheckAnswer { Pending, Unique, Several, None, Broken, Undecided };
 // The label text of an answer: "unique", "several solutions", "no solution",
 // "paths overlap or are incomplete", ...
 const char* checkText(CheckAnswer a);
+// The language-file key of an answer's label text.
+const char* checkKey(CheckAnswer a);
 
 class LevelCheck {
 public:

@@ -3,6 +3,7 @@
 #include "board/Brellow.h"
 #include "editor/EditorNames.h"
 #include "editor/RandomColorGenerator.h"
+#include "services/Localization.h"
 #include "state/GameData.h"
 
 #include <string>
@@ -12,7 +13,7 @@ using engine::Object;
 namespace {
 
 constexpr float kSelectedSwatch = 1.4f;
-constexpr float kCopiedTime = 1.5f;
+constexpr float kCopiedTime = 2.0f;
 constexpr engine::Color kFieldColor = engine::Color::hex(0x262D55);
 constexpr engine::Color kFieldSelected = engine::Color::hex(0x3A4580);
 
@@ -34,6 +35,17 @@ void destroyChildren(engine::Engine& e, const Object& parent) {
     for (Object* o : liveChildren(parent)) e.destroy(*o);
 }
 
+// The text of `key` in the current language; the key itself without tables.
+std::string say(std::string_view key) {
+    if (!Localization::IsInstance()) return std::string(key);
+    return Localization::Instance()->GetString(key);
+}
+
+void setCopyText(engine::Engine& e, std::string_view key) {
+    if (Object* b = e.find(EditorNames::COPY))
+        if (auto* t = b->findInChildren<engine::Text>()) t->text = say(key);
+}
+
 std::array<engine::Vec2, 2> spriteBounds(const Object& o) {
     return o.require<engine::SpriteRenderer>().bounds();
 }
@@ -46,8 +58,7 @@ void LevelEditor::remap(const engine::CloneMap& m) {
 
 bool LevelEditor::receive(std::string_view method) {
     if (method != "copyDone") return false;
-    if (Object* b = engine().find(EditorNames::COPY))
-        if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPY_TEXT;
+    setCopyText(engine(), EditorNames::COPY_KEY);
     return true;
 }
 
@@ -72,6 +83,9 @@ void LevelEditor::started() {
     // 3.
     colors[0] = engine::Color(1, 0, 0, 1);
     for (size_t i = 1; i < colors.size(); ++i) colors[i] = RandomColorGenerator::GetNextPseudoRandomColor(colors[i - 1]);
+
+    setCopyText(e, EditorNames::COPY_KEY);
+    if (auto* t = playText.get()) t->text = say(EditorNames::PLAY_KEY);
 
     // 4.
     initGrids();
@@ -209,12 +223,14 @@ void LevelEditor::play() {
         // The test view loads the level as the game does; refuse what it could not.
         std::string fault;
         if (!brellows::levels::playableLevel(brellows::levels::readLevel(tempLevel.dump()), &fault)) {
-            setCheckText(EditorNames::CANNOT_PLAY + fault);
+            std::string line = say(EditorNames::CANNOT_PLAY_KEY);
+            if (auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, fault);
+            setCheckText(line);
             return;
         }
         testScene->setActive(true);
         editorScene->setActive(false);
-        playText->text = EditorNames::EDIT_TEXT;
+        playText->text = say(EditorNames::EDIT_KEY);
         isTesting = false;
         GameData& g = GameData::getInstance();
         g.isTesting = true;
@@ -228,7 +244,7 @@ void LevelEditor::play() {
     } else {
         testScene->setActive(false);
         editorScene->setActive(true);
-        playText->text = EditorNames::PLAY_TEXT;
+        playText->text = say(EditorNames::PLAY_KEY);
         isTesting = true;
     }
 }
@@ -238,10 +254,14 @@ void LevelEditor::copy() {
     engine::Clipboard* clipboard = engine().platform().clipboard;
     if (!clipboard) throw engine::Missing("no clipboard to copy the level to");
     clipboard->set(jsonField->text);
-    if (Object* b = engine().find(EditorNames::COPY))
-        if (auto* t = b->findInChildren<engine::Text>()) t->text = EditorNames::COPIED_TEXT;
+    setCopyText(engine(), EditorNames::COPIED_KEY);
     cancelInvoke("copyDone");
     invoke("copyDone", kCopiedTime);
+}
+
+void LevelEditor::strokeBegan() {
+    cancelInvoke("copyDone");
+    setCopyText(engine(), EditorNames::COPY_KEY);
 }
 
 void LevelEditor::selectField() {
@@ -259,12 +279,12 @@ void LevelEditor::setSelected(bool on) {
 void LevelEditor::check() {
     check_.reset();
     if (tempLevel.isEmpty()) {
-        setCheckText(checkText(CheckAnswer::Broken));
+        setCheckText(say(checkKey(CheckAnswer::Broken)));
         return;
     }
     check_.emplace(tempLevel.dump());
     checkFrame_ = engine().frameCount();
-    setCheckText(checkText(check_->answer()));
+    setCheckText(say(checkKey(check_->answer())));
 }
 
 void LevelEditor::frame() {
@@ -272,7 +292,7 @@ void LevelEditor::frame() {
     // that "checking…" is drawn first.
     if (!check_ || check_->done() || engine().frameCount() == checkFrame_) return;
     check_->step();
-    if (check_->done()) setCheckText(checkText(check_->answer()));
+    if (check_->done()) setCheckText(say(checkKey(check_->answer())));
 }
 
 void LevelEditor::setCheckText(std::string_view text) {

@@ -5,7 +5,9 @@
 // plays that level on the game's board, and back (a level the game could
 // not load is refused, its reason on the check line). `check` asks the
 // solver whether the drawn level has one solution; `copy` puts the level
-// text on the clipboard. Nothing is kept between runs.
+// text on the clipboard (its note clears after two seconds or when the next
+// stroke begins). Its texts are the player's language's. Nothing is kept
+// between runs.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
 #include "engine/Engine.h"
@@ -64,6 +66,8 @@ public:
     void check();
     // A tap on the field: selects its whole text and copies it.
     void selectField();
+    // A stroke begins on the grid: the "copied" note goes.
+    void strokeBegan();
 
     // Writes the level of all recorded paths, or the message, into the field.
     void recordData(bool isForce);

@@ -20,7 +20,13 @@ namespace engine {
 
 namespace {
 enum Event { Opened, Closed, Reward };
+
+// `text` with "{0}" replaced by `value`.
+std::string withValue(std::string text, std::string_view value) {
+    if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
+    return text;
 }
+}  // namespace
 
 struct HouseAds::Slot {
     enum class Kind { Banner, Interstitial, Rewarded } kind = Kind::Banner;
@@ -143,7 +149,7 @@ public:
 }  // namespace
 
 HouseAds::HouseAds(Config config) : config_(std::move(config)), network_(std::make_unique<Network>()) {
-    if (config_.creatives.empty()) config_.creatives.push_back({"Your game here", "A house ad of this app's maker", "", {}});
+    if (config_.creatives.empty()) config_.creatives.push_back({"Your game here", "A house ad of this app's maker", "", {}, "", ""});
 }
 
 HouseAds::~HouseAds() { network_.reset(); }
@@ -285,19 +291,20 @@ void HouseAds::update() {
         double length = interstitial ? config_.interstitialSeconds : config_.rewardedSeconds;
         double remaining = std::max(0.0, length - (now - s.shownAt));
         auto seconds = std::to_string(int(std::ceil(remaining)));
-        std::string text;
+        std::string shown;
         if (interstitial) {
-            text = remaining > 0 ? "Close in " + seconds : "";
+            shown = remaining > 0 ? withValue(text("adCloseIn", "Close in {0}"), seconds) : "";
             if (Object* c = s.close.get()) c->setActive(remaining <= 0);
         } else {
             if (!s.earned && remaining <= 0) {
                 s.earned = true;
                 deliver(id, Reward, config_.reward);
             }
-            text = s.earned ? "Reward earned" : "Reward in " + seconds + " s";
+            shown = s.earned ? text("adRewardEarned", "Reward earned")
+                             : withValue(text("adRewardIn", "Reward in {0} s"), seconds);
         }
         if (Object* c = s.countdown.get())
-            if (auto* t = c->get<Text>()) t->text = text;
+            if (auto* t = c->get<Text>()) t->text = shown;
         layout(s);
     }
 }
@@ -381,19 +388,20 @@ void HouseAds::openOverlay(uint64_t id, Slot& s) {
     Object& bg = panel(e, root, "HouseAdBackground", "builtin/square", c.color, z);
     bg.add<BoxCollider>();
     bool rewarded = s.kind == Slot::Kind::Rewarded;
-    label(e, root, "HouseAdLabel", rewarded ? "Rewarded video" : "Ad", 36, z + 1).get<Text>()->align = Align::Left;
-    label(e, root, "HouseAdHeadline", c.headline, 80, z + 1).get<Text>()->bold = true;
-    label(e, root, "HouseAdBody", c.body, 44, z + 1);
+    label(e, root, "HouseAdLabel", "", 36, z + 1).get<Text>()->align = Align::Left;
+    label(e, root, "HouseAdHeadline", "", 80, z + 1).get<Text>()->bold = true;
+    label(e, root, "HouseAdBody", "", 44, z + 1);
     Object& countdown = label(e, root, "HouseAdCountdown", "", 56, z + 1);
     Object& close = panel(e, root, "HouseAdClose", "builtin/roundedSquare", Color(0, 0, 0, 0.6f), z + 2);
     close.get<SpriteRenderer>()->size = {240, 110};
     close.add<BoxCollider>();
     close.add<Button>().addListener([this, id](Object&) { closeOverlay(id); });
-    label(e, close, "HouseAdCloseLabel", "Close", 44, z + 3);
+    label(e, close, "HouseAdCloseLabel", "", 44, z + 3);
     close.setActive(rewarded);  // an interstitial can be closed once its countdown ends
     s.root = root;
     s.countdown = countdown;
     s.close = close;
+    applyTexts(s);
     layout(s);
 }
 
@@ -417,7 +425,7 @@ void HouseAds::refreshBanner(uint64_t id, Slot& s) {
     if (!root) {
         if (!ensurePump()) return;
         Engine& e = *engine_;
-        const int z = config_.sortingOrder - 10;
+        const int z = config_.bannerSortingOrder;
         const Creative& c = creative(s.creative);
         Object& r = e.create("HouseBanner", pump_.get());
         Object& bg = panel(e, r, "HouseBannerStrip", "builtin/square", c.color, z);
@@ -427,13 +435,57 @@ void HouseAds::refreshBanner(uint64_t id, Slot& s) {
             deliver(id, Opened);
             if (!url.empty() && engine_ && engine_->platform().urls) engine_->platform().urls->open(url);
         });
-        label(e, r, "HouseBannerLabel", "Ad", 30, z + 1).get<Text>()->align = Align::Left;
-        label(e, r, "HouseBannerHeadline", c.headline, 48, z + 1).get<Text>()->bold = true;
+        label(e, r, "HouseBannerLabel", "", 30, z + 1).get<Text>()->align = Align::Left;
+        label(e, r, "HouseBannerHeadline", "", 48, z + 1).get<Text>()->bold = true;
         s.root = r;
         root = &r;
+        applyTexts(s);
     }
     root->setActive(true);
     layout(s);
+}
+
+// ---- Texts ------------------------------------------------------------------
+
+std::string HouseAds::text(std::string_view key, std::string_view fallback) const {
+    auto it = texts_.find(key);
+    return it == texts_.end() ? std::string(fallback) : it->second;
+}
+
+void HouseAds::setTexts(Texts texts) {
+    texts_ = std::move(texts);
+    for (auto& [id, s] : slots_) applyTexts(*s);
+}
+
+void HouseAds::applyTexts(Slot& s) {
+    Object* root = s.root.get();
+    if (!root) return;
+    const Creative& c = creative(s.creative);
+    auto set = [&](Object* o, std::string value) {
+        if (Text* t = o ? o->findInChildren<Text>(true) : nullptr) t->text = std::move(value);
+    };
+    const std::string headline = c.headlineKey.empty() ? c.headline : text(c.headlineKey, c.headline);
+    if (s.kind == Slot::Kind::Banner) {
+        set(root->child("HouseBannerLabel"), text("adLabel", "Ad"));
+        set(root->child("HouseBannerHeadline"), headline);
+        return;
+    }
+    const bool rewarded = s.kind == Slot::Kind::Rewarded;
+    set(root->child("HouseAdLabel"), rewarded ? text("adRewardedVideo", "Rewarded video") : text("adLabel", "Ad"));
+    set(root->child("HouseAdHeadline"), headline);
+    set(root->child("HouseAdBody"), c.bodyKey.empty() ? c.body : text(c.bodyKey, c.body));
+    set(root->child("HouseAdClose"), text("adClose", "Close"));
+}
+
+void HouseAds::setBannerOrder(int sortingOrder) {
+    config_.bannerSortingOrder = sortingOrder;
+    for (auto& [id, s] : slots_) {
+        Object* root = s->kind == Slot::Kind::Banner ? s->root.get() : nullptr;
+        if (!root) continue;
+        if (Object* strip = root->child("HouseBannerStrip")) strip->require<SpriteRenderer>().sortingOrder = sortingOrder;
+        for (const char* name : {"HouseBannerLabel", "HouseBannerHeadline"})
+            if (Object* o = root->child(name)) o->require<Text>().sortingOrder = sortingOrder + 1;
+    }
 }
 
 Object* HouseAds::overlay() const {
@@ -477,7 +529,8 @@ void HouseAds::layout(Slot& s) {
         float y = s.position == AdPosition::Bottom ? -h / 2 + bh / 2 : h / 2 - bh / 2;
         if (Object* bg = place("HouseBannerStrip", 0, y)) bg->get<SpriteRenderer>()->size = {w, bh};
         place("HouseBannerLabel", -w / 2 + 24, y + bh / 2 - 28);
-        place("HouseBannerHeadline", 0, y);
+        // Wrapped clear of the label at the strip's left end.
+        if (Object* headline = place("HouseBannerHeadline", 0, y)) headline->get<Text>()->box = {w * 0.72f, 0};
         return;
     }
     // The backdrop covers the whole window, also beside a portrait screen.
@@ -485,7 +538,7 @@ void HouseAds::layout(Slot& s) {
     if (Object* bg = place("HouseAdBackground", 0, 0))
         bg->get<SpriteRenderer>()->size = {std::max(w, view.x), std::max(h, view.y)};
     place("HouseAdLabel", -w / 2 + 48, h / 2 - 72);
-    place("HouseAdHeadline", 0, h * 0.12f);
+    if (Object* headline = place("HouseAdHeadline", 0, h * 0.12f)) headline->get<Text>()->box = {w * 0.86f, 0};
     if (Object* body = place("HouseAdBody", 0, 0)) body->get<Text>()->box = {w * 0.8f, 0};
     place("HouseAdCountdown", 0, -h * 0.2f);
     place("HouseAdClose", w / 2 - 170, h / 2 - 105);

@@ -17,6 +17,12 @@
 // a shown ad opens, plays through (a rewarded video earns its reward) and
 // closes by itself, its events handed over on the next frame. Nothing is
 // drawn, and the kept object is made only when the first ad shows.
+//
+// Texts (setTexts) by key, with these built-in English ones: adLabel "Ad",
+// adRewardedVideo "Rewarded video", adCloseIn "Close in {0}", adRewardIn
+// "Reward in {0} s", adRewardEarned "Reward earned", adClose "Close"; and
+// each creative's headlineKey and bodyKey, its own headline and body. "{0}"
+// stands for the seconds left.
 #include "engine/MainThreadQueue.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -39,6 +45,7 @@ public:
         std::string body;
         std::string url;  // opened when the banner is pressed; empty: none
         Color color = Color::hex(0x2f5d8a);
+        std::string headlineKey, bodyKey;  // of the texts; empty: the fixed text
     };
     struct Config {
         std::string appId;
@@ -48,7 +55,8 @@ public:
         double rewardedSeconds = 15;
         AdReward reward{"reward", 1};
         std::vector<Creative> creatives;  // served in turn; empty: one plain creative
-        int sortingOrder = 30000;         // of the overlays; the banner lies below them
+        int sortingOrder = 30000;         // of the overlays
+        int bannerSortingOrder = 29990;   // of the banner strip
     };
 
     explicit HouseAds(Config config);
@@ -60,6 +68,10 @@ public:
     std::unique_ptr<BannerAd> createBanner(std::string_view unitId, AdSize size, AdPosition position) override;
     std::unique_ptr<InterstitialAd> createInterstitial(std::string_view unitId) override;
     std::unique_ptr<RewardedAd> createRewarded(std::string_view unitId) override;
+    void setTexts(Texts texts) override;
+    void setBannerOrder(int sortingOrder) override;
+    // The text of `key`, or `fallback` when none was given.
+    std::string text(std::string_view key, std::string_view fallback) const;
 
     // Height of the banner strip on a screen `screenWidth` wide (logical units).
     static float bannerHeight(float screenWidth, AdSize size = AdSize::standardBanner());
@@ -99,10 +111,12 @@ private:
     void openOverlay(uint64_t id, Slot& s);
     void closeOverlay(uint64_t id);
     void layout(Slot& s);
+    void applyTexts(Slot& s);
     void deliver(uint64_t id, int event, AdReward reward = {});
     const Creative& creative(size_t i) const;
 
     Config config_;
+    Texts texts_;
     MainThreadQueue queue_;
     std::unique_ptr<Network> network_;
     std::map<uint64_t, std::unique_ptr<Slot>> slots_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,14 @@ public:
     virtual std::unique_ptr<BannerAd> createBanner(std::string_view unitId, AdSize size, AdPosition position) = 0;
     virtual std::unique_ptr<InterstitialAd> createInterstitial(std::string_view unitId) = 0;
     virtual std::unique_ptr<RewardedAd> createRewarded(std::string_view unitId) = 0;
+
+    // For a service that draws its ads itself. The texts it draws (labels,
+    // controls, its own creatives), by key, in the player's language; a key
+    // it is not given keeps its built-in text. Shown ads follow at once.
+    using Texts = std::map<std::string, std::string, std::less<>>;
+    virtual void setTexts(Texts texts) { (void)texts; }
+    // The sorting order its banner draws at among the game's own sprites.
+    virtual void setBannerOrder(int sortingOrder) { (void)sortingOrder; }
 };
 
 // Analytics: progression and ad events, sent from the main thread.

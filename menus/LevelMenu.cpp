@@ -159,10 +159,12 @@ void LevelMenu::play(const session::Effect& e) {
             break;
         case K::ShowGrid:
             mainContainer->setActive(true);
+            refreshTitle();
             animateLevelButtons(true);
             break;
         case K::HideGrid:
             mainContainer->setActive(false);
+            refreshTitle();
             refreshLevel();
             break;
         case K::RefreshLevels: refreshView(); break;
@@ -178,7 +180,7 @@ void LevelMenu::localizeUI() {
                                                                     &buttonAdvancedLabel, &buttonHardLabel,
                                                                     &buttonExpertLabel};
     for (size_t d = 0; d < labels.size(); ++d) (*labels[d])->text = Localization::Get(kDifficultyNames[d]);
-    levelTitleLabel->text = Localization::Get("levelTitle");
+    refreshTitle();
     const GameData& g = GameData::getInstance();
     for (size_t d = 0; d < progressLabels.size(); ++d) {
         engine::Text* t = progressLabels[d].get();
@@ -188,6 +190,11 @@ void LevelMenu::localizeUI() {
             for (int32_t s : g.levelStates[d]) done += s == 1;
         t->text = std::to_string(done) + " / " + std::to_string(GameData::totalLevel[d]);
     }
+}
+
+void LevelMenu::refreshTitle() {
+    const bool grid = mainContainer && mainContainer->activeSelf();
+    levelTitleLabel->text = Localization::Get(grid ? kDifficultyNames[currentDifficulty()] : "levelTitle");
 }
 
 void LevelMenu::shrinkButtons() {

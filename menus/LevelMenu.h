@@ -79,6 +79,8 @@ public:
     void play(const session::Effect& e);
 
     void localizeUI();
+    // The header: the difficulty's name while the grid shows, else the generic title.
+    void refreshTitle();
     // Fills the board-size captions from the level assets.
     void showBoardSizes();
     void shrinkButtons();

@@ -15,7 +15,10 @@
 #include "scenes/Scenes.h"
 #include "scenes/Widgets.h"
 #include "services/Localization.h"
+#include "services/TextLocalizer.h"
 #include "services/musicScript.h"
+#include "state/GameData.h"
+#include "state/PrefKeys.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +48,12 @@ constexpr float kBoardSide = 920;             // the editor's board
 constexpr Vec2 kBoardCorner{-460, -60};       // its lower-left corner
 constexpr float kBoardRim = 16;
 constexpr float kCountsY = -165;
+// The size and colour-count rows: caption, minus, count, plus. A caption ends
+// kCaptionGap left of its minus button, whatever its language's length.
+constexpr float kSizeMinusX = -300, kColorMinusX = 250;
+constexpr float kCountStep = 110;             // minus to count, count to plus
+constexpr float kCaptionGap = 20;
+constexpr float kCaptionSize = 34;
 constexpr Vec2 kSwatches{-450, -290};         // first swatch; rows of ten below
 constexpr float kSwatchSize = 70;
 constexpr float kButtonsY = -640;
@@ -82,6 +91,13 @@ engine::Text& label(Engine& e, Object* parent, const char* name, std::string tex
     return t;
 }
 
+// Keeps a label showing the text of `key` in the current language.
+engine::Text& localize(engine::Text& t, const char* key) {
+    t.text = key;
+    t.object().add<TextLocalizer>().key = key;
+    return t;
+}
+
 LevelEditor& editorOf(const Object& o) { return o.engine().require(EditorNames::CANVAS).require<LevelEditor>(); }
 
 Object& button(Engine& e, Object* parent, const char* name, const char* text, float x, float y, Vec2 size, bool accent,
@@ -91,7 +107,9 @@ Object& button(Engine& e, Object* parent, const char* name, const char* text, fl
     sprite(b, e.assets().sprite("builtin/roundedSquare"), Color::hex(accent ? kAccent : kSecondaryButton), 10, size);
     b.add<engine::BoxCollider>();
     b.add<engine::Button>().addListener([handler](Object& o) { handler(editorOf(o)); });
-    label(e, &b, "Text", text, 0, 0, 52, accent ? kAccentText : kText, true);
+    // A wide button holds a longer word than a small one.
+    const float textSize = size.x > kSmallButton.x ? 38 : 52;
+    label(e, &b, "Text", text, 0, 0, textSize, accent ? kAccentText : kText, true);
     return b;
 }
 
@@ -122,12 +140,17 @@ Object& swatchTemplate(Engine& e, Object* parent) {
     return dot;
 }
 
-// The sound pool and the language tables the test view's board uses.
+// The sound pool and the language tables the editor and the test view's
+// board use, in the player's language (the stored choice, else the device's).
 void soundAndLanguages(Engine& e) {
     Object& music = e.create("MusicManager");
     music.add<musicScript>().startScene.clear();
     auto& l10n = music.add<Localization>();
     addLanguages(e, l10n);
+    const engine::PreferenceStore& prefs = e.prefs();
+    l10n.SetLanguage(prefs.hasKey(PrefKeys::PlayerLanguage.key)
+                         ? GameData::GetPlayerLanguage(PrefKeys::PlayerLanguage.get(prefs))
+                         : GameData::GetSystemLanguage());
 }
 
 std::string fieldPreview(const std::string& text) {
@@ -136,7 +159,7 @@ std::string fieldPreview(const std::string& text) {
 }
 
 void editorView(Engine& e, Object& view) {
-    label(e, &view, "Title", "Level editor", 0, kTitleY, 52, kText, true);
+    localize(label(e, &view, "Title", "", 0, kTitleY, 52, kText, true), EditorNames::TITLE_KEY);
 
     // The board: "editorBoard" sits at its lower-left corner, and so do the cells.
     Object& frame = e.create("editorFrame", &view);
@@ -150,16 +173,23 @@ void editorView(Engine& e, Object& view) {
     cellTemplate(e, &view);
 
     // Size and colour count.
-    label(e, &view, "captionSize", "size", -440, kCountsY, 40, kSecondaryText);
-    button(e, &view, EditorNames::SIZE_MINUS, "\u2212", -290, kCountsY, kSmallButton, false,
+    const float captionEnd = kSmallButton.x / 2 + kCaptionGap;
+    engine::Text& sizeCaption = label(e, &view, "captionSize", "", kSizeMinusX - captionEnd, kCountsY, kCaptionSize, kSecondaryText);
+    sizeCaption.align = engine::Align::Right;
+    localize(sizeCaption, EditorNames::SIZE_KEY);
+    button(e, &view, EditorNames::SIZE_MINUS, "\u2212", kSizeMinusX, kCountsY, kSmallButton, false,
            [](LevelEditor& ed) { ed.Minus(); });
-    label(e, &view, EditorNames::BOARD_SIZE_LABEL, "", -170, kCountsY, 52, kText, true);
-    button(e, &view, EditorNames::SIZE_PLUS, "+", -50, kCountsY, kSmallButton, false, [](LevelEditor& ed) { ed.plus(); });
-    label(e, &view, "captionColors", "colours", 110, kCountsY, 40, kSecondaryText);
-    button(e, &view, EditorNames::COLOR_MINUS, "\u2212", 240, kCountsY, kSmallButton, false,
+    label(e, &view, EditorNames::BOARD_SIZE_LABEL, "", kSizeMinusX + kCountStep, kCountsY, 52, kText, true);
+    button(e, &view, EditorNames::SIZE_PLUS, "+", kSizeMinusX + 2 * kCountStep, kCountsY, kSmallButton, false,
+           [](LevelEditor& ed) { ed.plus(); });
+    engine::Text& colorCaption =
+        label(e, &view, "captionColors", "", kColorMinusX - captionEnd, kCountsY, kCaptionSize, kSecondaryText);
+    colorCaption.align = engine::Align::Right;
+    localize(colorCaption, EditorNames::COLORS_KEY);
+    button(e, &view, EditorNames::COLOR_MINUS, "\u2212", kColorMinusX, kCountsY, kSmallButton, false,
            [](LevelEditor& ed) { ed.minusColor(); });
-    label(e, &view, EditorNames::COLOR_COUNT_LABEL, "", 350, kCountsY, 52, kText, true);
-    button(e, &view, EditorNames::COLOR_PLUS, "+", 460, kCountsY, kSmallButton, false,
+    label(e, &view, EditorNames::COLOR_COUNT_LABEL, "", kColorMinusX + kCountStep, kCountsY, 52, kText, true);
+    button(e, &view, EditorNames::COLOR_PLUS, "+", kColorMinusX + 2 * kCountStep, kCountsY, kSmallButton, false,
            [](LevelEditor& ed) { ed.AddColor(); });
 
     // Swatches.
@@ -168,10 +198,14 @@ void editorView(Engine& e, Object& view) {
     swatchTemplate(e, &view);
 
     // Check, copy, clear; the answer; the level text.
-    button(e, &view, EditorNames::CHECK, "check", -130, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.check(); });
+    Object& check =
+        button(e, &view, EditorNames::CHECK, "", -130, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.check(); });
+    localize(*check.findInChildren<engine::Text>(true), EditorNames::CHECK_KEY);
     button(e, &view, EditorNames::COPY, EditorNames::COPY_TEXT, 130, kButtonsY, kButton, false,
            [](LevelEditor& ed) { ed.copy(); });
-    button(e, &view, EditorNames::CLEAR, "clear", 390, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.clearAll(); });
+    Object& clear =
+        button(e, &view, EditorNames::CLEAR, "", 390, kButtonsY, kButton, false, [](LevelEditor& ed) { ed.clearAll(); });
+    localize(*clear.findInChildren<engine::Text>(true), EditorNames::CLEAR_KEY);
     label(e, &view, EditorNames::CHECK_LABEL, "", 0, kCheckY, 40, kText);
 
     Object& field = e.create(EditorNames::JSON_FIELD, &view);

@@ -58,6 +58,8 @@ constexpr float kWideButton = 560;
 // Sorting orders: the board draws at 0..8 and its confetti at 60.
 constexpr int kBarOrder = 20;
 constexpr int kPanelOrder = 100;  // win panel; the rate prompt, hint panel and shop lie above
+static_assert(kBarOrder < kBannerOrder && 60 < kBannerOrder && kBannerOrder < kPanelOrder,
+              "the banner lies over the bars and the confetti, under the panels' veils");
 
 constexpr float kBoardWidth = 968;   // the grid; with its rim, 40 units of margin on a 1080 screen
 constexpr float kRim = 16;           // frame around the grid, with the rounded corners

@@ -6,6 +6,7 @@
 // Sections: look, the level button, the scene, the layout.
 #include "menus/LevelMenu.h"
 #include "menus/LevelPager.h"
+#include "menus/LockShake.h"
 #include "scenes/Scenes.h"
 #include "scenes/Widgets.h"
 
@@ -40,6 +41,7 @@ Object& levelButtonTemplate(Engine& e, Object& grid) {
     sprite(b, e.assets().sprite("builtin/roundedSquare"), Color::white(), kOrder, {kButton, kButton});
     b.add<engine::BoxCollider>();
     b.add<engine::Button>();
+    b.add<LockShake>();
     engine::Text& number = label(b, "Text", "", LevelMenu::kShortFont, kAccentText, kOrder + 1, true);
     number.object().localScale = {kNumberScale, kNumberScale, 1};
     Object& lock = icon(b, art::Icon::Lock, 80, kText, kOrder + 1);

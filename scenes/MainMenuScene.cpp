@@ -1,7 +1,8 @@
 // The "MainMenu" scene (also loaded as "mainMenu"): the main menu, left of
 // the three side-by-side screens — the game's name drawn with linked dots,
 // Play, Continue and Random level stacked, a row of round buttons
-// (settings, shop, more games, rate) — with the settings popup and the shop.
+// (settings, shop, more games, rate), each named below — with the settings
+// popup and the shop.
 //
 // Sections: look, small builders, the settings popup, the scene, the layout.
 #include "menus/PanelMain.h"
@@ -32,17 +33,21 @@ constexpr int kShopOrder = 160;
 constexpr Vec2 kWide{640, 150};   // Play
 constexpr Vec2 kStack{640, kControl};
 constexpr float kRound = 132;
+constexpr float kRoundPitch = 210;     // room for each round button's caption
+constexpr float kCaptionGap = 38;      // from a round button's rim to its caption's middle
 constexpr Vec2 kPopupSize{900, 1080};
 
 // The name's dots: palette colour ids, linked left to right.
 constexpr std::array<int, 5> kNameDots{6, 8, 11, 9, 14};
 
-Object& roundButton(Object& parent, const char* name, art::Icon kind, ComponentRef<PanelMain> pm) {
+Object& roundButton(Object& parent, const char* name, art::Icon kind, const char* caption, ComponentRef<PanelMain> pm) {
     Object& b = button(parent, name, {kRound, kRound}, kSecondaryButton, kMenuOrder,
                        [pm](Object& o) { pm->OnClick(o); });
     engine::Engine& e = parent.engine();
     b.require<engine::SpriteRenderer>().sprite = e.assets().sprite("builtin/circle");
     icon(b, kind, 72, kText, kMenuOrder + 1);
+    Object& under = localized(b, "Caption", caption, kSmall - 2, kSecondaryText, kMenuOrder).object();
+    under.localPosition = {0, -kRound / 2 - kCaptionGap, 0};
     return b;
 }
 
@@ -176,10 +181,10 @@ void buildMainMenuScene(Engine& e) {
     pm.buttonRandom = rnd;
 
     Object& row = e.create("IconRow", &menu);
-    pm.buttonConfig = roundButton(row, "btnConfig", art::Icon::Settings, ref);
-    pm.buttonShop = roundButton(row, "btnShop", art::Icon::Shop, ref);
-    roundButton(row, "btnMore", art::Icon::More, ref);
-    roundButton(row, "btnReview", art::Icon::Star, ref);
+    pm.buttonConfig = roundButton(row, "btnConfig", art::Icon::Settings, "settingsLabel", ref);
+    pm.buttonShop = roundButton(row, "btnShop", art::Icon::Shop, "titleShop", ref);
+    roundButton(row, "btnMore", art::Icon::More, "moreGamesLabel", ref);
+    roundButton(row, "btnReview", art::Icon::Star, "rateLabel", ref);
 
     buildSettings(e, menu, pm);
     pm.panelShop = buildShop(e, menu, kShopOrder);
@@ -199,7 +204,7 @@ void layout(Engine& e, Object* screen) {
     Object& row = part(*screen, "IconRow");
     row.localPosition = {0, -600, 0};
     const std::array<const char*, 4> round{"btnConfig", "btnShop", "btnMore", "btnReview"};
-    for (size_t i = 0; i < round.size(); ++i) part(row, round[i]).localPosition = {(float(i) - 1.5f) * 180, 0, 0};
+    for (size_t i = 0; i < round.size(); ++i) part(row, round[i]).localPosition = {(float(i) - 1.5f) * kRoundPitch, 0, 0};
 }
 }  // namespace
 

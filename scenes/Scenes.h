@@ -29,6 +29,10 @@ struct SceneSettings {
 };
 SceneSettings& sceneSettings(engine::Engine& e);
 
+// Sorting order of the ad banner: over the screens' bars and the confetti,
+// under the veils of every panel (100 and up), which dim it.
+constexpr int kBannerOrder = 90;
+
 // Scene builders, one per file.
 void buildSplashScene(engine::Engine& e);
 void buildMainMenuScene(engine::Engine& e);

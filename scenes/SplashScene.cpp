@@ -22,5 +22,5 @@ void buildSplashScene(engine::Engine& e) {
     if (!loads) pool.startScene.clear();
     auto& l10n = music.add<Localization>();
     addLanguages(e, l10n);
-    music.add<AdsManager>();
+    music.add<AdsManager>().bannerOrder = kBannerOrder;
 }

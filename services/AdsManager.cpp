@@ -1,6 +1,7 @@
 #include "services/AdsManager.h"
 
 #include "engine/NumberText.h"
+#include "services/Localization.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
@@ -20,10 +21,29 @@ void AdsManager::created() {
 }
 
 void AdsManager::started() {
+    service().setBannerOrder(bannerOrder);
+    localize();
+    if (Localization::IsInstance()) {
+        engine::ComponentRef<AdsManager> self = this;
+        localized_ = Localization::Instance()->subscribeOnLocalize([self] {
+            if (AdsManager* m = self.get()) m->localize();
+        });
+    }
     service().initialize([] {});
     RequestBanner();
     RequestInterstitial();
     CreateAndLoadRewardedAd();
+}
+
+void AdsManager::destroyed() {
+    if (localized_ != 0 && Localization::IsInstance()) Localization::Instance()->unsubscribeOnLocalize(localized_);
+}
+
+void AdsManager::localize() {
+    const Localization* l10n = Localization::IsInstance() ? Localization::Instance() : nullptr;
+    const Localization::Table* table = l10n ? l10n->CurrentData() : nullptr;
+    if (!table) return;  // the service keeps its own texts until a language is set
+    if (engine::AdService* ads = engine().platform().ads) ads->setTexts({table->begin(), table->end()});
 }
 
 engine::AdService& AdsManager::service() const {

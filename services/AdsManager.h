@@ -3,7 +3,10 @@
 // grants hints: requests them from the platform's ad service, decides when
 // each shows and reports every ad event to analytics. A component on an
 // object of the first scene, kept across scene loads; other code reaches it
-// through instance() and calls it only when that is not null.
+// through instance() and calls it only when that is not null. A service
+// that draws its own ads gets the texts of the current language (every key
+// of the language file), again after every language change, and the
+// banner's sorting order.
 #include "engine/Engine.h"
 #include "services/AdsConfig.h"
 
@@ -15,7 +18,10 @@ class AdsManager : public engine::Behaviour<AdsManager> {
 public:
     AdsManager() = default;
     // Copies the settings only; a copy requests its own ads.
-    AdsManager(const AdsManager& o) : engine::Behaviour<AdsManager>(o) {}
+    AdsManager(const AdsManager& o) : engine::Behaviour<AdsManager>(o), bannerOrder(o.bannerOrder) {}
+
+    // Set in the scene.
+    int bannerOrder = 29990;
 
     // The manager that registered itself last under the current engine;
     // nullptr when there is none (or it is gone).
@@ -36,6 +42,9 @@ public:
     void created() override;
     // Initialises the ad service and requests the three ads.
     void started() override;
+    void destroyed() override;
+    // Hands the current language's texts to the service.
+    void localize();
 
     void RequestBanner();
     void RequestInterstitial();
@@ -64,6 +73,8 @@ public:
 private:
     engine::AdService& service() const;
     void report(engine::AdAction action, engine::AdType type, std::string_view placement) const;
+
+    uint64_t localized_ = 0;  // the language-change subscription
 
     // The registration behind instance(): the run's manager.
     struct Registration {

@@ -14,10 +14,14 @@ inline engine::HouseAds::Config houseAdsConfig(bool immediate) {
     c.appId = AdsConfig::appUnitId;
     c.immediate = immediate;
     c.reward = {"hints", 3};
+    // Their texts come from the language files (the keys); these are the fallbacks.
     c.creatives = {
-        {"Stuck on a board?", "Three hints are one video away.", "", engine::Color::hex(0x2f5d8a)},
-        {"349 boards to solve", "Five difficulties, from easy to expert.", "", engine::Color::hex(0x6a3d8f)},
-        {"Every board has one answer", "Link every pair and the board is yours.", "", engine::Color::hex(0x2e7d5b)},
+        {"Stuck on a board?", "Three hints are one video away.", "", engine::Color::hex(0x2f5d8a), "adHeadline0",
+         "adBody0"},
+        {"349 boards to solve", "Five difficulties, from easy to expert.", "", engine::Color::hex(0x6a3d8f),
+         "adHeadline1", "adBody1"},
+        {"Every board has one answer", "Link every pair and the board is yours.", "", engine::Color::hex(0x2e7d5b),
+         "adHeadline2", "adBody2"},
     };
     return c;
 }

@@ -42,11 +42,12 @@ engine::gl::AppConfig appConfig(const Options& o) {
     cfg.height = o.height;
     cfg.screenshot = o.screenshot;
     cfg.frames = o.frames;
-    // The built-in ad network (scripted runs: answering at once) and the
+    // The built-in ad network (scripted runs: answering at once, except when
+    // they take a picture, which shows the ads as a player sees them) and the
     // analytics file; both live for the whole program.
     static std::unique_ptr<engine::HouseAds> ads;
     static std::unique_ptr<engine::JsonLinesAnalytics> analytics;
-    if (!ads) ads = std::make_unique<engine::HouseAds>(houseAdsConfig(!o.script.empty()));
+    if (!ads) ads = std::make_unique<engine::HouseAds>(houseAdsConfig(!o.script.empty() && o.screenshot.empty()));
     if (!analytics)
         analytics = std::make_unique<engine::JsonLinesAnalytics>(engine::JsonLinesAnalytics::defaultPath(kStateFolder));
     cfg.ads = ads.get();

@@ -53,22 +53,42 @@ TEST_F(BoardTest, SixBySixBoardHasNamedCellsSegmentsAndDots) {
     EXPECT_EQ(gd().DotColorData[size_t(id(2, 4))], 0);
 }
 
-TEST_F(BoardTest, DotsPopInPairByPairAQuarterSecondApart) {
-    build(0, 3, false);  // one frame has run
+TEST_F(BoardTest, DotsPopInPairByPairOnTheFirstShowingOnly) {
+    build(0, 3, false);  // five pairs; one frame has run
     Object& first = dotOf(0, 0);
     Object& last = dotOf(5, 4);
     const float rest = 0.72f;
     EXPECT_EQ(first.localScale.x, 0.0f);
-    wait(0.25f);
-    EXPECT_NEAR(first.localScale.x, 0.0f, 0.2f);
-    wait(0.5f);  // 0.25 + 0.5: pair 0 has grown
+    EXPECT_EQ(last.localScale.x, 0.0f);
+    wait(0.3f);
+    EXPECT_GT(first.localScale.x, 0.0f) << "pair 0 grows first";
+    EXPECT_EQ(last.localScale.x, 0.0f) << "pair 4 still waits";
+    wait(Brellow::kRevealTime - 0.3f);  // the whole board within the reveal time
     EXPECT_FLOAT_EQ(first.localScale.x, rest);
-    EXPECT_EQ(last.localScale.x, 0.0f);
-    wait(0.45f);  // 1.2 s: pair 4 still waits (delay 1.25 s)
-    EXPECT_EQ(last.localScale.x, 0.0f);
-    wait(0.6f);
     EXPECT_FLOAT_EQ(last.localScale.x, rest);
-    EXPECT_FLOAT_EQ(dotOf(5, 4).localScale.y, rest);
+    EXPECT_FLOAT_EQ(last.localScale.y, rest);
+
+    build(0, 3, false);  // a retry: every dot at once
+    EXPECT_FLOAT_EQ(dotOf(0, 0).localScale.x, rest);
+    EXPECT_FLOAT_EQ(dotOf(5, 4).localScale.x, rest);
+
+    build(0, 1, false);  // another level, then this one again: shown anew
+    build(0, 3, false);
+    EXPECT_EQ(dotOf(5, 4).localScale.x, 0.0f);
+}
+
+TEST(BrellowReveal, PairsSpreadOverTheRevealTimeAndNeverSlowerThanAQuarterSecond) {
+    constexpr float kPop = 0.5f;  // one dot's growth
+    for (int pairs : {1, 2, 3, 5, 9, 16, 22}) {
+        float previous = 0;
+        for (int k = 0; k < pairs; ++k) {
+            const float d = Brellow::popDelay(k, pairs);
+            EXPECT_GT(d, previous) << pairs << " pairs, pair " << k;
+            EXPECT_LE(d - previous, 0.25f + 1e-6f) << pairs << " pairs, pair " << k;
+            previous = d;
+        }
+        EXPECT_LE(previous + kPop, Brellow::kRevealTime + 1e-5f) << pairs << " pairs";
+    }
 }
 
 TEST_F(BoardTest, GridIsCentredOnTheContainerAndFillsTheFrameWidth) {

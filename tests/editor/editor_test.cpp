@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -20,7 +21,9 @@ struct EditorTest : ::testing::Test {
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
     engine::Engine e{hp.platform()};
 
-    EditorTest() {
+    // `language`: the player's stored choice, if any.
+    explicit EditorTest(const char* language = nullptr) {
+        if (language) hp.prefs->setString("PlayerLanguage", language);
         registerScenes(e);
         e.loadScene(EditorNames::SCENE);
         frames(2);
@@ -62,6 +65,10 @@ struct EditorTest : ::testing::Test {
         });
         return n;
     }
+};
+
+struct SpanishEditorTest : EditorTest {
+    SpanishEditorTest() : EditorTest("spanish") {}
 };
 
 }  // namespace
@@ -160,7 +167,7 @@ TEST_F(EditorTest, PlayOpensTheTestViewOnTheDrawnLevelOnlyAfterAStroke) {
     tap(EditorNames::PLAY);
     frames(1);
     EXPECT_FALSE(ed().isTesting);
-    EXPECT_EQ(ed().playText->text, EditorNames::EDIT_TEXT);
+    EXPECT_EQ(ed().playText->text, "Edit");
     EXPECT_EQ(e.find(EditorNames::CELL_PARENT), nullptr);
     GameData& g = GameData::getInstance();
     EXPECT_TRUE(g.isTesting);
@@ -174,7 +181,7 @@ TEST_F(EditorTest, PlayOpensTheTestViewOnTheDrawnLevelOnlyAfterAStroke) {
 
     tap(EditorNames::PLAY);
     EXPECT_TRUE(ed().isTesting);
-    EXPECT_EQ(ed().playText->text, EditorNames::PLAY_TEXT);
+    EXPECT_EQ(ed().playText->text, "Play");
     EXPECT_NE(e.find(EditorNames::CELL_PARENT), nullptr);
     EXPECT_EQ(e.find("BG_4_4"), nullptr);
 }
@@ -199,7 +206,7 @@ TEST_F(EditorTest, PlayRefusesALevelTheGameCannotLoadAndSaysWhyOnTheCheckLine) {
         tap(EditorNames::PLAY);
         frames(2);
         EXPECT_TRUE(ed().isTesting);
-        EXPECT_EQ(ed().playText->text, EditorNames::PLAY_TEXT);
+        EXPECT_EQ(ed().playText->text, "Play");
         EXPECT_NE(e.find(EditorNames::CELL_PARENT), nullptr);
         EXPECT_EQ(e.find("BG_0_0"), nullptr);
         EXPECT_NE(text(EditorNames::CHECK_LABEL).find(c.reason), std::string::npos) << text(EditorNames::CHECK_LABEL);
@@ -231,15 +238,84 @@ TEST_F(EditorTest, CopyPutsTheLevelTextOnTheClipboard) {
 
 TEST_F(EditorTest, CheckShowsCheckingThenTheAnswerAndAStrokeClearsIt) {
     tap(EditorNames::CHECK);
-    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "paths overlap or are incomplete");
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "Paths overlap or are incomplete");
     stroke({{0, 0}, {0, 1}});
     tap(EditorNames::CHECK);
-    EXPECT_EQ(text(EditorNames::CHECK_LABEL), EditorNames::CHECKING);
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "Checking…");
     frames(1);
     // 25 cells in one path would need its ends on cells of one shade.
-    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "no solution");
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "No solution");
     stroke({{3, 3}});
     EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
+}
+
+TEST_F(SpanishEditorTest, SpeaksThePlayersLanguage) {
+    auto caption = [&](const char* name) { return e.require(name).findInChildren<engine::Text>()->text; };
+    EXPECT_EQ(caption("Title"), "Editor de niveles");
+    EXPECT_EQ(caption("captionSize"), "Tamaño");
+    EXPECT_EQ(caption("captionColors"), "Colores");
+    EXPECT_EQ(caption(EditorNames::CHECK), "Comprobar");
+    EXPECT_EQ(caption(EditorNames::CLEAR), "Borrar");
+    EXPECT_EQ(caption(EditorNames::COPY), "Copiar");
+    EXPECT_EQ(ed().playText->text, "Jugar");
+    tap(EditorNames::CHECK);
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "Los caminos se cruzan o están incompletos");
+    stroke({{0, 0}, {0, 1}});
+    tap(EditorNames::COPY);
+    EXPECT_EQ(caption(EditorNames::COPY), "Copiado");
+    tap(EditorNames::PLAY);
+    frames(1);
+    EXPECT_EQ(ed().playText->text, "Editar");
+}
+
+TEST_F(EditorTest, TheCopiedNoteClearsAfterTwoSecondsOrAtTheNextStroke) {
+    auto copyText = [&] { return e.require(EditorNames::COPY).findInChildren<engine::Text>()->text; };
+    stroke({{0, 0}, {0, 1}});
+    tap(EditorNames::COPY);
+    EXPECT_EQ(copyText(), "Copied");
+    frames(int(1.9f * 60));
+    EXPECT_EQ(copyText(), "Copied");
+    frames(12);
+    EXPECT_EQ(copyText(), "Copy");
+
+    tap(EditorNames::COPY);
+    EXPECT_EQ(copyText(), "Copied");
+    e.pointerDown(at(2, 2));  // a stroke begins
+    frames(1);
+    EXPECT_EQ(copyText(), "Copy");
+    e.pointerUp(e.pointer().screen);
+    frames(2 * 60);
+    EXPECT_EQ(copyText(), "Copy") << "the outdated timer changes nothing";
+}
+
+// Each count row's caption ends clear of its minus button, and starts clear
+// of the control before it and of the screen's edge, in both languages.
+TEST(EditorLayout, CaptionsKeepClearOfTheirButtons) {
+    for (const char* language : {"english", "spanish"}) {
+        engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
+        hp.prefs->setString("PlayerLanguage", language);
+        engine::Engine e{hp.platform()};
+        registerScenes(e);
+        e.loadScene(EditorNames::SCENE);
+        e.frame(kDt);
+        auto left = [&](const char* name) { return e.require(name).require<engine::SpriteRenderer>().bounds()[0].x; };
+        auto right = [&](const char* name) { return e.require(name).require<engine::SpriteRenderer>().bounds()[1].x; };
+        struct Row {
+            const char* caption;
+            const char* minus;
+            float before;  // right edge of what lies to the left
+        };
+        for (const Row& r : {Row{"captionSize", EditorNames::SIZE_MINUS, -e.screenWidth() / 2},
+                             Row{"captionColors", EditorNames::COLOR_MINUS, right(EditorNames::SIZE_PLUS)}}) {
+            const engine::Text& t = e.require(r.caption).require<engine::Text>();
+            ASSERT_EQ(t.align, engine::Align::Right) << r.caption;
+            const float end = t.object().position().x;
+            const float letters = float(std::count_if(t.text.begin(), t.text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+            EXPECT_LE(end, left(r.minus) - 16) << language << " " << r.caption;
+            // At about 0.7 em a letter.
+            EXPECT_GT(end - letters * t.fontSize * 0.7f, r.before + 8) << language << " " << t.text;
+        }
+    }
 }
 
 TEST(CameraControlsTest, LimitsFollowFromTheMapAndTheVisibleExtent) {

@@ -1,4 +1,8 @@
 #include "MenuFixture.h"
+#include "menus/LockShake.h"
+#include "services/Localization.h"
+
+#include <algorithm>
 
 namespace {
 const engine::Color kGreen = LevelMenu::kCompleted, kGrey = LevelMenu::kOpen, kWhite = engine::Color::white();
@@ -248,4 +252,41 @@ TEST_F(MenuTest, DifficultyCardsNameTheirBoardSizes) {
     EXPECT_EQ(sizes("btneasy"), "1\u00D71 \u2013 6\u00D76");
     EXPECT_EQ(sizes("btnhard"), "1\u00D71 \u2013 6\u00D76");
     EXPECT_EQ(sizes("btnmedium"), "");
+}
+
+TEST_F(MenuTest, TheHeaderNamesTheDifficultyWhileItsGridShows) {
+    auto title = [&] { return menu().levelTitleLabel->text; };
+    EXPECT_EQ(title(), "Levels");
+    openGrid("btneasy");
+    EXPECT_EQ(title(), "Easy");
+    Localization::Instance()->SetLanguage(1);
+    EXPECT_EQ(title(), "Fácil");
+    Localization::Instance()->SetLanguage(0);
+    tap("btnLevelBack");
+    wait(1.0f);
+    EXPECT_FALSE(active("mainContainer"));
+    EXPECT_EQ(title(), "Levels");
+}
+
+TEST_F(MenuTest, APressOnALockedLevelShakesItAndWarnsAnOpenOneDoesNeither) {
+    openGrid("btneasy");  // nothing won: level 2 on are locked
+    engine::Object& locked = *menu().buttonArray[1];
+    const float rest = locked.localPosition.x;
+    hp.haptics.kinds.clear();
+    tap("level2");
+    EXPECT_EQ(hp.haptics.kinds, std::vector<int>{int(HapticKind::Warning)});
+    EXPECT_NE(locked.localPosition.x, rest) << "it swings";
+    tap("level2");  // again while it shakes: it still comes to rest where it was
+    wait(LockShake::kTime + 0.1f);
+    EXPECT_FLOAT_EQ(locked.localPosition.x, rest);
+    EXPECT_FALSE(locked.require<LockShake>().shaking());
+    EXPECT_EQ(hp.haptics.kinds.size(), 2u);
+    EXPECT_FLOAT_EQ(obj("all_level").localPosition.x, 0) << "no slide";
+
+    hp.haptics.kinds.clear();
+    engine::Object& open = *menu().buttonArray[0];
+    const float openRest = open.localPosition.x;
+    tap("level1");
+    EXPECT_FLOAT_EQ(open.localPosition.x, openRest);
+    EXPECT_EQ(std::count(hp.haptics.kinds.begin(), hp.haptics.kinds.end(), int(HapticKind::Warning)), 0);
 }

@@ -1,7 +1,9 @@
 #include "MenuFixture.h"
-
 #include "menus/PanelBuyCoin.h"
 #include "menus/TextScaleUpDown.h"
+
+#include <algorithm>
+#include <string_view>
 
 // Continue plays the level after the last one won, its difficulty
 // whatever the level screen showed; without a win, easy level 1; after the
@@ -251,4 +253,35 @@ TEST_F(MenuTest, PulseEndsStayPutAndStopWithTheObject) {
     wait(1.6f);
     EXPECT_LE(e.tweens().running(), left);
     EXPECT_EQ(e.find("pulse"), nullptr);
+}
+
+TEST_F(MenuTest, TheRoundButtonsAreNamedBelowInThePlayersLanguage) {
+    struct Case {
+        const char* button;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {{"btnConfig", "Settings", "Ajustes"},
+                          {"btnShop", "Shop", "Tienda"},
+                          {"btnMore", "More games", "Más juegos"},
+                          {"btnReview", "Rate us", "Valóranos"}};
+    auto caption = [&](const char* button) -> engine::Text& {
+        return obj(button).child("Caption")->require<engine::Text>();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(caption(c.button).text, c.english);
+        const auto bounds = obj(c.button).require<engine::SpriteRenderer>().bounds();
+        EXPECT_LT(caption(c.button).object().position().y + caption(c.button).fontSize / 2, bounds[0].y)
+            << c.button << ": under the button";
+    }
+    tap("btnConfig");
+    wait(0.4f);
+    tap("btnSpanish");
+    for (const Case& c : cases) EXPECT_EQ(caption(c.button).text, c.spanish);
+    // Neighbouring captions keep apart: the longest at about 0.6 em a letter.
+    const float pitch = obj("btnShop").position().x - obj("btnConfig").position().x;
+    auto letters = [](std::string_view t) { return std::count_if(t.begin(), t.end(), [](char ch) { return (ch & 0xC0) != 0x80; }); };
+    for (const Case& c : cases)
+        for (const char* t : {c.english, c.spanish})
+            EXPECT_LT(float(letters(t)) * caption(c.button).fontSize * 0.6f, pitch - 16) << t;
 }

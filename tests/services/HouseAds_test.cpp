@@ -20,7 +20,7 @@ engine::HouseAds::Config timed() {
     c.interstitialSeconds = 2;
     c.rewardedSeconds = 3;
     c.reward = {"hints", 3};
-    c.creatives = {{"Headline", "Body", "https://example.com/promo", {}}};
+    c.creatives = {{"Headline", "Body", "https://example.com/promo", {}, "", ""}};
     return c;
 }
 
@@ -187,6 +187,67 @@ TEST_F(HouseAdsTest, BannerIsAStripAtTheBottomUntilHidden) {
     EXPECT_EQ(hp.urls.opened, std::vector<std::string>{"https://example.com/promo"});
     banner->hide();
     EXPECT_EQ(ads.bannerStrip(), nullptr);
+}
+
+TEST_F(HouseAdsTest, TextsComeFromTheTableByKeyAndShownAdsFollowEveryChange) {
+    ads.config().creatives = {{"Headline", "Body", "", {}, "promoHeadline", "promoBody"}};
+    auto ad = loadedRewarded();
+    auto banner = ads.createBanner("unit-b", engine::AdSize::standardBanner(), engine::AdPosition::Bottom);
+    banner->load();
+    awaitNetwork();
+    seconds(0.6);
+    ad->show();
+    seconds(1);
+    engine::Object* overlay = ads.overlay();
+    engine::Object* strip = ads.bannerStrip();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(strip, nullptr);
+    auto text = [](engine::Object* root, const char* name) {
+        return root->child(name)->findInChildren<engine::Text>(true)->text;
+    };
+    // Without a table: the built-in English and the creative's own texts.
+    EXPECT_EQ(text(overlay, "HouseAdLabel"), "Rewarded video");
+    EXPECT_EQ(text(overlay, "HouseAdHeadline"), "Headline");
+    EXPECT_EQ(text(overlay, "HouseAdBody"), "Body");
+    EXPECT_EQ(text(overlay, "HouseAdClose"), "Close");
+    EXPECT_EQ(text(overlay, "HouseAdCountdown"), "Reward in 2 s");
+    EXPECT_EQ(text(strip, "HouseBannerLabel"), "Ad");
+    EXPECT_EQ(text(strip, "HouseBannerHeadline"), "Headline");
+
+    ads.setTexts({{"adLabel", "Anuncio"}, {"adRewardedVideo", "Vídeo con premio"}, {"adRewardIn", "Premio en {0} s"},
+                  {"adClose", "Cerrar"}, {"promoHeadline", "Titular"}, {"promoBody", "Cuerpo"}});
+    EXPECT_EQ(text(overlay, "HouseAdLabel"), "Vídeo con premio");
+    EXPECT_EQ(text(overlay, "HouseAdHeadline"), "Titular");
+    EXPECT_EQ(text(overlay, "HouseAdBody"), "Cuerpo");
+    EXPECT_EQ(text(overlay, "HouseAdClose"), "Cerrar");
+    EXPECT_EQ(text(strip, "HouseBannerLabel"), "Anuncio");
+    EXPECT_EQ(text(strip, "HouseBannerHeadline"), "Titular");
+    seconds(0.1);
+    EXPECT_EQ(text(overlay, "HouseAdCountdown"), "Premio en 2 s");
+    seconds(2);
+    EXPECT_EQ(text(overlay, "HouseAdCountdown"), "Reward earned") << "a key not given keeps its own text";
+
+    // Long headlines wrap inside the screen rather than run off its edges.
+    for (engine::Object* headline : {overlay->child("HouseAdHeadline"), strip->child("HouseBannerHeadline")}) {
+        const float box = headline->require<engine::Text>().box.x;
+        EXPECT_GT(box, 0.0f) << headline->name();
+        EXPECT_LE(box, e.screenWidth() * 0.9f) << headline->name();
+    }
+}
+
+TEST_F(HouseAdsTest, TheBannerDrawsAtTheOrderTheGameSets) {
+    ads.setBannerOrder(90);  // before the banner is made
+    auto banner = ads.createBanner("unit-b", engine::AdSize::standardBanner(), engine::AdPosition::Bottom);
+    banner->load();
+    awaitNetwork();
+    seconds(0.6);
+    engine::Object* strip = ads.bannerStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->child("HouseBannerStrip")->require<engine::SpriteRenderer>().sortingOrder, 90);
+    EXPECT_EQ(strip->child("HouseBannerHeadline")->require<engine::Text>().sortingOrder, 91);
+    ads.setBannerOrder(200);  // and after
+    EXPECT_EQ(strip->child("HouseBannerStrip")->require<engine::SpriteRenderer>().sortingOrder, 200);
+    EXPECT_EQ(strip->child("HouseBannerLabel")->require<engine::Text>().sortingOrder, 201);
 }
 
 TEST(HouseAdsImmediate, ScriptedRunsLoadAtOnceAndPlayThrough) {

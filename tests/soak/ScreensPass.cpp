@@ -142,7 +142,7 @@ engine::HouseAds::Config adsConfig() {
     c.interstitialSeconds = 2;
     c.rewardedSeconds = 4;
     c.reward = {"hints", 3};
-    c.creatives = {{"Soak", "A house ad", "", engine::Color::hex(0x2f5d8a)}};
+    c.creatives = {{"Soak", "A house ad", "", engine::Color::hex(0x2f5d8a), "", ""}};
     return c;
 }
 

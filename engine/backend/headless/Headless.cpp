@@ -116,6 +116,14 @@ std::unique_ptr<RewardedAd> RecordingAds::createRewarded(std::string_view unitId
     return a;
 }
 
+void RecordingAds::setTexts(Texts texts) {
+    if (inner_) inner_->setTexts(std::move(texts));
+}
+
+void RecordingAds::setBannerOrder(int sortingOrder) {
+    if (inner_) inner_->setBannerOrder(sortingOrder);
+}
+
 RecordingAds::Banner::Banner(RecordingAds& r, std::unique_ptr<BannerAd> inner) : r_(r), inner_(std::move(inner)) {
     r_.banners_.push_back(this);
     if (inner_) inner_->onAdOpened = [this] { fireOpened(); };

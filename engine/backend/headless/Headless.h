@@ -157,6 +157,9 @@ public:
     std::unique_ptr<BannerAd> createBanner(std::string_view unitId, AdSize size, AdPosition position) override;
     std::unique_ptr<InterstitialAd> createInterstitial(std::string_view unitId) override;
     std::unique_ptr<RewardedAd> createRewarded(std::string_view unitId) override;
+    // Passed on to the inner service.
+    void setTexts(Texts texts) override;
+    void setBannerOrder(int sortingOrder) override;
 
     // The newest live ad of each kind; nullptr when none.
     Banner* banner() const { return banners_.empty() ? nullptr : banners_.back(); }
