@@ -56,6 +56,17 @@ Vec2 BoxCollider::effectiveSize() const {
     return {0, 0};
 }
 
+namespace {
+// A box of its own size is centred; one sized by the drawable takes its pivot.
+Vec2 boxPivot(const BoxCollider& c) {
+    if (c.size.x == 0 && c.size.y == 0) {
+        if (auto* r = c.object().get<SpriteRenderer>(); r && r->sprite) return r->sprite->pivot;
+        if (auto* rc = c.object().get<Rect>()) return rc->pivot;
+    }
+    return {0.5f, 0.5f};
+}
+}  // namespace
+
 bool BoxCollider::contains(Vec2 world) const {
     const Object* parent = object().parent();
     return containsInParent(parent ? parent->worldMatrix().inverse().apply(world) : world);
@@ -72,14 +83,17 @@ bool BoxCollider::containsInParent(Vec2 pp) const {
         p = o.localMatrix().inverse().apply(pp);
     }
     p = p - offset;
-    Vec2 s = effectiveSize();
-    Vec2 pivot{0.5f, 0.5f};
-    if (size.x == 0 && size.y == 0) {
-        if (auto* r = object().get<SpriteRenderer>(); r && r->sprite) pivot = r->sprite->pivot;
-        else if (auto* rc = object().get<Rect>()) pivot = rc->pivot;
-    }
-    float x0 = -pivot.x * s.x, y0 = -pivot.y * s.y;
-    return p.x >= x0 && p.x <= x0 + s.x && p.y >= y0 && p.y <= y0 + s.y;
+    Vec2 sz = effectiveSize();
+    Vec2 pivot = boxPivot(*this);
+    float x0 = -pivot.x * sz.x, y0 = -pivot.y * sz.y;
+    return p.x >= x0 && p.x <= x0 + sz.x && p.y >= y0 && p.y <= y0 + sz.y;
+}
+
+std::array<Vec2, 2> BoxCollider::localBox() const {
+    Vec2 sz = effectiveSize();
+    Vec2 pivot = boxPivot(*this);
+    Vec2 lo{offset.x - pivot.x * sz.x, offset.y - pivot.y * sz.y};
+    return {lo, lo + sz};
 }
 
 void BoxCollider::created() { engine().colliders.push_back(this); }

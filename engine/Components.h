@@ -79,6 +79,8 @@ public:
     Vec2 size{0, 0};
     Vec2 offset{0, 0};
     Vec2 effectiveSize() const;
+    // The box in local units: lower-left and upper-right corners.
+    std::array<Vec2, 2> localBox() const;
     bool contains(Vec2 world) const;
     // Same test for a point already in the parent's space.
     bool containsInParent(Vec2 parentPoint) const;

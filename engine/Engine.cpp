@@ -770,6 +770,7 @@ Engine::EventResult Engine::applyPointerEvent(const PointerEvent& ev) {
             pointer_.phase = P::Began;
             Object* t = pick(ev.pos);
             pressTarget_ = Ref(t);
+            focus_ = Ref();  // the pointer takes over from the keys
             if (t)
                 if (auto* b = t->get<Button>()) b->isHeld = true;
             hookAll(t, &Component::pressed, "pressed");
@@ -873,6 +874,7 @@ void Engine::frame(float dt) {
     }
 
     processInput();
+    processKeys();
     runBehaviours(&Component::frame, "frame");
 
     processCalls();
@@ -902,7 +904,7 @@ void Engine::flushPrefs() {
 
 bool Engine::busy() const {
     if (tweens_.running() > 0 || !routines_.empty() || !calls_.empty() || !loads_.empty() || pointer_.down ||
-        !events_.empty())
+        !events_.empty() || !keys_.empty())
         return true;
     for (auto* p : particleSystems)
         if (!p->particles.empty()) return true;

@@ -58,6 +58,14 @@ struct Pointer {
     Phase phase = Phase::None;
 };
 
+// Keys the platform reports. Back is the system's back: Escape, a phone's
+// back gesture, the browser's back. The others move over the buttons.
+enum class Key { Back, Left, Right, Up, Down, Enter };
+// "Back" (also "Escape"), "Left", "Right", "Up", "Down", "Enter"; false for
+// any other name.
+bool keyByName(std::string_view name, Key& out);
+const char* keyName(Key k);
+
 class Engine {
 public:
     explicit Engine(Platform platform);
@@ -184,6 +192,24 @@ public:
 
     Camera* mainCamera() const;
 
+    // Keys, read in the next frame after the pointer. `done` hears whether
+    // the key was taken: a back that nothing took is the platform's (close
+    // the window, leave the page); an arrow with nowhere to go, or Enter
+    // with no focus, is not taken either.
+    void keyDown(Key k, std::function<void(bool taken)> done = {});
+    // The game's back: returns whether it took it. Unset, a back is not taken.
+    std::function<bool()> onBack;
+    // The keyboard focus: one of focusable(), or nullptr. Arrows move it to
+    // the nearest button that way, Enter clicks it, a pointer press drops it.
+    Object* focused() const;
+    // What the arrows move over: the active, enabled, interactable buttons
+    // whose collider's centre is in the view and picks the button (or a
+    // child of it) there, so a veil over the screen leaves only the buttons
+    // above it. In the order of the collider registry.
+    std::vector<Object*> focusable() const;
+    bool isFocusable(const Object& o) const;
+    void setFocus(Object* o) { focus_ = Ref(o); }
+
     // Runs f, logging an engine failure instead of letting it escape.
     template <class F>
     void guarded(std::string_view what, F&& f) {
@@ -236,6 +262,9 @@ private:
     enum class EventResult { Sample, Lifted, Ignored };
     EventResult applyPointerEvent(const PointerEvent& ev);
     void pointerStep();                                // entered/exited, hovered, dragged
+    void processKeys();
+    bool applyKey(Key k);
+    bool moveFocus(Key k);
     void hookAll(Object* o, void (Component::*h)(), const char* name);
     void processCalls();
     void resumeRoutines(bool endOfFrame);
@@ -305,6 +334,13 @@ private:
     bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;
     Ref hoverTarget_;
+
+    struct KeyEvent {
+        Key key;
+        std::function<void(bool)> done;
+    };
+    std::vector<KeyEvent> keys_;
+    Ref focus_;
 };
 
 // A weak reference to a component: empty once the component or its object

@@ -1,6 +1,7 @@
 #include "scenes/Scenes.h"
 
 #include "services/Localization.h"
+#include "state/Flow.h"
 #include "services/TextAsset.h"
 
 SceneSettings& sceneSettings(engine::Engine& e) { return e.service<SceneSettings>(); }
@@ -12,6 +13,9 @@ void registerScenes(engine::Engine& e) {
     e.registerScene(SceneNames::kGame, buildGameScene);
     e.registerScene(SceneNames::kBoard, buildBoardScene);
     e.registerScene("Editor", buildEditorScene);
+    // The system's back goes to the course of play: it closes what is open,
+    // else goes back a screen; on the main menu at rest it is the system's.
+    e.onBack = [&e] { return e.service<Flow>().systemBack(); };
 }
 
 std::string firstScene() { return SceneNames::kSplash; }

@@ -6,7 +6,7 @@
 
 class Localization;
 
-// Registers every scene of the game.
+// Registers every scene of the game, and hands the system's back (Engine::onBack) to the flow.
 void registerScenes(engine::Engine& e);
 // The scene the game starts with: "Splash".
 std::string firstScene();

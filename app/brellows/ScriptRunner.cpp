@@ -164,6 +164,13 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
         frameAfter();
         add(Action::Up).target = t;
         frameAfter();
+    } else if (cmd == "key") {
+        engine::Key k;
+        if (args != 1 || !engine::keyByName(w[1], k)) return bad("expected Back, Escape, Left, Right, Up, Down or Enter");
+        Action& a = add(Action::Key);
+        a.a = int(k);
+        a.name = w[1];
+        frameAfter();
     } else if (cmd == "dump") {
         int sections = 0;
         for (size_t i = 1; i < w.size(); ++i) {
@@ -294,6 +301,11 @@ int ScriptRunner::advance() {
                 else e_.pointerUp(p);
                 break;
             }
+            case Action::Key:
+                e_.keyDown(engine::Key(a.a), [this, name = a.name](bool taken) {
+                    if (!taken) e_.log("key " + name + ": not taken");
+                });
+                break;
             case Action::Dump:
                 dump(a.a);
                 break;

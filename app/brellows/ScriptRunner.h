@@ -7,6 +7,8 @@
 //   press X Y | drag X Y | release | stroke X1 Y1 X2 Y2 ...
 //   press @NAME | drag @NAME | pointer down|move|up PX PY | tap NAME
 //   samples X1 Y1 X2 Y2 ...   (pointer samples within one frame, then the frame)
+//   key Back|Escape|Left|Right|Up|Down|Enter   (a key, then a frame; a key
+//   nothing took logs "key NAME: not taken")
 //   dump [objects] [ads] [analytics]
 //
 // A dump always holds the game state, sounds, haptics, log and prefs; the
@@ -55,10 +57,10 @@ private:
         engine::Vec2 screen;
     };
     struct Action {
-        enum Kind { Level, Scene, Frames, Down, Move, Up, Dump } kind;
+        enum Kind { Level, Scene, Frames, Down, Move, Up, Key, Dump } kind;
         int line = 0;
-        int a = 0, b = 0;  // level D N; frames K; dump sections
-        std::string name;  // scene
+        int a = 0, b = 0;  // level D N; frames K; dump sections; key
+        std::string name;  // scene; key
         Target target;
     };
 

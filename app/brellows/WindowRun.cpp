@@ -9,6 +9,19 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser's back, from the page (see its history entry in index.html):
+// the system's back for the game, read on the next frame. The page hears
+// whether the game took it through Module.onBackDone(taken).
+extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {
+    engine::gl::appKey(engine::Key::Back, [](bool taken) {
+        EM_ASM({ if (Module.onBackDone) Module.onBackDone(!!$0); }, taken);
+    });
+}
+#endif
+
 namespace {
 
 // The game's names in the window backend. Players' saved preferences live

@@ -112,6 +112,41 @@ TEST_F(DrawFixture, HeldButtonsDrawDarkerAndSmaller) {
     EXPECT_NEAR(centre(0).x, 640, 1e-3);  // shrinks about its own origin
 }
 
+TEST_F(DrawFixture, TheFocusedButtonDrawsLargerInARingAboveItsOwn) {
+    Object& b = square("btn", {100, 0}, Color::white(), 3);
+    b.require<SpriteRenderer>().size = {200, 100};
+    b.add<BoxCollider>();
+    b.add<Button>();
+    square("label", {0, 0}, Color::white(), 5, &b).require<SpriteRenderer>().size = {10, 10};
+    square("above", {-300, 0}, Color::white(), 4);
+    build();
+    ASSERT_EQ(list.quadCount(), 3u);
+    e.keyDown(Key::Right);
+    e.frame(1 / 60.f);
+    ASSERT_EQ(e.focused(), &b);
+    build();
+    // Button, the other square, label, then the ring's four sides.
+    ASSERT_EQ(list.quadCount(), 7u);
+    EXPECT_NEAR(extent(0).x, 200 * DrawList::kFocusScale, 1e-3);
+    EXPECT_NEAR(centre(0).x, 640, 1e-3);
+    const float g = DrawList::kFocusGap, w = DrawList::kFocusWidth;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (size_t q = 3; q < 7; ++q)
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = list.vertices[q * 4 + size_t(i)];
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        }
+    // Around the grown box, the gap and width the same on the screen.
+    EXPECT_NEAR(x1 - x0, 200 * DrawList::kFocusScale + 2 * (g + w), 1e-2);
+    EXPECT_NEAR(y1 - y0, 100 * DrawList::kFocusScale + 2 * (g + w), 1e-2);
+    EXPECT_NEAR(extent(3).y, w, 1e-2);
+    // A press drops the focus and the ring with it.
+    e.pointerDown({10, 10});
+    e.frame(1 / 60.f);
+    build();
+    EXPECT_EQ(list.quadCount(), 3u);
+}
+
 TEST_F(DrawFixture, ImagesFillTheirRectAndParticlesDraw) {
     Object& img = e.create("img");
     img.add<Image>();  // no sprite: a plain rectangle

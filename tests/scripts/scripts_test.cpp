@@ -145,6 +145,8 @@ TEST(Scripts, BadLinesStopTheRunNamingTheLine) {
              Case{"dump everything\n", "line 1: bad argument for 'dump'"},
              Case{"dump ads ads\n", "line 1: bad argument for 'dump'"},
              Case{"scene Nowhere\n", "line 1: bad argument for 'scene'"},
+             Case{"key Space\n", "line 1: bad argument for 'key'"},
+             Case{"key Left Right\n", "line 1: bad argument for 'key'"},
              Case{"# a comment\nlevel 0 0\n\npress 7 7\n", "line 4: no cell (7, 7) on the board"},
              Case{"level 0 0\ntap NoSuchButton\n", "line 2: no active object 'NoSuchButton'"},
          }) {

@@ -64,6 +64,24 @@ function along(corners, step) {
   return out;
 }
 
+// The game's objects on a page of the game: where they are drawn, and a tap on them.
+async function menuHelpers(page) {
+  const dpr = await page.evaluate(() => window.devicePixelRatio);
+  const obj = (name) => page.evaluate((n) => Module.brellowsTest.object(n), name);
+  const until = async (name, timeout = 15000) => {
+    await page.waitForFunction((n) => Module.brellowsTest.object(n).found, name, { timeout });
+    return obj(name);
+  };
+  const css = (o) => ({ x: o.x / dpr, y: o.y / dpr });
+  const tapOn = async (name, settle = 400) => {
+    const o = await until(name);
+    const p = css(o);
+    await page.touchscreen.tap(p.x, p.y);
+    await page.waitForTimeout(settle);
+  };
+  return { dpr, obj, until, css, tapOn };
+}
+
 async function bench(site) {
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -317,19 +335,7 @@ async function main() {
     const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                     serviceWorkers: 'block' };
     const { context, page, errors } = await openPage(browser, gameUrl, phone);
-    const dpr = await page.evaluate(() => window.devicePixelRatio);
-    const obj = (name) => page.evaluate((n) => Module.brellowsTest.object(n), name);
-    const until = async (name, timeout = 15000) => {
-      await page.waitForFunction((n) => Module.brellowsTest.object(n).found, name, { timeout });
-      return obj(name);
-    };
-    const css = (o) => ({ x: o.x / dpr, y: o.y / dpr });
-    const tapOn = async (name, settle = 400) => {
-      const o = await until(name);
-      const p = css(o);
-      await page.touchscreen.tap(p.x, p.y);
-      await page.waitForTimeout(settle);
-    };
+    const { dpr, obj, until, css, tapOn } = await menuHelpers(page);
     const cdp = await context.newCDPSession(page);
     const drag = async (points) => {
       const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
@@ -414,6 +420,70 @@ async function main() {
     check(near(await tint('level1'), 0x6AB04D, 20), `level 1 after the reload: ${hex(await tint('level1'))}`);
     check(near(await tint('level2'), 0xFFFFFF, 20), `level 2 after the reload: ${hex(await tint('level2'))}`);
     check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  // The phone's back gesture through every screen: the hint panel closes
+  // first, then game, grid, difficulties, main menu; on the main menu the
+  // back leaves the page for the one it was opened from. The keys of a
+  // keyboard work in the page as on the desktop.
+  await test('the back gesture goes back a screen at a time and leaves the page from the main menu', async () => {
+    const context = await browser.newContext({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6,
+                                               isMobile: true, hasTouch: true, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const before = `${gameUrl}manifest.webmanifest`;
+    await page.goto(before);
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    const { tapOn } = await menuHelpers(page);
+    const fb = await state(page);
+    // Drawn on the window, at more than a point's size (a button that
+    // popped out is at scale 0).
+    const inView = async (name) => {
+      const b = await page.evaluate((n) => Module.brellowsTest.sprite(n), name);
+      if (!b || b.alpha <= 0 || b.x1 - b.x0 < 2) return false;
+      const x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+      return x >= 0 && x < fb.fbWidth && y >= 0 && y < fb.fbHeight;
+    };
+    const expect = async (shown, gone, where) => {
+      for (const n of shown) check(await inView(n), `${where}: ${n} is not in view`);
+      for (const n of gone) check(!(await inView(n)), `${where}: ${n} is in view`);
+    };
+    // A back the game takes arms the page's entry again.
+    const back = async (settle) => {
+      await page.goBack();
+      await page.waitForFunction(() => history.state && history.state.brellows, null, { timeout: 5000 });
+      await page.waitForTimeout(settle);
+    };
+    await page.waitForTimeout(1500);  // the main menu's buttons pop in
+
+    await page.keyboard.press('ArrowDown');  // Play, the button nearest the middle
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(1300);
+    await expect(['btneasy'], ['btnStart'], 'Enter on Play');
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(1000);
+    await expect(['btnStart'], ['btneasy'], 'Escape on the difficulties');
+
+    await tapOn('btnStart', 1300);
+    await tapOn('btneasy', 1900);
+    await tapOn('level1', 900);
+    await tapOn('btnTip', 800);
+    await expect(['btnYes', 'btnGameBack'], [], 'the hint panel');
+    await back(800);
+    await expect(['btnGameBack'], ['btnYes'], 'back on the hint panel');
+    await back(900);
+    await expect(['level1'], ['btnGameBack'], 'back on the level');
+    await back(1500);
+    await expect(['btneasy'], ['level1'], 'back on the grid');
+    await back(1000);
+    await expect(['btnStart'], ['btneasy'], 'back on the difficulties');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await page.goBack();
+    await page.waitForURL(before, { timeout: 5000 });
     await context.close();
   });
 

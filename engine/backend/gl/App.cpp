@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -147,6 +148,7 @@ public:
 
     AppStatus status;
     Engine* engine() { return engine_.get(); }
+    void key(Key k, std::function<void(bool)> done);
     bool finished = false;
     int exitCode = 0;
     static constexpr double kIdleFrame = 0.1;
@@ -243,13 +245,26 @@ struct Callbacks {
         }
         return EM_FALSE;
     }
-    static EM_BOOL key(int, const EmscriptenKeyboardEvent*, void* p) {
+    // The keys of the desktop window work in the page too. Escape is the
+    // game's back only: a page does not close on it (the browser's back
+    // leaves the page, see the page's history entry).
+    static EM_BOOL key(int, const EmscriptenKeyboardEvent* e, void* p) {
         auto* a = static_cast<App*>(p);
         if (!a->audioResumed_) {
             OpenAlAudio::resumeAfterGesture();
             a->audioResumed_ = true;
         }
-        return EM_FALSE;
+        std::string_view name = e->key;
+        Key k;
+        if (name == "Escape") k = Key::Back;
+        else if (name == "Enter") k = Key::Enter;
+        else if (name == "ArrowLeft") k = Key::Left;
+        else if (name == "ArrowRight") k = Key::Right;
+        else if (name == "ArrowUp") k = Key::Up;
+        else if (name == "ArrowDown") k = Key::Down;
+        else return EM_FALSE;
+        if (!e->repeat || (k != Key::Back && k != Key::Enter)) a->key(k, {});
+        return EM_TRUE;
     }
     static void frame(void* p) { static_cast<App*>(p)->frame(); }
 #else
@@ -264,6 +279,30 @@ struct Callbacks {
     static void enter(GLFWwindow* w, int entered) {
         App* a = of(w);
         if (!entered && !a->held_) a->pointer(4, 0, 0);
+    }
+    // Escape is the back: when the game has nothing to go back to, the
+    // window closes. Held arrows repeat; Escape and Enter do not.
+    static void key(GLFWwindow* w, int key, int, int action, int) {
+        if (action == GLFW_RELEASE) return;
+        App* a = of(w);
+        bool press = action == GLFW_PRESS;
+        switch (key) {
+            case GLFW_KEY_ESCAPE:
+                if (press)
+                    a->key(Key::Back, [w](bool taken) {
+                        if (!taken) glfwSetWindowShouldClose(w, GLFW_TRUE);
+                    });
+                break;
+            case GLFW_KEY_ENTER:
+            case GLFW_KEY_KP_ENTER:
+                if (press) a->key(Key::Enter, {});
+                break;
+            case GLFW_KEY_LEFT: a->key(Key::Left, {}); break;
+            case GLFW_KEY_RIGHT: a->key(Key::Right, {}); break;
+            case GLFW_KEY_UP: a->key(Key::Up, {}); break;
+            case GLFW_KEY_DOWN: a->key(Key::Down, {}); break;
+            default: break;
+        }
     }
     static void refresh(GLFWwindow* w) { of(w)->dirty_ = true; }
     static void resized(GLFWwindow* w, int, int) { of(w)->dirty_ = true; }
@@ -301,6 +340,15 @@ void App::pointer(int kind, double x, double y) {
             engine_->pointerLeave();
             break;
     }
+}
+
+void App::key(Key k, std::function<void(bool)> done) {
+    if (!engine_) {
+        if (done) done(false);
+        return;
+    }
+    input_ = true;
+    engine_->keyDown(k, std::move(done));
 }
 
 #ifdef __EMSCRIPTEN__
@@ -428,6 +476,7 @@ int App::init() {
     glfwSetCursorPosCallback(window_, Callbacks::cursor);
     glfwSetMouseButtonCallback(window_, Callbacks::button);
     glfwSetCursorEnterCallback(window_, Callbacks::enter);
+    glfwSetKeyCallback(window_, Callbacks::key);
     glfwSetWindowRefreshCallback(window_, Callbacks::refresh);
     glfwSetFramebufferSizeCallback(window_, Callbacks::resized);
     clipboard_.window = window_;
@@ -581,6 +630,11 @@ bool App::readPixel(int x, int y, uint8_t out[4]) {
 const AppStatus* appStatus() { return theApp ? &theApp->status : nullptr; }
 Engine* appEngine() { return theApp ? theApp->engine() : nullptr; }
 bool appReadPixel(int x, int y, uint8_t rgba[4]) { return theApp && theApp->readPixel(x, y, rgba); }
+
+void appKey(Key k, std::function<void(bool)> done) {
+    if (theApp) theApp->key(k, std::move(done));
+    else if (done) done(false);
+}
 
 int runApp(const AppConfig& cfg) {
 #ifdef __EMSCRIPTEN__

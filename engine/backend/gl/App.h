@@ -57,6 +57,9 @@ struct AppStatus {
 // Null before runApp has set up the window.
 const AppStatus* appStatus();
 Engine* appEngine();
+// A key for the running engine, as the window's own keys are sent (see
+// Engine::keyDown); without one, `done` hears false at once.
+void appKey(Key k, std::function<void(bool taken)> done = {});
 // Draws the current frame again and reads one framebuffer pixel (origin top-left).
 bool appReadPixel(int x, int y, uint8_t rgba[4]);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace engine::gl {
 
@@ -201,6 +202,23 @@ void DrawList::emitParticles(const Item& it, SpriteAtlas& atlas) {
     }
 }
 
+void DrawList::emitRing(const Item& it, SpriteAtlas& atlas) {
+    auto* c = static_cast<const BoxCollider*>(it.c);
+    auto [lo, hi] = c->localBox();
+    float sx = std::hypot(it.m.a, it.m.b), sy = std::hypot(it.m.c, it.m.d);
+    if (!(sx > 0) || !(sy > 0)) return;
+    // Gap and width in local units, the same on the screen at any scale.
+    float gx = kFocusGap / sx, gy = kFocusGap / sy, wx = kFocusWidth / sx, wy = kFocusWidth / sy;
+    float x0 = lo.x - gx - wx, x1 = hi.x + gx + wx, y0 = lo.y - gy - wy, y1 = hi.y + gy + wy;
+    Region r = atlas.white();
+    uint8_t col[4];
+    premultiplied(kFocusColor, 1, col);
+    quad(it.m, x0, y0, x1, y0 + wy, r, col, false);
+    quad(it.m, x0, y1 - wy, x1, y1, r, col, false);
+    quad(it.m, x0, y0 + wy, x0 + wx, y1 - wy, r, col, false);
+    quad(it.m, x1 - wx, y0 + wy, x1, y1 - wy, r, col, false);
+}
+
 bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts,
                      const View& view) {
     vertices.clear();
@@ -209,6 +227,7 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
     uint32_t seq = 0;
+    const Object* focus = e.focused();
     std::function<void(const Object&, const Mat2D&, float)> walk = [&](const Object& o, const Mat2D& parent,
                                                                        float bright) {
         if (!o.activeInHierarchy() || o.isDestroyed()) return;
@@ -221,6 +240,11 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
                 bright *= kHeldBrightness;
                 break;
             }
+        size_t firstItem = items_.size();
+        if (&o == focus) {
+            Vec2 p = m.apply({0, 0});
+            m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+        }
         for (auto& c : o.components()) {
             if (!c->enabled) continue;
             const Component* comp = c.get();
@@ -232,6 +256,12 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
                 items_.push_back({ps->sortingOrder, seq++, 2, comp, view.worldToScreen, 1});
         }
         for (auto& ch : o.children()) walk(*ch, m, bright);
+        if (&o == focus) {
+            int top = std::numeric_limits<int>::min();
+            for (size_t i = firstItem; i < items_.size(); ++i) top = std::max(top, items_[i].order);
+            if (firstItem == items_.size()) top = 0;
+            items_.push_back({top, seq++, 3, o.get<BoxCollider>(), m, 1});
+        }
     };
     for (auto& s : e.scenes())
         for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1);
@@ -244,8 +274,10 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
             emitSprite(it, atlas);
         else if (it.kind == 1)
             ok = emitText(it, glyphs, fonts, view) && ok;
-        else
+        else if (it.kind == 2)
             emitParticles(it, atlas);
+        else
+            emitRing(it, atlas);
     }
     std::erase_if(batches, [](const Batch& b) { return b.quadCount == 0; });
     return ok;

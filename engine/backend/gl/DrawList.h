@@ -57,12 +57,17 @@ public:
     // Pressed buttons draw this much darker and smaller.
     static constexpr float kHeldBrightness = 0.9f;
     static constexpr float kHeldScale = 0.96f;
+    // The focused button (Engine::focused) draws this much larger, in a ring
+    // around its collider, above everything of its own.
+    static constexpr float kFocusScale = 1.06f;
+    static constexpr float kFocusGap = 10, kFocusWidth = 6;  // logical units
+    static constexpr Color kFocusColor = Color(1, 1, 1, 0.9f);
 
 private:
     struct Item {
         int order;
         uint32_t seq;
-        int kind;  // 0 sprite, 1 text, 2 particles
+        int kind;  // 0 sprite, 1 text, 2 particles, 3 focus ring
         const Component* c;
         Mat2D m;
         float brightness;
@@ -74,6 +79,7 @@ private:
                      const uint8_t col[4]);
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     void emitParticles(const Item& it, SpriteAtlas& atlas);
+    void emitRing(const Item& it, SpriteAtlas& atlas);
     std::vector<Item> items_;
     int page_ = -1;
     float devicePixels_ = 1;  // device pixels per logical unit
