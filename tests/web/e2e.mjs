@@ -427,6 +427,32 @@ async function main() {
   // first, then game, grid, difficulties, main menu; on the main menu the
   // back leaves the page for the one it was opened from. The keys of a
   // keyboard work in the page as on the desktop.
+  await test('the colour-blind aid, switched on in the settings, marks the dots and is kept after a reload', async () => {
+    const touchPhone = { ...phone, hasTouch: true, serviceWorkers: 'block' };
+    const { context, page, errors } = await openPage(browser, gameUrl, touchPhone);
+    const { tapOn } = await menuHelpers(page);
+    const stored = (key) => page.evaluate((k) => localStorage.getItem('brellows.' + k), key);
+    const marked = () => page.evaluate(() => Module.brellowsTest.object('Mark').found);
+    await page.waitForTimeout(1500);  // the main menu's buttons pop in
+    await playLevel(page, 0, 0);
+    await page.waitForTimeout(1300);
+    check(!(await marked()), 'a dot is marked with the aid off');
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    await tapOn('btnConfig', 600);
+    await tapOn('ToggleColorBlind', 300);
+    check((await stored('colorBlindAid')) === 'i:1', `stored ${await stored('colorBlindAid')}`);
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    await playLevel(page, 0, 0);
+    await page.waitForTimeout(1300);  // the dots pop in
+    check(await marked(), 'no dot is marked after the reload');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   await test('the back gesture goes back a screen at a time and leaves the page from the main menu', async () => {
     const context = await browser.newContext({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6,
                                                isMobile: true, hasTouch: true, serviceWorkers: 'block' });

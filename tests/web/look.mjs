@@ -1,0 +1,110 @@
+// Pictures of the game as a phone shows it, for a person to look at:
+//   node look.mjs SITE_TEST_DIR OUT_DIR
+// A 15 x 15 expert board drawn by touch with the colour-blind aid off and on,
+// the end of easy, the Spanish house ads, each upright and turned.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { serve } from './serve.mjs';
+
+const [site, out] = process.argv.slice(2);
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: execFileSync('which', ['chromium']).toString().trim(),
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist'],
+});
+const upright = { width: 412, height: 915 }, turned = { width: 915, height: 412 };
+const context = await browser.newContext({ viewport: upright, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+                                           serviceWorkers: 'block' });
+const page = await context.newPage();
+const ready = () => page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+await page.goto(url);
+await ready();
+const dpr = 2.6;
+const obj = (n) => page.evaluate((x) => Module.brellowsTest.object(x), n);
+const tap = async (n, settle = 500) => {
+  await page.waitForFunction((x) => Module.brellowsTest.object(x).found, n, { timeout: 15000 });
+  const o = await obj(n);
+  await page.touchscreen.tap(o.x / dpr, o.y / dpr);
+  await page.waitForTimeout(settle);
+};
+const cdp = await context.newCDPSession(page);
+const stroke = async (points) => {
+  const pt = (p) => [{ x: p[0], y: p[1], id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
+  for (const p of points.slice(1)) {
+    await page.waitForTimeout(30);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
+  }
+  await page.waitForTimeout(30);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+};
+const level = async (d, n) => {
+  for (let i = 0; i < 200; i++) {
+    if ((await page.evaluate(([a, b]) => Module.brellowsTest.level(a, b), [d, n])) === 1)
+      return page.evaluate(() => Module.brellowsTest.board());
+    await page.waitForTimeout(50);
+  }
+  throw new Error('no level');
+};
+// Every pair but the last drawn along its stored path, by touch.
+const drawAll = async (board, leave = 1) => {
+  const c = (x, y) => board.cells[y * board.size + x].map((v) => v / dpr);
+  for (const path of board.solution.slice(0, board.solution.length - leave)) {
+    const pts = [];
+    for (let i = 0; i < path.length; i += 2) pts.push(c(path[i], path[i + 1]));
+    await stroke(pts);
+  }
+};
+const both = async (name) => {
+  await page.screenshot({ path: `${out}/${name}.png` });
+  await page.setViewportSize(turned);
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: `${out}/${name}-turned.png` });
+  await page.setViewportSize(upright);
+  await page.waitForTimeout(600);
+};
+
+await page.waitForTimeout(1500);
+let board = await level(4, 34);
+await page.waitForTimeout(1500);
+await drawAll(board);
+await page.waitForTimeout(500);
+await both('expert-aid-off');
+
+await page.reload();
+await ready();
+await page.waitForTimeout(1500);
+await tap('btnConfig', 700);
+await tap('ToggleColorBlind', 300);
+await tap('btnSpanish', 300);
+await page.screenshot({ path: `${out}/settings-es.png` });
+await tap('btnCloseConfig', 600);
+board = await level(4, 34);
+await page.waitForTimeout(1500);
+await drawAll(board);
+await page.waitForTimeout(500);
+await both('expert-aid-on');
+
+// The end of easy, by touch.
+board = await level(0, 99);
+await page.waitForTimeout(1500);
+await drawAll(board, 0);
+await page.waitForTimeout(3200);
+await both('end-of-easy');
+
+// The Spanish house ads: the banner on level 2, then the rewarded video.
+await tap('btnConti', 1500);
+await page.screenshot({ path: `${out}/banner-es.png` });
+board = await level(4, 34);
+await page.waitForTimeout(1500);
+for (let k = 0; k < 4; k++) {  // three hints spent, then the video
+  await tap('btnTip', 700);
+  await tap('btnYes', 900);
+}
+await page.waitForTimeout(800);
+await both('rewarded-es');
+await browser.close();
+server.close();
