@@ -24,6 +24,10 @@ public:
     std::vector<CellParts> cells;  // in cell-index order
     PathEffects effects;           // reused by the hooks of the board's cells
     bool playing = false;          // `effects` is being filled or played
+    // Where the cells lie in their container's space: the centre of cell
+    // (0, 0) and the distance between neighbouring centres.
+    engine::Vec2 origin{0, 0};
+    float pitch = 0;
 
     CellParts* at(int32_t cell) {
         return cell >= 0 && size_t(cell) < cells.size() ? &cells[size_t(cell)] : nullptr;

@@ -32,6 +32,7 @@ struct Board {
     std::vector<int32_t> ColorData, DotColorData, linkedLines;
     int32_t pickColor = -1, lasttx = -1, lastty = -1;
     bool isHolding = false, isWin = false;
+    std::vector<PathCut> cuts;
     int32_t tipUsed = 0, winLinkCount = 0;
     PathCell over;  // the cell under the pointer
     std::vector<std::string> moves;  // the changes of each move, formatted
@@ -49,7 +50,7 @@ struct Board {
     }
     PathState view() {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx,
-                lastty, isHolding, isWin, tipUsed, winLinkCount, n};
+                lastty, isHolding, isWin, cuts, tipUsed, winLinkCount, n};
     }
     PathCell at(int x, int y) const { return {x, y, x + y * n}; }
 

@@ -136,6 +136,7 @@ struct RulesBoard {
     std::vector<int32_t> ColorData, DotColorData, linkedLines;
     int32_t pickColor = -1, lasttx = -1, lastty = -1;
     bool isHolding = false, isWin = false;
+    std::vector<PathCut> cuts;
     int32_t tipUsed = 0;
     PathCell over;
 
@@ -154,7 +155,7 @@ struct RulesBoard {
     }
     PathState state() {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx, lastty, isHolding, isWin,
-                tipUsed, int32_t(level.paths.size()), n};
+                cuts, tipUsed, int32_t(level.paths.size()), n};
     }
     PathView view() const {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx, lastty, isHolding, isWin, tipUsed, n};
