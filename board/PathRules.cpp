@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,10 @@ void showLastLink(const PathState& s, int32_t color, const std::vector<int32_t>&
     else return;
     emit(out, PathEffect::ShowSegment, a, color, dir);
 }
+
+// A segment that crosses a corner's column and row lines both within this
+// many cells of it counts as crossing at the corner.
+constexpr double kNearCorner = 0.1;
 
 bool cellFree(const PathState& s, int32_t v) {
     return v >= 0 && size_t(v) < s.ColorData.size() && s.ColorData[size_t(v)] == 0;
@@ -191,7 +196,13 @@ void sample(PathState& s, BoardPoint from, BoardPoint to, PathEffects& out) {
         if (onBoard(to.x, to.y)) hover(s, {int32_t(tx), int32_t(ty), int32_t(tx) + int32_t(ty) * n}, out);
         return;
     }
-    const std::vector<PathCell> cells = segmentCells(from, to, n);
+    // At a corner the walk keeps out of a cell the stroke could not enter or
+    // would cut when the other side cell is open.
+    auto closed = [&s](PathCell c) {
+        int32_t d = s.DotColorData[size_t(c.id)], col = s.ColorData[size_t(c.id)];
+        return (d != 0 && d != s.pickColor) || (col != 0 && col != s.pickColor);
+    };
+    const std::vector<PathCell> cells = segmentCells(from, to, n, closed);
     for (const PathCell& c : cells) {
         int32_t before = size_t(c.id) < s.ColorData.size() ? s.ColorData[size_t(c.id)] : 0;
         int32_t pick = s.pickColor;
@@ -301,7 +312,8 @@ void drawHints(PathState& s, const std::vector<std::vector<PathCell>>& solutions
 
 // --- the cells of a pointer's segment ---------------------------------------------
 
-std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize) {
+std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize,
+                                   const std::function<bool(PathCell)>& closed) {
     std::vector<PathCell> out;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || bsize <= 0)
         return out;
@@ -337,6 +349,11 @@ std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize) {
         double qx = px - t * dx, qy = py - t * dy;
         return qx * qx + qy * qy;
     };
+    // How far a point is from the middle line of its cell's column, and of its row.
+    auto offMiddle = [](double p) { return std::fabs(p - std::floor(p) - 0.5); };
+    // A finger on the middle line of a row is moving along that row: near a
+    // corner, x first when a lies on its row's middle and b on its column's.
+    const double alongRowFirst = offMiddle(a.y) + offMiddle(b.x), alongColumnFirst = offMiddle(a.x) + offMiddle(b.y);
     auto put = [&] {
         if (x >= 0 && y >= 0 && x < bsize && y < bsize)
             out.push_back({int32_t(x), int32_t(y), int32_t(x) + int32_t(y) * bsize});
@@ -348,7 +365,19 @@ std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize) {
         else if (y == ey) stepX = true;
         else {
             double tx = ahead(x, sx, a.x) * std::fabs(dy), ty = ahead(y, sy, a.y) * std::fabs(dx);
-            if (tx != ty) stepX = tx < ty;
+            // Where it crosses the column line and the row line, from their corner.
+            double cx = double(sx > 0 ? x + 1 : x), cy = double(sy > 0 ? y + 1 : y);
+            double offColumn = std::fabs(a.y + dy * (cx - a.x) / dx - cy);
+            double offRow = std::fabs(a.x + dx * (cy - a.y) / dy - cx);
+            bool nearCorner = std::max(offColumn, offRow) < kNearCorner;
+            auto isClosed = [&](int64_t cx2, int64_t cy2) {
+                bool on = cx2 >= 0 && cy2 >= 0 && cx2 < bsize && cy2 < bsize;
+                return closed && on && closed({int32_t(cx2), int32_t(cy2), int32_t(cx2) + int32_t(cy2) * bsize});
+            };
+            int closedX = nearCorner ? isClosed(x + sx, y) : 0, closedY = nearCorner ? isClosed(x, y + sy) : 0;
+            if (closedX != closedY) stepX = closedY;
+            else if (nearCorner && alongRowFirst != alongColumnFirst) stepX = alongRowFirst < alongColumnFirst;
+            else if (tx != ty) stepX = tx < ty;
             else {
                 double nx = nearness(x + sx, y), ny = nearness(x, y + sy);
                 stepX = nx != ny ? nx < ny : std::fabs(dx) >= std::fabs(dy);

@@ -9,6 +9,7 @@
 // of a pointer's segment.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // --- the state view -----------------------------------------------------------
@@ -113,9 +114,10 @@ void release(PathState& s);
 // A pointer sample at `to` after one at `from`. In the cell of the sample
 // before or a neighbour of it, it is one hover of its cell (none off the
 // board). Farther, it hovers every cell of the segment between them in turn
-// (segmentCells), the earlier sample's cell first; a cell whose hover cut
-// another colour's path there is hovered once more, so the stroke goes on
-// into it as it would on the pointer's next frame.
+// (segmentCells, keeping out of cells of other colours at corners), the
+// earlier sample's cell first; a cell whose hover cut another colour's path
+// there is hovered once more, so the stroke goes on into it as it would on
+// the pointer's next frame.
 void sample(PathState& s, BoardPoint from, BoardPoint to, PathEffects& out);
 
 // Steps of the hooks, also used by the component's operations of these names.
@@ -140,10 +142,16 @@ void drawHints(PathState& s, const std::vector<std::vector<PathCell>>& solutions
 
 // The cells of a bsize × bsize board that the segment from a to b passes
 // through, in order from a's cell to b's, each a neighbour of the one before.
-// Where the segment runs exactly through a cell corner it takes the side
-// cell whose centre is nearer the segment; when both are as near, the one
-// along the segment's longer axis (x when the axes are equal). Cells off the
-// board are left out; a point that is not finite gives no cells.
-std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize);
+// Where it runs through a cell corner, or near one (the corner's column and
+// row lines both crossed within a tenth of a cell of it), it takes one of the
+// two side cells: one that `closed` does not name when it names the other;
+// else the one that puts a and b on the legs of the turn, as a finger moving
+// along a row or column keeps to its middle (x first when a is nearer its
+// row's middle line and b its column's than the other way round); else, only
+// through the corner itself, the one whose centre is nearer the segment, and
+// when both are as near the one along the longer axis (x when equal). Cells
+// off the board are left out; a point that is not finite gives no cells.
+std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize,
+                                   const std::function<bool(PathCell)>& closed = {});
 
 }  // namespace PathRules

@@ -352,6 +352,7 @@ TEST(PathRules, SegmentCellsWalkEveryCellCrossedInOrder) {
         const char* name;
         BoardPoint a, b;
         const char* cells;  // "x,y" each
+        int closed = -1;    // a cell the walk is to keep out of
     };
     const SegmentCase cases[] = {
         {"one point", {1.2, 1.7}, {1.2, 1.7}, "1,1"},
@@ -363,7 +364,7 @@ TEST(PathRules, SegmentCellsWalkEveryCellCrossedInOrder) {
         {"exact diagonal, reversed", {2.5, 2.5}, {0.5, 0.5}, "2,2 1,2 1,1 0,1 0,0"},
         {"exact diagonal up and left", {2.5, 0.5}, {0.5, 2.5}, "2,0 1,0 1,1 0,1 0,2"},
         {"steep through a corner: the side cell along y", {0.5, 0.5}, {1.5, 3.5}, "0,0 0,1 0,2 1,2 1,3"},
-        {"through a corner near its end: the nearer side cell", {0.5, 0.75}, {1.125, 1.0625}, "0,0 0,1 1,1"},
+        {"through a corner: where a and b lie in their cells decides", {0.5, 0.75}, {1.125, 1.0625}, "0,0 0,1 1,1"},
         {"near a corner, not through it", {0.5, 0.5}, {1.5, 1.4}, "0,0 1,0 1,1"},
         {"from a cell's edge", {2.0, 0.5}, {0.5, 0.5}, "2,0 1,0 0,0"},
         {"leaving the board", {3.5, 2.5}, {7.5, 2.5}, "3,2 4,2"},
@@ -372,11 +373,17 @@ TEST(PathRules, SegmentCellsWalkEveryCellCrossedInOrder) {
         {"past the board", {-1.0, -0.5}, {6.0, -0.5}, ""},
         {"from far off", {-1e9, 2.5}, {1.5, 2.5}, "0,2 1,2"},
         {"not a number", {nan, 0.5}, {1.5, 0.5}, ""},
+        // Near a corner: a and b on the middle lines of the turn's legs.
+        {"near a corner, along a's row first", {1.5, 0.5}, {2.5, 1.5625}, "1,0 2,0 2,1"},
+        {"near a corner, along a's column first", {1.5, 0.4375}, {2.5625, 1.5}, "1,0 1,1 2,1"},
+        {"near a corner, out of a closed cell", {1.5, 0.5}, {2.5, 1.5625}, "1,0 1,1 2,1", 2},
+        {"through a corner, out of a closed cell", {0.5, 0.5}, {2.5, 2.5}, "0,0 0,1 1,1 2,1 2,2", 1},
     };
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string got;
-        std::vector<PathCell> cells = PathRules::segmentCells(c.a, c.b, 5);
+        std::vector<PathCell> cells =
+            PathRules::segmentCells(c.a, c.b, 5, [&](PathCell v) { return v.id == c.closed; });
         for (size_t i = 0; i < cells.size(); ++i) {
             const PathCell& v = cells[i];
             got += (i ? " " : "") + std::to_string(v.tx) + "," + std::to_string(v.ty);
