@@ -31,6 +31,10 @@ public:
     // cells. The marks' pictures, by look::Shape.
     bool aid = false;
     std::vector<engine::SpritePtr> markSprites;
+    // Where the cells lie in their container's space: the centre of cell
+    // (0, 0) and the distance between neighbouring centres.
+    engine::Vec2 origin{0, 0};
+    float pitch = 0;
 
     CellParts* at(int32_t cell) {
         return cell >= 0 && size_t(cell) < cells.size() ? &cells[size_t(cell)] : nullptr;

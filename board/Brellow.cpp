@@ -168,6 +168,8 @@ void Brellow::init() {
     parts_ = std::make_shared<BoardParts>();
     BoardParts& parts = *parts_;
     parts.cells.resize(cells);
+    parts.origin = {f + cx, f + cy};
+    parts.pitch = d;
     // Room for the longest list of changes one hook makes (a whole path cleared).
     parts.effects.reserve(4 * cells + 32);
     std::vector<Object*> built(cells, nullptr);

@@ -5,11 +5,23 @@
 // append what changed, in order, to a list of plain records that the cell
 // component plays (fills, segments, pulses, sounds, haptics, the win).
 //
-// Sections: the state view, the effect records, the operations.
+// Sections: the state view, the effect records, the operations, the cells
+// of a pointer's segment.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // --- the state view -----------------------------------------------------------
+
+// A path the held stroke cut, as it was before the cut. It comes back when
+// the stroke has left every cell the cut freed; the release makes it final.
+struct PathCut {
+    int32_t color = 0;
+    std::vector<int32_t> cells;  // the path before the cut
+    size_t kept = 0;             // how many of them the cut left
+    bool linked = false;         // linked before the cut
+};
 
 // The fields of the game state the rules read and write. GameData holds them
 // among engine types, so the rules see them through references; a test binds
@@ -24,6 +36,7 @@ struct PathState {
     int32_t& lastty;
     bool& isHolding;
     bool& isWin;
+    std::vector<PathCut>& cuts;  // paths the held stroke cut, oldest first
     int32_t tipUsed;       // colours up to this one were drawn by hints: locked
     int32_t winLinkCount;  // linked pairs needed to win
     int32_t bsize;         // board side
@@ -34,6 +47,12 @@ struct PathCell {
     int32_t tx = 0;
     int32_t ty = 0;
     int32_t id = -1;  // tx + ty * bsize
+};
+
+// A point on the board in cell units: cell (x, y) covers [x, x + 1) × [y, y + 1).
+struct BoardPoint {
+    double x = 0;
+    double y = 0;
 };
 
 // --- the effect records ---------------------------------------------------------
@@ -82,9 +101,24 @@ bool isNeighbourOfHead(const PathState& s, PathCell c);
 
 // Pointer hooks of a cell. A colour id or cell index outside the arrays
 // throws std::out_of_range; what changed before stays changed and in `out`.
+// A hover that crosses into another colour's path cuts it and records the
+// cut in `cuts`; once the stroke holds none of the cells a cut freed and the
+// pointer is on none of them, that path comes back as it was (Fill and
+// ShowSegment per cell; a linked one links again with its haptic, LinkSound
+// and PairLinked), and the win is checked after it. The release drops the
+// records: the cuts stay.
 void press(PathState& s, PathCell c, PathEffects& out);
 void hover(PathState& s, PathCell c, PathEffects& out);
 void release(PathState& s);
+
+// A pointer sample at `to` after one at `from`. In the cell of the sample
+// before or a neighbour of it, it is one hover of its cell (none off the
+// board). Farther, it hovers every cell of the segment between them in turn
+// (segmentCells, keeping out of cells of other colours at corners), the
+// earlier sample's cell first; a cell whose hover cut another colour's path
+// there is hovered once more, so the stroke goes on into it as it would on
+// the pointer's next frame.
+void sample(PathState& s, BoardPoint from, BoardPoint to, PathEffects& out);
 
 // Steps of the hooks, also used by the component's operations of these names.
 void clearOldPath(PathState& s, int32_t color, PathEffects& out);
@@ -103,5 +137,21 @@ void checkWin(PathState& s, PathEffects& out);
 // colour is linked. A colour without a solution, or a cell off the board,
 // throws std::out_of_range.
 void drawHints(PathState& s, const std::vector<std::vector<PathCell>>& solutions, int32_t upTo, PathEffects& out);
+
+// --- the cells of a pointer's segment ---------------------------------------------
+
+// The cells of a bsize × bsize board that the segment from a to b passes
+// through, in order from a's cell to b's, each a neighbour of the one before.
+// Where it runs through a cell corner, or near one (the corner's column and
+// row lines both crossed within a tenth of a cell of it), it takes one of the
+// two side cells: one that `closed` does not name when it names the other;
+// else the one that puts a and b on the legs of the turn, as a finger moving
+// along a row or column keeps to its middle (x first when a is nearer its
+// row's middle line and b its column's than the other way round); else, only
+// through the corner itself, the one whose centre is nearer the segment, and
+// when both are as near the one along the longer axis (x when equal). Cells
+// off the board are left out; a point that is not finite gives no cells.
+std::vector<PathCell> segmentCells(BoardPoint a, BoardPoint b, int32_t bsize,
+                                   const std::function<bool(PathCell)>& closed = {});
 
 }  // namespace PathRules

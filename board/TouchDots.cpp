@@ -7,6 +7,7 @@
 #include "state/Flow.h"
 #include "state/GameData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -46,9 +47,14 @@ struct SoundGap {
     double ends = 0;
 };
 
-// The cell a stroke was pressed on; released goes to it.
+// The cell a stroke was pressed on (released goes to it), the paths it cut
+// and the pointer's last sample, in board units and on the screen.
 struct HeldStroke {
     uint64_t cell = 0;
+    std::vector<PathCut> cuts;
+    bool sampled = false;
+    BoardPoint last;
+    engine::Vec2 lastScreen;
 };
 
 bool soundGapOver(engine::Engine& e) {
@@ -132,11 +138,59 @@ void TouchDots::started() { id = tx + ty * GameData::bsize; }
 void TouchDots::pressed() {
     PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::press(s, here(), out); });
+    keepSample(pointerOnBoard(true));
 }
 
+// Each sample over a cell walks from the one before; a sample off the cells
+// is walked by the cell the stroke was pressed on (dragged).
 void TouchDots::hovered() {
+    BoardPoint to = pointerOnBoard(true);
+    HeldStroke& held = engine().service<HeldStroke>();
+    BoardPoint from = held.sampled ? held.last : to;
+    keepSample(to);
     PathState s = pathState(GameData::getInstance());
-    run([&](PathEffects& out) { PathRules::hover(s, here(), out); });
+    run([&](PathEffects& out) { PathRules::sample(s, from, to, out); });
+}
+
+void TouchDots::dragged() {
+    HeldStroke& held = engine().service<HeldStroke>();
+    if (!held.sampled || held.lastScreen == engine().pointer().screen) return;
+    BoardPoint from = held.last, to = pointerOnBoard(false);
+    keepSample(to);
+    PathState s = pathState(GameData::getInstance());
+    run([&](PathEffects& out) { PathRules::sample(s, from, to, out); });
+}
+
+BoardPoint TouchDots::pointerOnBoard(bool inThisCell) const {
+    BoardPoint centre{tx + 0.5, ty + 0.5};
+    const Object* parent = object().parent();
+    if (!board || !(board->pitch > 0) || !parent) return centre;
+    engine::Vec2 screen = engine().pointer().screen;
+    engine::Camera* cam = engine().mainCamera();
+    engine::Vec2 world = cam ? cam->screenToWorld({screen.x, screen.y, 0}).xy()
+                             : engine::Vec2{screen.x - engine().screenWidth() * 0.5f,
+                                            screen.y - engine().screenHeight() * 0.5f};
+    engine::Vec2 local = parent->worldMatrix().inverse().apply(world);
+    BoardPoint p{double(local.x - board->origin.x) / board->pitch + 0.5,
+                 double(local.y - board->origin.y) / board->pitch + 0.5};
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return centre;
+    // On a grid far finer than a pixel: a cell's centre is exactly its centre,
+    // so a stroke between diagonal cells meets the corner rule on every platform.
+    constexpr double kGrid = 1024;
+    p = {std::round(p.x * kGrid) / kGrid, std::round(p.y * kGrid) / kGrid};
+    if (inThisCell) {
+        // The cell the engine picked, whatever the rounding says.
+        p.x = std::clamp(p.x, double(tx), tx + 1 - 1 / kGrid);
+        p.y = std::clamp(p.y, double(ty), ty + 1 - 1 / kGrid);
+    }
+    return p;
+}
+
+void TouchDots::keepSample(BoardPoint at) {
+    HeldStroke& held = engine().service<HeldStroke>();
+    held.sampled = true;
+    held.last = at;
+    held.lastScreen = engine().pointer().screen;
 }
 
 void TouchDots::released() {
@@ -205,7 +259,7 @@ void TouchDots::play(const PathEffects& effects) {
             case PathEffect::ShowSegment: showLinkSegment(fx.cell, fx.value, fx.color); break;
             case PathEffect::HideSegments: hideLinkSegments(fx.cell, colorOf(g, 0)); break;
             case PathEffect::ClearCell: clearCellSprite(fx.cell); break;
-            case PathEffect::StrokeCell: tintStrokeCell(fx.color); break;
+            case PathEffect::StrokeCell: tintStrokeCell(fx.cell, fx.color); break;
             case PathEffect::PairLinked: pulseDot(fx.cell); break;
             case PathEffect::Held: holdStroke(engine(), componentId()); break;
             case PathEffect::Won: announceWin(); break;
@@ -222,9 +276,11 @@ void TouchDots::playAddSound() {
     startRoutine(sfxGap());
 }
 
-void TouchDots::tintStrokeCell(int32_t colorId) {
+void TouchDots::tintStrokeCell(int32_t cell, int32_t colorId) {
     if (!colorPath) return;
-    if (auto* sr = object().get<SpriteRenderer>()) {
+    CellParts* p = parts(cell);
+    Object* o = p ? findable(p->cell) : &object();
+    if (auto* sr = o ? o->get<SpriteRenderer>() : nullptr) {
         Color c = colorOf(GameData::getInstance(), colorId);
         sr->color = {c.r, c.g, c.b, 0.5f};
     }
@@ -342,8 +398,9 @@ void TouchDots::playWinConfettiPS() {
 }
 
 PathState TouchDots::pathState(GameData& g) {
-    return {g.paths,   g.ColorData, g.DotColorData, g.linkedLines, g.pickColor,      g.lasttx,
-            g.lastty,  g.isHolding, g.isWin,        g.tipUsed,     g.winLinkCount, GameData::bsize};
+    std::vector<PathCut>& cuts = engine::Engine::current().service<HeldStroke>().cuts;
+    return {g.paths,  g.ColorData, g.DotColorData, g.linkedLines, g.pickColor,    g.lasttx,         g.lastty,
+            g.isHolding, g.isWin,  cuts,           g.tipUsed,     g.winLinkCount, GameData::bsize};
 }
 
 TouchDots::SoundGapFlag::operator bool() const { return engine::Engine::current().service<SoundGap>().canPlay; }

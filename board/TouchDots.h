@@ -2,7 +2,9 @@
 // The input component of one board cell. Its pointer hooks ask the path
 // rules (board/PathRules.h) how a press or a move changes the paths
 // (GameData::paths, ColorData, linkedLines) and play what changed: fills,
-// link segments, the pair-linked pulse, sounds, haptics and the win.
+// link segments, the pair-linked pulse, sounds, haptics and the win. Each
+// pointer sample is a step of the rules from the sample before
+// (PathRules::sample), so a fast stroke fills the cells it passes over.
 #include "board/PathRules.h"
 #include "engine/Engine.h"
 
@@ -36,6 +38,7 @@ public:
     void started() override;
     void pressed() override;
     void hovered() override;
+    void dragged() override;
     void released() override;
     void destroyed() override;
     // "playWinConfettiPS", the delayed call after a win.
@@ -61,6 +64,9 @@ public:
 
 private:
     PathCell here() const { return {tx, ty, id}; }
+    // The pointer in board units; inThisCell keeps it within this cell.
+    BoardPoint pointerOnBoard(bool inThisCell) const;
+    void keepSample(BoardPoint at);
     // Runs a rule into the board's effect list and plays what it changed.
     template <class Rule>
     void run(Rule&& rule);
@@ -73,7 +79,7 @@ private:
     void hideLinkSegments(int32_t cell, const engine::Color& clear);
     void clearCellSprite(int32_t cell);
     void pulseDot(int32_t cell);
-    void tintStrokeCell(int32_t colorId);
+    void tintStrokeCell(int32_t cell, int32_t colorId);
     void playAddSound();
     void announceWin();
 };

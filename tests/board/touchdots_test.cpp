@@ -4,6 +4,7 @@
 
 using engine::Color;
 using engine::Object;
+using engine::Vec2;
 using engine::Vec3;
 using V = std::vector<int>;
 
@@ -117,6 +118,67 @@ TEST_F(StrokeTest, CrossingAnotherPathPlaysUnlinkAndRecoloursTheCellItTakes) {
     EXPECT_FLOAT_EQ(fillScale(3, 2), 0.0f);
     EXPECT_FLOAT_EQ(fillScale(1, 2), 1.4f);
     EXPECT_EQ(colorOf(fill(1, 2)), look::colorLook(1).fill);
+}
+
+TEST_F(StrokeTest, AFarSampleFillsTheCellsBetweenWithTheirSegments) {
+    press(0, 0);
+    drag(0, 1);
+    drag(3, 1);  // two cells skipped
+    ASSERT_EQ(path(1), (V{0, id(0, 1), id(1, 1), id(2, 1), id(3, 1)}));
+    wait(0.25f);
+    for (int x = 0; x < 3; ++x) {
+        Object& seg = segment("Line_Right_", x, 1);
+        EXPECT_EQ(colorOf(seg), gd().colors[1]);
+        EXPECT_EQ(seg.localScale, cell(x, 1).localScale);
+    }
+    for (int x = 0; x < 4; ++x) EXPECT_FLOAT_EQ(fillScale(x, 1), 1.4f);
+
+    // A sample off the board, past the right edge: the walk fills up to it.
+    Vec2 a = screenOf(cell(0, 1)), b = screenOf(cell(1, 1));
+    e.pointerMove({a.x + (b.x - a.x) * 6.5f, a.y});
+    e.frame(kDt);
+    EXPECT_EQ(path(1), (V{0, id(0, 1), id(1, 1), id(2, 1), id(3, 1), id(4, 1)}));
+    EXPECT_EQ(colorOf(segment("Line_Right_", 3, 1)), gd().colors[1]);
+}
+
+TEST_F(StrokeTest, BackingOutOfACutPathRedrawsItAndPulsesItsDotsWhenItWasLinked) {
+    stroke({{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}});
+    auto& burst = child(dotOf(4, 2), "Burst").require<engine::ParticleSystem>();
+    int pulses = burst.playCount;
+    press(0, 0);
+    drag(1, 0);
+    drag(1, 1);
+    drag(1, 2);    // cuts pair 2 down to (0,2)
+    e.frame(kDt);  // and takes (1,2)
+    ASSERT_EQ(path(2), V{id(0, 2)});
+    wait(0.3f);
+    mark();
+    drag(1, 1);  // out again
+    EXPECT_EQ(path(1), (V{0, 1, id(1, 1)}));
+    EXPECT_EQ(path(2), (V{id(0, 2), id(1, 2), id(2, 2), id(3, 2), id(4, 2)}));
+    EXPECT_EQ(gd().linkedLines[2], 1);
+    EXPECT_EQ(countSound("link"), 1);
+    EXPECT_EQ(burst.playCount, pulses + 1);
+    wait(0.3f);
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_FLOAT_EQ(fillScale(x, 2), 1.4f);
+        EXPECT_EQ(colorOf(fill(x, 2)), look::colorLook(2).fill);
+    }
+    for (int x = 0; x < 4; ++x) {
+        Object& seg = segment("Line_Right_", x, 2);
+        EXPECT_EQ(colorOf(seg), gd().colors[2]);
+        EXPECT_EQ(seg.localScale, cell(x, 2).localScale);
+    }
+    EXPECT_EQ(colorOf(segment("Line_Up_", 1, 1)), Color::clear());  // the stroke's, towards (1,2)
+    EXPECT_EQ(colorOf(segment("Line_Up_", 1, 0)), gd().colors[1]);
+
+    // Released while cut: it stays cut.
+    drag(1, 2);
+    e.frame(kDt);
+    release();
+    press(1, 2);
+    drag(1, 1);
+    EXPECT_EQ(path(2), V{id(0, 2)});
 }
 
 TEST_F(StrokeTest, TheSoundGapLetsOneAddSoundPlayPerFifthOfASecond) {

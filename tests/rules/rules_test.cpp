@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,8 +33,10 @@ struct Board {
     std::vector<int32_t> ColorData, DotColorData, linkedLines;
     int32_t pickColor = -1, lasttx = -1, lastty = -1;
     bool isHolding = false, isWin = false;
+    std::vector<PathCut> cuts;
     int32_t tipUsed = 0, winLinkCount = 0;
-    PathCell over;  // the cell under the pointer
+    PathCell over;     // the cell under the pointer; id -1 off the board
+    BoardPoint point;  // the pointer's last sample
     std::vector<std::string> moves;  // the changes of each move, formatted
 
     explicit Board(const Level& l) : n(l.n) {
@@ -49,13 +52,14 @@ struct Board {
     }
     PathState view() {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx,
-                lastty, isHolding, isWin, tipUsed, winLinkCount, n};
+                lastty, isHolding, isWin, cuts, tipUsed, winLinkCount, n};
     }
     PathCell at(int x, int y) const { return {x, y, x + y * n}; }
 
-    // One move per ';': "press x y", "drag x y", "frame", "release", "lock c".
-    // Like the engine's frame, a press and a release are followed by the
-    // hover of the cell under the pointer.
+    // One move per ';': "press x y", "drag x y" (a sample on the cell's
+    // centre), "to x y" (a sample at that board point, maybe off the board),
+    // "frame", "release", "lock c". Like the engine's frame, a press and a
+    // release are followed by the hover of the cell under the pointer.
     void play(const std::string& script) {
         std::istringstream lines(script);
         std::string line;
@@ -65,17 +69,27 @@ struct Board {
             if (!(w >> op)) continue;
             PathEffects out;
             PathState s = view();
-            int x = 0, y = 0;
-            if (op == "press" || op == "drag") {
+            double x = 0, y = 0;
+            auto hoverOver = [&] {
+                if (over.id >= 0) PathRules::hover(s, over, out);
+            };
+            if (op == "press" || op == "drag" || op == "to") {
                 ASSERT_TRUE(w >> x >> y) << line;
-                over = at(x, y);
-                if (op == "press") PathRules::press(s, over, out);
-                PathRules::hover(s, over, out);
+                BoardPoint to = op == "to" ? BoardPoint{x, y} : BoardPoint{x + 0.5, y + 0.5};
+                int cx = int(std::floor(to.x)), cy = int(std::floor(to.y));
+                over = cx >= 0 && cy >= 0 && cx < n && cy < n ? at(cx, cy) : PathCell{cx, cy, -1};
+                if (op == "press") {
+                    PathRules::press(s, over, out);
+                    hoverOver();
+                } else {
+                    PathRules::sample(s, point, to, out);
+                }
+                point = to;
             } else if (op == "frame") {
-                PathRules::hover(s, over, out);
+                hoverOver();
             } else if (op == "release") {
                 PathRules::release(s);
-                PathRules::hover(s, over, out);
+                hoverOver();
             } else if (op == "lock") {
                 ASSERT_TRUE(w >> tipUsed) << line;
                 continue;
@@ -196,8 +210,36 @@ const Case kCases[] = {
      "idle pick0 @4,0",
      "d h4 fill0:1 fill1:1 fill2:1 fill3:1 fill4:1 seg3R:1 stroke4:1 h0 link pulse0 pulse4 | - | - | -"},
 
-    {"a diagonal cell or one two away adds nothing", &kFive, "press 0 0", "drag 1 1; drag 2 0; drag 1 0", "1:0,1", "",
-     "held pick1 @1,0", "- | - | d h4 fill0:1 fill1:1 seg0R:1 stroke1:1"},
+    // Samples farther than a neighbour: every cell of the segment is a hover.
+    {"a sample two cells on fills the cell between", &kFive, "press 0 0", "drag 2 0", "1:0,1,2", "",
+     "held pick1 @2,0",
+     "d h4 fill0:1 fill1:1 seg0R:1 stroke1:1 d h4 fill0:1 fill1:1 fill2:1 seg1R:1 stroke2:1"},
+
+    {"a diagonal sample goes through the side cell along x", &kFive, "press 0 0", "drag 1 1", "1:0,1,6", "",
+     "held pick1 @1,1",
+     "d h4 fill0:1 fill1:1 seg0R:1 stroke1:1 d h4 fill0:1 fill1:1 fill6:1 seg1U:1 stroke6:1"},
+
+    {"a far sample back over the own path steps back cell by cell", &kFive, "press 0 0; drag 1 0; drag 2 0; drag 3 0",
+     "drag 0 0", "1:0", "", "held pick1 @0,0",
+     "hide3 h2 unfill3 hide2 hide2 h2 unfill2 hide1 hide1 h2 unfill1 hide0"},
+
+    {"a far sample stops at a dot in its way; the cells past it are not neighbours of the head", &kFive,
+     "press 4 0", "drag 4 3; drag 4 4", "1:4,9", "", "held pick1 @4,1",
+     "d h4 fill4:1 fill9:1 seg4U:1 stroke9:1 | -"},
+
+    {"a sample off the board fills up to the edge; back on the board it goes on only next to the head", &kFive,
+     "press 0 0; drag 1 0", "to 3.5 -0.5; to 6.5 -0.5; to 6.5 1.5; to 3.5 1.5; to 2.5 1.5", "1:0,1,2,7", "",
+     "held pick1 @2,1",
+     "d h4 fill0:1 fill1:1 fill2:1 seg1R:1 stroke2:1 | - | - | - | "
+     "d h4 fill0:1 fill1:1 fill2:1 fill7:1 seg2U:1 stroke7:1"},
+
+    {"a far sample across another path cuts it and goes on through the cut cell", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 0; drag 1 0", "drag 1 3", "1:0,1,6,11,16 | 2:10", "",
+     "held pick1 @1,3",
+     "d h4 fill0:1 fill1:1 fill6:1 seg1U:1 stroke6:1 "
+     "unlink hide13 h2 unfill13 hide12 hide12 h2 unfill12 hide11 hide11 h2 unfill11 hide10 "
+     "d h4 fill0:1 fill1:1 fill6:1 fill11:1 seg6U:1 stroke11:1 "
+     "d h4 fill0:1 fill1:1 fill6:1 fill11:1 fill16:1 seg11U:1 stroke16:1"},
 
     {"stepping back onto an older cell next to the head removes all after it in one frame", &kFive,
      "press 0 0; drag 1 0; drag 2 0; drag 2 1; drag 1 1", "drag 1 0; drag 0 0; drag 0 1", "1:0,5", "",
@@ -230,6 +272,37 @@ const Case kCases[] = {
      "1:0,1,6,11 | 2:10", "", "held pick1 @1,2",
      "unlink hide13 h2 unfill13 hide12 hide12 h2 unfill12 hide11 hide11 h2 unfill11 hide10 | "
      "d h4 fill0:1 fill1:1 fill6:1 fill11:1 seg6U:1 stroke11:1"},
+
+    // A cut path comes back when the stroke backs out of it before the release.
+    {"backing out of a cut path brings it back as it was", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 0; drag 1 0; drag 1 1; drag 1 2; frame", "drag 1 1",
+     "1:0,1,6 | 2:10,11,12,13", "", "held pick1 @1,1",
+     "hide11 h2 unfill11 hide6 fill11:2 seg10R:2 fill12:2 seg11R:2 fill13:2 seg12R:2"},
+
+    {"a cut the stroke never took comes back when the pointer leaves it", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 0; drag 1 0; drag 1 1; drag 1 2",
+     "drag 1 1", "1:0,1,6 | 2:10,11,12,13", "", "held pick1 @1,1",
+     "fill11:2 seg10R:2 fill12:2 seg11R:2 fill13:2 seg12R:2"},
+
+    {"a cut is final at the release", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 0; drag 1 0; drag 1 1; drag 1 2; frame",
+     "release; press 1 2; drag 1 1", "1:0,1,6 | 2:10", "", "held pick1 @1,1", "- | held11 | hide11 h2 unfill11 hide6"},
+
+    {"two paths cut in one stroke come back one by one; the linked one links again with its sound and pulse",
+     &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 4; drag 1 4; drag 2 4; release; "
+     "press 0 0; drag 1 0; drag 1 1; drag 1 2; frame; drag 1 3; drag 1 4; frame",
+     "drag 1 3; drag 1 1", "1:0,1,6 | 2:10,11,12,13 | 3:20,21,22", "3", "held pick1 @1,1",
+     "hide21 h2 unfill21 hide16 fill21:3 seg20R:3 fill22:3 seg21R:3 h0 link pulse20 pulse22 | "
+     "hide16 h2 unfill16 hide11 hide11 h2 unfill11 hide6 fill11:2 seg10R:2 fill12:2 seg11R:2 fill13:2 seg12R:2"},
+
+    {"a linked pair that comes back as the stroke links its own pair wins the board", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; drag 3 1; drag 4 1; drag 4 2; release; "
+     "press 0 4; drag 1 4; drag 2 4; release; press 0 0; drag 1 0; drag 2 0; drag 3 0",
+     "drag 3 1; drag 4 1; drag 4 0", "1:0,1,2,3,4 | 2:10,11,12,13,8,9,14 | 3:20,21,22", "1 2 3", "won pick0 @4,0",
+     "unlink hide14 h2 unfill14 hide9 hide9 h2 unfill9 hide8 hide8 h2 unfill8 hide13 | - | "
+     "d h4 fill0:1 fill1:1 fill2:1 fill3:1 fill4:1 seg3R:1 stroke4:1 h0 link pulse0 pulse4 "
+     "fill8:2 seg13D:2 fill9:2 seg8R:2 fill14:2 seg9U:2 h0 link pulse10 pulse14 won"},
 
     {"a path is never cut at a dot; unlink plays on every frame next to it", &kFive,
      "press 0 2; drag 1 2; release; press 0 0; drag 0 1", "frame; drag 0 2; frame", "1:0,5 | 2:10,11", "",
@@ -268,6 +341,58 @@ TEST(PathRules, MovesOnATableOfBoards) {
         EXPECT_EQ(b.linkedText(), c.linked);
         EXPECT_EQ(b.strokeText(), c.stroke);
         EXPECT_EQ(b.effectsText(), c.effects);
+    }
+}
+
+// --- the cells of a segment ------------------------------------------------------
+
+TEST(PathRules, SegmentCellsWalkEveryCellCrossedInOrder) {
+    const double nan = std::nan("");
+    struct SegmentCase {
+        const char* name;
+        BoardPoint a, b;
+        const char* cells;  // "x,y" each
+        int closed = -1;    // a cell the walk is to keep out of
+    };
+    const SegmentCase cases[] = {
+        {"one point", {1.2, 1.7}, {1.2, 1.7}, "1,1"},
+        {"horizontal", {0.5, 0.5}, {3.5, 0.5}, "0,0 1,0 2,0 3,0"},
+        {"vertical, downwards", {2.5, 3.5}, {2.5, 0.5}, "2,3 2,2 2,1 2,0"},
+        {"shallow", {0.5, 0.5}, {4.5, 1.5}, "0,0 1,0 2,0 2,1 3,1 4,1"},
+        {"steep, reversed", {1.5, 4.5}, {0.5, 0.5}, "1,4 1,3 1,2 0,2 0,1 0,0"},
+        {"exact diagonal: the side cell along x", {0.5, 0.5}, {2.5, 2.5}, "0,0 1,0 1,1 2,1 2,2"},
+        {"exact diagonal, reversed", {2.5, 2.5}, {0.5, 0.5}, "2,2 1,2 1,1 0,1 0,0"},
+        {"exact diagonal up and left", {2.5, 0.5}, {0.5, 2.5}, "2,0 1,0 1,1 0,1 0,2"},
+        {"steep through a corner: the side cell along y", {0.5, 0.5}, {1.5, 3.5}, "0,0 0,1 0,2 1,2 1,3"},
+        {"through a corner: where a and b lie in their cells decides", {0.5, 0.75}, {1.125, 1.0625}, "0,0 0,1 1,1"},
+        {"near a corner, not through it", {0.5, 0.5}, {1.5, 1.4}, "0,0 1,0 1,1"},
+        {"from a cell's edge", {2.0, 0.5}, {0.5, 0.5}, "2,0 1,0 0,0"},
+        {"leaving the board", {3.5, 2.5}, {7.5, 2.5}, "3,2 4,2"},
+        {"entering the board", {-2.5, 0.5}, {1.5, 0.5}, "0,0 1,0"},
+        {"entering across a corner", {-1.5, 6.5}, {1.5, 3.5}, "0,4 1,4 1,3"},
+        {"past the board", {-1.0, -0.5}, {6.0, -0.5}, ""},
+        {"from far off", {-1e9, 2.5}, {1.5, 2.5}, "0,2 1,2"},
+        {"not a number", {nan, 0.5}, {1.5, 0.5}, ""},
+        // Near a corner: a and b on the middle lines of the turn's legs.
+        {"near a corner, along a's row first", {1.5, 0.5}, {2.5, 1.5625}, "1,0 2,0 2,1"},
+        {"near a corner, along a's column first", {1.5, 0.4375}, {2.5625, 1.5}, "1,0 1,1 2,1"},
+        {"near a corner, out of a closed cell", {1.5, 0.5}, {2.5, 1.5625}, "1,0 1,1 2,1", 2},
+        {"through a corner, out of a closed cell", {0.5, 0.5}, {2.5, 2.5}, "0,0 0,1 1,1 2,1 2,2", 1},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got;
+        std::vector<PathCell> cells =
+            PathRules::segmentCells(c.a, c.b, 5, [&](PathCell v) { return v.id == c.closed; });
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const PathCell& v = cells[i];
+            got += (i ? " " : "") + std::to_string(v.tx) + "," + std::to_string(v.ty);
+            EXPECT_EQ(v.id, v.tx + 5 * v.ty);
+            if (i) {
+                EXPECT_EQ(std::abs(v.tx - cells[i - 1].tx) + std::abs(v.ty - cells[i - 1].ty), 1) << got;
+            }
+        }
+        EXPECT_EQ(got, c.cells);
     }
 }
 

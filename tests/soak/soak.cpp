@@ -136,8 +136,10 @@ struct RulesBoard {
     std::vector<int32_t> ColorData, DotColorData, linkedLines;
     int32_t pickColor = -1, lasttx = -1, lastty = -1;
     bool isHolding = false, isWin = false;
+    std::vector<PathCut> cuts;
     int32_t tipUsed = 0;
     PathCell over;
+    BoardPoint point;  // the pointer's last sample
 
     explicit RulesBoard(const lv::Level& l) : level(l), n(l.size) {
         DotColorData.assign(size_t(n * n), 0);
@@ -154,7 +156,7 @@ struct RulesBoard {
     }
     PathState state() {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx, lastty, isHolding, isWin,
-                tipUsed, int32_t(level.paths.size()), n};
+                cuts, tipUsed, int32_t(level.paths.size()), n};
     }
     PathView view() const {
         return {paths, ColorData, DotColorData, linkedLines, pickColor, lasttx, lastty, isHolding, isWin, tipUsed, n};
@@ -211,16 +213,25 @@ public:
                     PathCell c = rng_() % 50 == 0 ? PathCell{-1, -1, b.n * b.n + int32_t(rng_() % 3)}
                                                   : b.cell(pickCell(rng_, sl.level, head, b.over.id));
                     b.over = c;
+                    b.point = {c.tx + 0.5, c.ty + 0.5};
                     PathRules::press(s, c, out);
                     PathRules::hover(s, c, out);
                     what += " " + std::to_string(c.id);
                     break;
                 }
-                case Move::Drag:
-                    b.over = b.cell(pickCell(rng_, sl.level, head, b.over.id));
-                    PathRules::hover(s, b.over, out);
-                    what += " " + std::to_string(b.over.id);
+                case Move::Drag: {
+                    // A sample anywhere in the cell, now and then off the board.
+                    PathCell c = b.cell(pickCell(rng_, sl.level, head, b.over.id));
+                    auto within = [&] { return double(rng_() % 1024) / 1024; };
+                    BoardPoint to{c.tx + within(), c.ty + within()};
+                    if (rng_() % 20 == 0) to = {-2 + (b.n + 4) * within(), rng_() % 2 ? -1.5 : b.n + 0.5};
+                    PathRules::sample(s, b.point, to, out);
+                    b.point = to;
+                    bool on = to.x >= 0 && to.y >= 0 && to.x < b.n && to.y < b.n;
+                    b.over = on ? b.cell(int32_t(to.x) + int32_t(to.y) * b.n) : PathCell{-1, -1, -1};
+                    what += " " + std::to_string(to.x) + "," + std::to_string(to.y);
                     break;
+                }
                 case Move::Frame: PathRules::hover(s, b.over, out); break;
                 case Move::Release:
                     PathRules::release(s);

@@ -217,38 +217,53 @@ async function main() {
     throw new Error(`level ${d} ${n} was not built`);
   };
 
-  await test('a fast swipe (2,500 px/s, a sample every 8 ms) links every pair of a 15x15 solution', async () => {
-    const { context, page, errors } = await openPage(browser, gameUrl, phone);
-    const board = await playLevel(page, 4, 34);  // the first 15 x 15 expert level
-    check(board.size === 15 && board.pairs === board.solution.length, `board ${board.size}, ${board.pairs} pairs`);
-    await page.waitForTimeout(600);  // the dots pop in
-    const dpr = phone.deviceScaleFactor;
-    const centre = (x, y) => board.cells[y * board.size + x].map((v) => v / dpr);
-    const cdp = await context.newCDPSession(page);
-    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p[0], y: p[1] }] : [] });
-    for (const path of board.solution) {
-      const corners = [];
-      for (let i = 0; i < path.length; i += 2) corners.push(centre(path[i], path[i + 1]));
-      const samples = along(corners, 2500 * 0.008);  // 2,500 px/s, 8 ms apart
-      await touch('touchStart', corners[0]);
-      // Sent on an 8 ms clock, not one at a time: the browser coalesces
-      // what arrives within one of its 60 Hz frames.
-      const t0 = performance.now(), sent = [];
-      for (let i = 0; i < samples.length; i++) {
-        const wait = t0 + 8 * (i + 1) - performance.now();
-        if (wait > 0) await new Promise((r) => setTimeout(r, wait));
-        sent.push(touch('touchMove', samples[i]));
+  // The first 15 x 15 expert level's stored solution swiped pair by pair at
+  // `speed` CSS px/s with a touch sample every `every` ms; at 3,000 px/s and
+  // 60 samples a second each sample lands about two cells past the last.
+  const swipes = [
+    ['2,500 px/s, a sample every 8 ms', 2500, 8],
+    ['3,000 px/s, 60 samples a second', 3000, 1000 / 60],
+    ['6,000 px/s, 120 samples a second', 6000, 1000 / 120],
+  ];
+  for (const [what, speed, every] of swipes) {
+    await test(`a fast swipe (${what}) links every pair of a 15x15 solution`, async () => {
+      const { context, page, errors } = await openPage(browser, gameUrl, phone);
+      const board = await playLevel(page, 4, 34);
+      check(board.size === 15 && board.pairs === board.solution.length, `board ${board.size}, ${board.pairs} pairs`);
+      await page.waitForTimeout(600);  // the dots pop in
+      const dpr = phone.deviceScaleFactor;
+      const centre = (x, y) => board.cells[y * board.size + x].map((v) => v / dpr);
+      const pitch = Math.hypot(...[0, 1].map((k) => centre(1, 0)[k] - centre(0, 0)[k]));
+      const cdp = await context.newCDPSession(page);
+      const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p[0], y: p[1] }] : [] });
+      let count = 0;
+      for (const path of board.solution) {
+        const corners = [];
+        for (let i = 0; i < path.length; i += 2) corners.push(centre(path[i], path[i + 1]));
+        const samples = along(corners, speed * every / 1000);
+        count += samples.length;
+        await touch('touchStart', corners[0]);
+        // Sent on a clock, not one at a time: the browser coalesces what
+        // arrives within one of its 60 Hz frames.
+        const t0 = performance.now(), sent = [];
+        for (let i = 0; i < samples.length; i++) {
+          const wait = t0 + every * (i + 1) - performance.now();
+          if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+          sent.push(touch('touchMove', samples[i]));
+        }
+        await Promise.all(sent);
+        await touch('touchEnd');
+        await page.waitForTimeout(40);
       }
-      await Promise.all(sent);
-      await touch('touchEnd');
-      await page.waitForTimeout(40);
-    }
-    await page.waitForTimeout(100);
-    const after = await page.evaluate(() => Module.brellowsTest.board());
-    check(after.linked === after.pairs, `${after.linked} of ${after.pairs} pairs linked`);
-    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
-    await context.close();
-  });
+      await page.waitForTimeout(100);
+      const after = await page.evaluate(() => Module.brellowsTest.board());
+      console.log(`     ${count} samples, ${(speed * every / 1000 / pitch).toFixed(2)} cells apart; ` +
+                  `${after.linked} of ${after.pairs} pairs linked`);
+      check(after.linked === after.pairs, `${after.linked} of ${after.pairs} pairs linked`);
+      check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+      await context.close();
+    });
+  }
 
   await test('rotations and resizes re-fit the game screen and a stroke in progress goes on', async () => {
     const { context, page, errors } = await openPage(browser, gameUrl, { viewport: { width: 412, height: 915 } });
