@@ -473,7 +473,13 @@ async function main() {
                                                isMobile: true, hasTouch: true, serviceWorkers: 'block' });
     const page = await context.newPage();
     const errors = [];
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    // The page before the game is no page of ours: a browser asks for its
+    // favicon, which the site does not have.
+    const missing = [];
+    page.on('response', (r) => { if (r.status() === 404 && !r.url().endsWith('/favicon.ico')) missing.push(r.url()); });
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !(m.text().includes('status of 404') && missing.length === 0)) errors.push(m.text());
+    });
     page.on('pageerror', (e) => errors.push(String(e)));
     const before = `${gameUrl}manifest.webmanifest`;
     await page.goto(before);
