@@ -190,6 +190,14 @@ void LevelMenu::localizeUI() {
             for (int32_t s : g.levelStates[d]) done += s == 1;
         t->text = std::to_string(done) + " / " + std::to_string(GameData::totalLevel[d]);
     }
+    for (size_t d = 0; d < starLabels.size(); ++d) {
+        engine::Text* t = starLabels[d].get();
+        if (!t) continue;
+        int stars = 0;
+        if (d < g.levelStars.size())
+            for (int32_t s : g.levelStars[d]) stars += s == 1;
+        t->text = std::to_string(stars);
+    }
 }
 
 void LevelMenu::refreshTitle() {
@@ -284,6 +292,8 @@ void LevelMenu::refreshView() {
         Object& grid = *btnParent;
         b->setParent(&grid);
         const bool completed = d < g.levelStates.size() && i < g.levelStates[d].size() && g.levelStates[d][i] == 1;
+        const bool starred = d < g.levelStars.size() && i < g.levelStars[d].size() && g.levelStars[d][i] == 1;
+        if (Object* star = b->child("star")) star->setActive(starred && !(enableLock && n > pass));
         engine::Color tint = completed ? kCompleted : kOpen;
         if (n == pass) tint = engine::Color::white();
         b->require<engine::SpriteRenderer>().color = tint;

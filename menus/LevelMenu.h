@@ -29,6 +29,8 @@ public:
     // Progress captions of the difficulty buttons ("12 / 100"), easy first;
     // optional, refreshed with the captions.
     std::array<engine::ComponentRef<engine::Text>, 5> progressLabels{};
+    // Stars won of each difficulty ("3"), easy first; optional.
+    std::array<engine::ComponentRef<engine::Text>, 5> starLabels{};
     // Board-size captions of the difficulty buttons ("5×5 – 7×7"), easy
     // first; optional, filled from the level assets when the menu starts.
     std::array<engine::ComponentRef<engine::Text>, 5> sizeLabels{};

@@ -293,8 +293,17 @@ Object& buildWinPanel(Engine& e, Object& screen) {
     title.localPosition = {0, 190, 0};
     wp.completeTitle = title;
     Object& name = label(body, "levelName", "", 44, kSecondaryText, o).object();
-    name.localPosition = {0, 80, 0};
+    name.localPosition = {0, 100, 0};
     wp.levelName = name;
+    // Whether the board was filled, and the star of a perfect win.
+    Object& filled = label(body, "filledLine", "", 36, kSecondaryText, o).object();
+    filled.localPosition = {0, 40, 0};
+    wp.filledLine = filled;
+    Object& star = e.create("winStar", &body);
+    star.localPosition = {0, 280, 0};
+    sprite(e, star, art::icon(art::Icon::Star), Color::hex(kAccent), o, {96, 96});
+    star.setActive(false);
+    wp.star = star;
     // A row of the palette's dots, linked: the board's look in small.
     for (int k = 0; k < 5; ++k) {
         Object& dot = e.create("Dot", &body);

@@ -47,6 +47,11 @@ Object& levelButtonTemplate(Engine& e, Object& grid) {
     Object& lock = icon(b, art::Icon::Lock, 80, kText, kOrder + 1);
     lock.setName("lock");
     lock.require<engine::SpriteRenderer>().color = Color(1, 1, 1, 0.75f);
+    // A level won perfectly wears a star in its corner.
+    Object& star = icon(b, art::Icon::Star, 52, kAccent, kOrder + 2);
+    star.setName("star");
+    star.localPosition = {kButton / 2 - 24, kButton / 2 - 24, 0};
+    star.setActive(false);
     b.setActive(false);
     return b;
 }
@@ -97,8 +102,14 @@ void buildLevelMenuScene(Engine& e) {
         lm.sizeLabels[d] = &sizes;
         engine::Text& progress = label(b, "Progress", "", kBody, kSecondaryText, kOrder + 1);
         progress.align = engine::Align::Right;
-        progress.object().localPosition = {390, 0, 0};
+        progress.object().localPosition = {390, 22, 0};
         lm.progressLabels[d] = &progress;
+        // Stars won, under the levels won.
+        engine::Text& stars = label(b, "Stars", "", kSmall, kSecondaryText, kOrder + 1);
+        stars.align = engine::Align::Right;
+        stars.object().localPosition = {350, -38, 0};
+        lm.starLabels[d] = &stars;
+        icon(b, art::Icon::Star, 34, kAccent, kOrder + 1).localPosition = {376, -38, 0};
         *buttons[d] = b;
     }
 

@@ -39,7 +39,7 @@ int32_t lastLevel() {
 }  // namespace
 
 void WinPanel::remap(const engine::CloneMap& m) {
-    for (engine::Ref* r : {&completeTitle, &btnBack, &btnConti, &levelName}) m.fix(*r);
+    for (engine::Ref* r : {&completeTitle, &btnBack, &btnConti, &levelName, &filledLine, &star}) m.fix(*r);
 }
 
 void WinPanel::shown() {
@@ -61,6 +61,13 @@ void WinPanel::shown() {
     labelIn(back).text = Localization::Get("btnBack");
     if (Object* name = levelName.get())
         labelIn(*name).text = levelTitle(GameData::difficulty, g.cLevel);
+    if (Object* line = filledLine.get()) {
+        bool filled = !g.ColorData.empty();
+        for (size_t i = 0; i < g.ColorData.size() && filled; ++i)
+            filled = g.ColorData[i] != 0 || (i < g.DotColorData.size() && g.DotColorData[i] != 0);
+        labelIn(*line).text = Localization::Get(filled ? "boardFilled" : "boardNotFilled");
+    }
+    if (Object* s = star.get()) s->setActive(g.winPerfect);
 }
 
 void WinPanel::showHidePanel() {

@@ -13,6 +13,8 @@ public:
     engine::Ref btnBack;        // shown after the last level of a difficulty
     engine::Ref btnConti;       // shown while a next level exists
     engine::Ref levelName;      // optional: the level's name under the title
+    engine::Ref filledLine;     // optional: whether every cell was filled
+    engine::Ref star;           // optional: shown for a perfect win
     bool isShowed = false;      // fully open
     bool canShow = true;        // no animation runs
 

@@ -11,6 +11,7 @@ namespace session {
 
 std::string keys::brellow(int32_t d, int32_t n) { return "brellow_" + std::to_string(d) + "_" + std::to_string(n); }
 std::string keys::levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
+std::string keys::star(int32_t d, int32_t n) { return "star_" + std::to_string(d) + "_" + std::to_string(n); }
 
 namespace {
 
@@ -610,6 +611,7 @@ void Session::won(Progress& p, double now, Effects& out) {
     // Kept the moment it is won: quitting during the wait or at the rate
     // prompt loses nothing.
     recordCompletion(p, out);
+    recordStar(p, out);
     recordContinue(p, out);
     if (screen_ != Screen::Game) {
         // Won on a board that is leaving: nothing opens.
@@ -664,6 +666,16 @@ void Session::recordCompletion(Progress& p, Effects& out) const {
         p.levelPass[size_t(d)] = n + 1;
     }
     if (present(Screen::LevelMenu)) onScreen(out, Effect::ShowProgress, Screen::LevelMenu);
+}
+
+void Session::recordStar(Progress& p, Effects& out) const {
+    p.winPerfect = p.moves == p.pairs && p.tipUsed == 0 && p.filled;
+    const int32_t d = p.difficulty, n = p.cLevel;
+    if (!p.winPerfect || !validDifficulty(d) || size_t(d) >= p.levelStars.size() || n < 0 ||
+        size_t(n) >= p.levelStars[size_t(d)].size())
+        return;
+    p.levelStars[size_t(d)][size_t(n)] = 1;
+    saveInt(out, keys::star(d, n), 1);
 }
 
 void Session::recordContinue(Progress& p, Effects& out) const {

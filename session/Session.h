@@ -105,6 +105,13 @@ struct Progress {
     bool& isLock;       // written: the derived lock
     int32_t pairs;      // pairs of the level in play
     bool enableLock;    // levels open in order
+    // The perfect mark: [d][n] = 1 once level n of d was won perfectly, and
+    // whether the last win was (as many moves as pairs, no hint, every cell
+    // filled). The board's moves and filling at the win.
+    std::vector<std::vector<int32_t>>& levelStars;
+    bool& winPerfect;
+    int32_t moves = 0;
+    bool filled = false;
 };
 
 // Stored integers the session reads (its writes are SaveInt effects).
@@ -133,8 +140,9 @@ inline constexpr std::string_view levelPassed = "levelPassed";
 inline constexpr std::string_view difficultyPassed = "difficultyPassed";
 inline constexpr std::string_view tipRemain = "tipRemain";
 inline constexpr std::string_view rateUs = "rateUs";
-// "brellow_<d>_<n>" and "levelPassed<d>".
+// "brellow_<d>_<n>", "star_<d>_<n>" and "levelPassed<d>".
 std::string brellow(int32_t d, int32_t n);
+std::string star(int32_t d, int32_t n);
 std::string levelPassedOf(int32_t d);
 }  // namespace keys
 
@@ -265,6 +273,7 @@ private:
     void gameWin(Progress& p, const StoredInt& stored, double now, Effects& out);
     void recordCompletion(Progress& p, Effects& out) const;
     void recordContinue(Progress& p, Effects& out) const;
+    void recordStar(Progress& p, Effects& out) const;
     void showWinPanel(Progress& p, double now, Effects& out);
     void leaveGame(Progress& p, double now, Effects& out);
 

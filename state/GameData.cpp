@@ -47,15 +47,22 @@ void GameData::resetData() {
 
     bgList = {};
 
-    std::vector<std::vector<int32_t>> states;
+    std::vector<std::vector<int32_t>> states, stars;
     states.reserve(totalLevel.size());
+    stars.reserve(totalLevel.size());
     for (int32_t d = 0; d < int32_t(totalLevel.size()); ++d) {
-        std::vector<int32_t> row;
+        std::vector<int32_t> row, starRow;
         row.reserve(size_t(totalLevel[size_t(d)]));
-        for (int32_t n = 0; n < totalLevel[size_t(d)]; ++n) row.push_back(PrefKeys::levelState(prefs, d, n));
+        starRow.reserve(size_t(totalLevel[size_t(d)]));
+        for (int32_t n = 0; n < totalLevel[size_t(d)]; ++n) {
+            row.push_back(PrefKeys::levelState(prefs, d, n));
+            starRow.push_back(prefs.getInt(PrefKeys::star(d, n), 0) == 1 ? 1 : 0);
+        }
         states.push_back(std::move(row));
+        stars.push_back(std::move(starRow));
     }
     levelStates = std::move(states);
+    levelStars = std::move(stars);
 }
 
 void GameData::init() {

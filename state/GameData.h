@@ -84,6 +84,9 @@ public:
     int32_t isSfxOn = 0;
     int32_t tipRemain = 0;                      // hints left
     std::vector<std::vector<int32_t>> levelStates;  // [d][n] = 1 when completed
+    std::vector<std::vector<int32_t>> levelStars;   // [d][n] = 1 when won perfectly
+    bool winPerfect = false;                        // the last win was perfect
+    int32_t moves = 0;                              // moves made on the board in play
     int32_t tipUsed = 0;                        // hints used on the current level
     bool isWin = false;
     bool isLock = false;                        // the session's input lock, mirrored (state/Flow.h)

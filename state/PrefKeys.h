@@ -47,6 +47,10 @@ struct PrefKeys {
         return s.getInt(brellow(d, n), brellowFallback);
     }
 
+    // "star_<d>_<n>": 1 when level n of difficulty d was won perfectly (as
+    // many moves as pairs, no hint, every cell filled); absent otherwise.
+    static std::string star(int32_t d, int32_t n) { return "star_" + std::to_string(d) + "_" + std::to_string(n); }
+
     // "levelPassed<d>": one more than the highest level won in difficulty d.
     static std::string levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
     static constexpr int32_t levelPassedOfFallback = 0;

@@ -23,6 +23,10 @@ struct Record {
     bool isWin = false, isLock = false;
     int32_t pairs = 3;
     bool enableLock = true;
+    std::vector<std::vector<int32_t>> levelStars = levelStates;
+    bool winPerfect = false;
+    int32_t moves = 0;
+    bool filled = false;
 };
 
 // What a player does, at a time.
@@ -45,8 +49,9 @@ struct Course {
     double now = 0;
 
     Progress view() {
-        return {r.difficulty, r.cLevel, r.tipUsed, r.tipRemain, r.levelPassed, r.levelPass, r.levelStates,
-                r.isWin,      r.isLock, r.pairs,   r.enableLock};
+        return {r.difficulty, r.cLevel,     r.tipUsed,    r.tipRemain, r.levelPassed,
+                r.levelPass,  r.levelStates, r.isWin,     r.isLock,    r.pairs,
+                r.enableLock, r.levelStars,  r.winPerfect, r.moves,    r.filled};
     }
     StoredInt reader() {
         return [this](std::string_view k, int32_t fallback) {
@@ -176,6 +181,31 @@ TEST(Session, ANewPlayerGoesToTheGridPlaysWinsAndContinues) {
     EXPECT_EQ(run.r.cLevel, 1);
     EXPECT_EQ(run.count(Effect::BuildBoard), 2);
     EXPECT_FALSE(run.r.isLock);
+}
+
+// As many moves as pairs, no hint, every cell filled: a star beside the
+// completion; any of them missing: the completion alone.
+TEST(Session, APerfectWinEarnsAStarBesideTheCompletion) {
+    struct Case {
+        const char* name;
+        int32_t moves, hints;
+        bool filled, star;
+    };
+    for (Case c : {Case{"perfect", 3, 0, true, true}, Case{"a move more", 4, 0, true, false},
+                   Case{"a hint", 3, 1, true, false}, Case{"a cell left empty", 3, 0, false, false}}) {
+        SCOPED_TRACE(c.name);
+        Course run(false);
+        run.r.difficulty = 2;
+        run.r.cLevel = 7;
+        run.r.moves = c.moves;
+        run.r.tipUsed = c.hints;
+        run.r.filled = c.filled;
+        run.play({{0.1, Do::Win}}, 0.2);
+        EXPECT_EQ(run.key("brellow_2_7"), 1);
+        EXPECT_EQ(run.key("star_2_7"), c.star ? 1 : -1);
+        EXPECT_EQ(run.r.levelStars[2][7], c.star ? 1 : 0);
+        EXPECT_EQ(run.r.winPerfect, c.star);
+    }
 }
 
 TEST(Session, TheRatePromptComesAtTheFifteenthLevelsUntilAnsweredThenThePanel) {
