@@ -290,3 +290,19 @@ TEST_F(MenuTest, APressOnALockedLevelShakesItAndWarnsAnOpenOneDoesNeither) {
     EXPECT_FLOAT_EQ(open.localPosition.x, openRest);
     EXPECT_EQ(std::count(hp.haptics.kinds.begin(), hp.haptics.kinds.end(), int(HapticKind::Warning)), 0);
 }
+
+// A level won perfectly wears its star in the grid; the card counts the stars.
+struct StarredMenuTest : MenuTest {
+    StarredMenuTest()
+        : MenuTest({{"brellow_0_0", 1}, {"brellow_0_1", 1}, {"star_0_1", 1}, {"levelPassed0", 2}, {"star_1_3", 1}}) {}
+};
+
+TEST_F(StarredMenuTest, APerfectLevelShowsItsStarAndTheCardCountsThem) {
+    openGrid("btneasy");
+    EXPECT_FALSE(obj("level1").child("star")->activeSelf());
+    EXPECT_TRUE(obj("level2").child("star")->activeSelf());
+    EXPECT_FALSE(obj("level3").child("star")->activeSelf());
+    EXPECT_EQ(obj("btneasy").child("Stars")->require<engine::Text>().text, "1");
+    EXPECT_EQ(obj("btnmedium").child("Stars")->require<engine::Text>().text, "1");
+    EXPECT_EQ(obj("btnhard").child("Stars")->require<engine::Text>().text, "0");
+}
