@@ -275,7 +275,14 @@ void TouchDots::showHistory() {
     g.moves = g.history.moves();
     if (!now) return;
     PathState s = pathState(g);
-    run([&](PathEffects& out) { PathRules::restoreSnapshot(s, *now, out); });
+    // Drawn quietly: no sounds, haptics or pulses while the board comes in.
+    run([&](PathEffects& out) {
+        PathRules::restoreSnapshot(s, *now, out);
+        std::erase_if(out, [](const PathEffect& fx) {
+            return fx.kind != PathEffect::Fill && fx.kind != PathEffect::ShowSegment &&
+                   fx.kind != PathEffect::Unfill && fx.kind != PathEffect::HideSegments;
+        });
+    });
 }
 
 engine::Routine TouchDots::sfxGap() {
