@@ -96,6 +96,7 @@ void MainScript::started() {
     flow.open(session::Door::Game, [self](const session::Effect& e) {
         if (MainScript* m = self.get()) m->play(e);
     });
+    // Refused once this screen is gone (its reference reads null).
     engine().onEdit = [self](engine::Key k) {
         MainScript* m = self.get();
         return m && (k == engine::Key::Redo ? m->redo() : m->undo());
@@ -117,7 +118,6 @@ void MainScript::screenResized() {
 
 void MainScript::destroyed() {
     if (Flow* f = engine().findService<Flow>()) f->close(session::Door::Game);
-    engine().onEdit = {};
 }
 
 // --- the session's effects ----------------------------------------------------
