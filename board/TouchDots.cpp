@@ -136,7 +136,9 @@ void TouchDots::run(Rule&& rule) {
 void TouchDots::started() { id = tx + ty * GameData::bsize; }
 
 void TouchDots::pressed() {
-    PathState s = pathState(GameData::getInstance());
+    GameData& g = GameData::getInstance();
+    PathState s = pathState(g);
+    g.history.strokeStarted(s, here());
     run([&](PathEffects& out) { PathRules::press(s, here(), out); });
     keepSample(pointerOnBoard(true));
 }
@@ -194,15 +196,21 @@ void TouchDots::keepSample(BoardPoint at) {
 }
 
 void TouchDots::released() {
-    PathState s = pathState(GameData::getInstance());
+    GameData& g = GameData::getInstance();
+    PathState s = pathState(g);
     PathRules::release(s);
+    if (!g.history.strokeEnded(s)) return;
+    g.moves = g.history.moves();
+    g.storeHistory();
 }
 
 void TouchDots::destroyed() {
     // The board was rebuilt under a held stroke: its release can no longer
     // arrive, so the stroke ends here instead of blocking every later press.
     if (!dropHeldStroke(engine(), componentId())) return;
-    PathState s = pathState(GameData::getInstance());
+    GameData& g = GameData::getInstance();
+    g.history.strokeDropped();
+    PathState s = pathState(g);
     PathRules::release(s);
 }
 
@@ -237,6 +245,44 @@ void TouchDots::removePath(int32_t colorId, int32_t index, int32_t cell) {
 void TouchDots::checkWin() {
     PathState s = pathState(GameData::getInstance());
     run([&](PathEffects& out) { PathRules::checkWin(s, out); });
+}
+
+bool TouchDots::undoStroke() {
+    GameData& g = GameData::getInstance();
+    PathState s = pathState(g);
+    bool done = false;
+    run([&](PathEffects& out) { done = g.history.undo(s, out); });
+    if (!done) return false;
+    g.moves = g.history.moves();
+    g.storeHistory();
+    return true;
+}
+
+bool TouchDots::redoStroke() {
+    GameData& g = GameData::getInstance();
+    PathState s = pathState(g);
+    bool done = false;
+    run([&](PathEffects& out) { done = g.history.redo(s, out); });
+    if (!done) return false;
+    g.moves = g.history.moves();
+    g.storeHistory();
+    return true;
+}
+
+void TouchDots::showHistory() {
+    GameData& g = GameData::getInstance();
+    const PathSnapshot* now = g.history.current();
+    g.moves = g.history.moves();
+    if (!now) return;
+    PathState s = pathState(g);
+    // Drawn quietly: no sounds, haptics or pulses while the board comes in.
+    run([&](PathEffects& out) {
+        PathRules::restoreSnapshot(s, *now, out);
+        std::erase_if(out, [](const PathEffect& fx) {
+            return fx.kind != PathEffect::Fill && fx.kind != PathEffect::ShowSegment &&
+                   fx.kind != PathEffect::Unfill && fx.kind != PathEffect::HideSegments;
+        });
+    });
 }
 
 engine::Routine TouchDots::sfxGap() {

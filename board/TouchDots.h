@@ -5,6 +5,7 @@
 // link segments, the pair-linked pulse, sounds, haptics and the win. Each
 // pointer sample is a step of the rules from the sample before
 // (PathRules::sample), so a fast stroke fills the cells it passes over.
+// Each stroke from press to release goes into the history of strokes.
 #include "board/PathRules.h"
 #include "engine/Engine.h"
 
@@ -54,6 +55,13 @@ public:
     // Rendering.
     void fillBackground(const std::vector<int32_t>& pathList, int32_t colorId);
     void unfillBackground(int32_t id);
+
+    // The stroke history (GameData::history): the last stroke taken back or
+    // the next one done again, played; false when there is none. showHistory
+    // puts the board the history stands on, played.
+    bool undoStroke();
+    bool redoStroke();
+    void showHistory();
 
     // Win.
     void checkWin();

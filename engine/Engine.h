@@ -59,10 +59,11 @@ struct Pointer {
 };
 
 // Keys the platform reports. Back is the system's back: Escape, a phone's
-// back gesture, the browser's back. The others move over the buttons.
-enum class Key { Back, Left, Right, Up, Down, Enter };
-// "Back" (also "Escape"), "Left", "Right", "Up", "Down", "Enter"; false for
-// any other name.
+// back gesture, the browser's back. Undo and Redo are a desktop's Ctrl+Z and
+// Ctrl+Shift+Z. The others move over the buttons.
+enum class Key { Back, Left, Right, Up, Down, Enter, Undo, Redo };
+// "Back" (also "Escape"), "Left", "Right", "Up", "Down", "Enter", "Undo",
+// "Redo"; false for any other name.
 bool keyByName(std::string_view name, Key& out);
 const char* keyName(Key k);
 
@@ -199,6 +200,9 @@ public:
     void keyDown(Key k, std::function<void(bool taken)> done = {});
     // The game's back: returns whether it took it. Unset, a back is not taken.
     std::function<bool()> onBack;
+    // The game's Undo and Redo: returns whether it took the key. Unset, they
+    // are not taken.
+    std::function<bool(Key)> onEdit;
     // The keyboard focus: one of focusable(), or nullptr. Arrows move it to
     // the nearest button that way, Enter clicks it, a pointer press drops it.
     Object* focused() const;

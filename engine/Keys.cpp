@@ -14,7 +14,7 @@ struct KeyNames {
 };
 constexpr KeyNames kKeyNames[] = {{"Back", Key::Back},   {"Escape", Key::Back}, {"Left", Key::Left},
                                   {"Right", Key::Right}, {"Up", Key::Up},       {"Down", Key::Down},
-                                  {"Enter", Key::Enter}};
+                                  {"Enter", Key::Enter}, {"Undo", Key::Undo},    {"Redo", Key::Redo}};
 
 Vec2 directionOf(Key k) {
     switch (k) {
@@ -125,6 +125,12 @@ bool Engine::applyKey(Key k) {
         case Key::Back: {
             bool taken = false;
             if (auto back = onBack) guarded("back", [&] { taken = back(); });
+            return taken;
+        }
+        case Key::Undo:
+        case Key::Redo: {
+            bool taken = false;
+            if (auto edit = onEdit) guarded(keyName(k), [&] { taken = edit(k); });
             return taken;
         }
         case Key::Enter: {

@@ -58,6 +58,14 @@ float iconShape(Icon kind, float x, float y) {
     switch (kind) {
         case Icon::Back:  // a chevron pointing left
             return std::min(segment(x, y, 0.60f, 0.24f, 0.34f, 0.50f), segment(x, y, 0.34f, 0.50f, 0.60f, 0.76f)) - w;
+        case Icon::Undo: {  // an arch over the middle, its left end an arrowhead pointing down
+            float dx = x - 0.54f, dy = y - 0.40f;
+            constexpr float r = 0.22f;
+            float arc = dy < 0 ? 1.0f : std::fabs(std::sqrt(dx * dx + dy * dy) - r) - w;
+            float tail = segment(x, y, 0.76f, 0.40f, 0.76f, 0.30f) - w;
+            float head = std::min(segment(x, y, 0.18f, 0.50f, 0.32f, 0.34f), segment(x, y, 0.46f, 0.50f, 0.32f, 0.34f)) - w;
+            return std::min(arc, std::min(tail, head));
+        }
         case Icon::Retry: {  // an open ring, its arrowhead pointing on round
             float dx = x - 0.5f, dy = y - 0.5f;
             float a = std::atan2(dy, dx);  // -pi..pi, 0 to the right

@@ -1,6 +1,7 @@
 // The "Game" scene: the game screen for a phone held upright — top bar
-// (back, level title, hint with its count), the board centred in the space
-// left, bottom bar (retry), the banner's strip below it — with the
+// (back, level title over the moves and the part filled, hint with its
+// count), the board centred in the space left, bottom bar (undo, retry,
+// redo), the banner's strip below it — with the
 // level-complete panel, the rate prompt, the hint panel and the shop.
 // Also the "Board" scene: the board alone, as the win's test harness sees it.
 //
@@ -429,6 +430,9 @@ void buildGameScreen(Engine& e) {
                           [ms] { ms->loadLevelScene(); });
     iconOn(e, back, art::Icon::Back, kBarOrder + 1);
     label(top, MainScript::kLevelLabel, "", 64, kText, kBarOrder, true);
+    // Under the title: the moves with the pair count, and how much is filled.
+    label(top, MainScript::kMovesLabel, "", 30, kSecondaryText, kBarOrder).object().localPosition = {-150, -54, 0};
+    label(top, MainScript::kFilledLabel, "", 30, kSecondaryText, kBarOrder).object().localPosition = {150, -54, 0};
     // Bound to the hint panel once it is built.
     Object& tip = button(e, top, MainScript::kTipButton, {0, 0}, {kControl, kControl}, kSecondaryButton, kBarOrder,
                          [] {});
@@ -442,11 +446,18 @@ void buildGameScreen(Engine& e) {
     // The board, the tutorial line above it.
     Object& board = buildBoard(e, &root);
 
-    // Bottom bar: retry; the banner's strip lies below it.
+    // Bottom bar: undo, retry, redo; the banner's strip lies below it.
     Object& bottom = e.create("BottomBar", &root);
+    Object& undo = button(e, bottom, MainScript::kUndoButton, {-(kControl + 40), 0}, {kControl, kControl},
+                          kSecondaryButton, kBarOrder, [ms] { ms->undo(); });
+    iconOn(e, undo, art::Icon::Undo, kBarOrder + 1);
     Object& retry = button(e, bottom, MainScript::kRetryButton, {0, 0}, {kControl, kControl}, kSecondaryButton,
                            kBarOrder, [ms] { ms->OnRetryClick(); });
     iconOn(e, retry, art::Icon::Retry, kBarOrder + 1);
+    Object& redo = button(e, bottom, MainScript::kRedoButton, {kControl + 40, 0}, {kControl, kControl},
+                          kSecondaryButton, kBarOrder, [ms] { ms->redo(); });
+    // The undo arrow, mirrored.
+    iconOn(e, redo, art::Icon::Undo, kBarOrder + 1).localScale = {-1, 1, 1};
 
     // The effect switched off on the way to the main menu.
     e.create(MainScript::kParticle, &root);

@@ -1,6 +1,7 @@
 #include "screens/MainScript.h"
 
 #include "board/Brellow.h"
+#include "board/TouchDots.h"
 #include "screens/LevelTitle.h"
 #include "screens/Slide.h"
 #include "screens/StorePages.h"
@@ -13,6 +14,7 @@
 #include "state/GameData.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 // Sections: helpers, hooks, the session's effects, the board and the labels,
@@ -32,6 +34,39 @@ engine::Text& labelIn(const Object& o) {
 Brellow& board(engine::Engine& e) { return e.require(MainScript::kBoard).require<Brellow>(); }
 
 void click() { GameManager::getInstance().playSfx("click"); }
+
+// A cell of the board built, to play what the history changes.
+TouchDots* anyCell(const GameData& g) {
+    for (const engine::Ref& r : g.bgList)
+        if (Object* o = r.get(); o && !o->isDestroyed())
+            if (auto* t = o->get<TouchDots>()) return t;
+    return nullptr;
+}
+
+// `text` with "{0}", "{1}", ... replaced by `values` in turn.
+std::string withValues(std::string text, std::initializer_list<int32_t> values) {
+    size_t k = 0;
+    for (int32_t v : values) {
+        const std::string mark = "{" + std::to_string(k++) + "}";
+        if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), std::to_string(v));
+    }
+    return text;
+}
+
+void setText(Object* o, const std::string& text) {
+    if (!o) return;
+    engine::Text& t = labelIn(*o);
+    if (t.text != text) t.text = text;
+}
+
+// Greyed: not interactable, its icon dimmed.
+void setOpen(Object* button, bool open) {
+    if (!button) return;
+    auto& b = button->require<engine::Button>();
+    b.interactable = open;
+    if (Object* icon = button->child("Icon"))
+        if (auto* sr = icon->get<engine::SpriteRenderer>()) sr->color.a = open ? 1.0f : 0.3f;
+}
 
 }  // namespace
 
@@ -61,9 +96,17 @@ void MainScript::started() {
     flow.open(session::Door::Game, [self](const session::Effect& e) {
         if (MainScript* m = self.get()) m->play(e);
     });
+    // Refused once this screen is gone (its reference reads null).
+    engine().onEdit = [self](engine::Key k) {
+        MainScript* m = self.get();
+        return m && (k == engine::Key::Redo ? m->redo() : m->undo());
+    };
 }
 
-void MainScript::frame() { Flow::get().frame(); }
+void MainScript::frame() {
+    Flow::get().frame();
+    refreshPlay();
+}
 
 void MainScript::screenResized() {
     const float old = moveX;
@@ -141,6 +184,13 @@ void MainScript::play(const session::Effect& e) {
 
 void MainScript::init() {
     board(engine()).init();
+    // The strokes kept for this level go on, unless it is retried.
+    GameData& g = GameData::getInstance();
+    if (!retrying_) {
+        g.history = g.storedHistory();
+        if (TouchDots* cell = anyCell(g)) cell->showHistory();
+    }
+    g.storeHistory();
     refreshView();
 }
 
@@ -153,9 +203,40 @@ void MainScript::refreshView() {
     labelIn(engine().require(kLevelLabel)).text = getDifficultyLabel() + std::to_string(int64_t(g.cLevel) + 1);
     if (Object* ins = engine().find(kInstructionLabel)) labelIn(*ins).text = Localization::Get("lb_ins");
     tip.require<engine::Button>().interactable = true;
+    refreshPlay();
+}
+
+void MainScript::refreshPlay() {
+    GameData& g = GameData::getInstance();
+    engine::Engine& e = engine();
+    setText(e.find(kMovesLabel), withValues(Localization::Get("movesLabel"), {g.moves, g.winLinkCount}));
+    setText(e.find(kFilledLabel), withValues(Localization::Get("filledLabel"), {g.filledPercent()}));
+    PathState s = TouchDots::pathState(g);
+    setOpen(e.find(kUndoButton), g.history.canUndo(s));
+    setOpen(e.find(kRedoButton), g.history.canRedo(s));
+}
+
+bool MainScript::undo() { return edit(false); }
+
+bool MainScript::redo() { return edit(true); }
+
+bool MainScript::edit(bool redo) {
+    GameData& g = GameData::getInstance();
+    const session::Session& ss = Flow::get().session;
+    if (g.isLock || ss.locked() || ss.sliding() || !ss.hasScreen() || ss.screen() != session::Screen::Game) return false;
+    TouchDots* cell = anyCell(g);
+    if (!cell || !(redo ? cell->redoStroke() : cell->undoStroke())) return false;
+    click();
+    refreshPlay();
+    return true;
 }
 
 void MainScript::OnRetryClick() {
+    retrying_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{retrying_};
     Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.retry(p, now, out); });
 }
 

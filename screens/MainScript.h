@@ -40,6 +40,10 @@ public:
     static constexpr const char* kBoard = "GameElementsContainer";
     static constexpr const char* kTipButton = "btnTip";
     static constexpr const char* kRetryButton = "btnRetry";
+    static constexpr const char* kUndoButton = "btnUndo";
+    static constexpr const char* kRedoButton = "btnRedo";
+    static constexpr const char* kMovesLabel = "lb_moves";
+    static constexpr const char* kFilledLabel = "lb_filled";
     static constexpr const char* kLevelLabel = "lb_level";
     static constexpr const char* kInstructionLabel = "lb_ins";
     static constexpr const char* kParticle = "particle";
@@ -61,6 +65,13 @@ public:
     void init();
     // Title, hint count, instruction line; the hint button turns on.
     void refreshView();
+    // The moves, how much of the board is filled, undo and redo greyed when
+    // there is nothing to take back or do again; every frame.
+    void refreshPlay();
+    // The last stroke taken back, or the next one done again, while the
+    // board is in view and free; false when nothing changed.
+    bool undo();
+    bool redo();
     // The localized name of the current difficulty and one space.
     std::string getDifficultyLabel() const;
     void OnRetryClick();
@@ -85,4 +96,9 @@ public:
     void fadeInOver(std::string_view sceneName);
     void fadeOutOver();
     void OnUpdateTween(float value);
+
+private:
+    // A retry is building the board: the history starts empty.
+    bool retrying_ = false;
+    bool edit(bool redo);
 };

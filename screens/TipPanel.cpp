@@ -181,6 +181,8 @@ void TipPanel::drawHints(int32_t upTo, bool buttonOff) {
         }
         play(effects);
     }
+    // The strokes before the hint are gone for good.
+    g.storeHistory();
     // A board finished by hints is won like any other.
     if (!g.bgList.empty())
         if (Object* cell = g.bgList.front().get())

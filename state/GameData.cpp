@@ -123,6 +123,62 @@ void GameData::init() {
     // 8, 9.
     winLinkCount = pairCount;
     linkedLines = std::vector<int32_t>(paths.size() + 1, 0);
+
+    // 10. No strokes on the new board.
+    history.clear();
+    moves = 0;
+}
+
+int32_t GameData::filledPercent() const {
+    if (ColorData.empty()) return 0;
+    size_t filled = 0;
+    for (size_t c = 0; c < ColorData.size(); ++c) {
+        const int32_t dot = c < DotColorData.size() ? DotColorData[c] : 0;
+        const bool linkedDot = dot > 0 && size_t(dot) < linkedLines.size() && linkedLines[size_t(dot)] == 1;
+        if (ColorData[c] != 0 || linkedDot) ++filled;
+    }
+    return int32_t(filled * 100 / ColorData.size());
+}
+
+namespace {
+std::string historyPrefix(int32_t difficulty, int32_t level, int32_t hints) {
+    return std::to_string(difficulty) + " " + std::to_string(level) + " " + std::to_string(hints) + " ";
+}
+}  // namespace
+
+void GameData::storeHistory() const {
+    if (isTesting) return;
+    engine::PreferenceStore& prefs = engine::Engine::current().prefs();
+    const std::string text = isWin ? std::string() : history.save();
+    const std::string value = text.empty() ? std::string() : historyPrefix(difficulty, cLevel, tipUsed) + text;
+    if (value == PrefKeys::history.get(prefs)) return;
+    PrefKeys::history.set(prefs, value);
+}
+
+PathHistory GameData::storedHistory() const {
+    if (isTesting) return {};
+    engine::Engine& e = engine::Engine::current();
+    const std::string value = PrefKeys::history.get(e.prefs());
+    const std::string prefix = historyPrefix(difficulty, cLevel, tipUsed);
+    if (value.empty() || value.compare(0, prefix.size(), prefix) != 0) return {};
+    std::string fault;
+    std::optional<PathHistory> h =
+        PathHistory::load(std::string_view(value).substr(prefix.size()), winLinkCount, bsize, &fault);
+    // The last board has to fit the level as it is: its colours' dots at its paths' ends.
+    if (h && h->current()) {
+        for (size_t c = 1; c < h->current()->paths.size() && fault.empty(); ++c) {
+            const auto& p = h->current()->paths[c];
+            if (!p.empty() && int32_t(c) > tipUsed && DotColorData.at(size_t(p.front())) != int32_t(c))
+                fault = "colour " + std::to_string(c) + " does not start on its dot";
+        }
+        if (!fault.empty()) h.reset();
+    }
+    if (!h) {
+        e.log("stored history dropped: " + fault);
+        PrefKeys::history.set(e.prefs(), "");
+        return {};
+    }
+    return std::move(*h);
 }
 
 void GameData::clearData() {

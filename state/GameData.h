@@ -4,6 +4,7 @@
 // from the preference store, and the input lock. Other components read and
 // write the fields directly. There is one per engine: it is made on the
 // first getInstance under an engine and dies with that engine.
+#include "board/PathHistory.h"
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -89,6 +90,12 @@ public:
     int32_t moves = 0;                              // moves made on the board in play
     int32_t tipUsed = 0;                        // hints used on the current level
     bool isWin = false;
+    // Moves on the board: strokes that changed it, a stroke that goes on from
+    // where the same colour's last one ended counting with it. Undo and redo
+    // follow it; a new board and a hint start it at 0.
+    int32_t moves = 0;
+    // The strokes of the board since it was built or hinted.
+    PathHistory history;
     bool isLock = false;                        // the session's input lock, mirrored (state/Flow.h)
     bool isTesting = false;                     // set by the editor's test view
     engine::Json testData;                      // level text last exported by the editor
@@ -108,6 +115,16 @@ public:
     // builds the board arrays. Throws engine::Missing / engine::BadData on a
     // missing or bad level; fields set by earlier steps keep their new values.
     void init();
+    // Cells that paths cover, dots at their ends included, in whole percent
+    // of the board's cells (0 without a board).
+    int32_t filledPercent() const;
+    // Keeps the history of the level in play under PrefKeys::history (none
+    // on a won board, in the editor's test view or with nothing to keep).
+    void storeHistory() const;
+    // The stored history when it is of the level in play and its hints; a
+    // damaged one is dropped with a log line. Empty when there is none.
+    PathHistory storedHistory() const;
+
     // Destroys every child of "GameElementsContainer"/"Container" (the board's
     // cells, links and dots). Throws engine::Missing when either is absent.
     void clearData();

@@ -35,6 +35,9 @@ struct PrefKeys {
     // 1: the colour-blind aid marks every dot and path with its colour's
     // shape and number.
     static constexpr IntPref colorBlindAid{"colorBlindAid", 0};
+    // The strokes of the level in play: "<difficulty> <level> <hints used>
+    // <history>" (board/PathHistory.h); "" for none.
+    static constexpr StringPref history{"history", ""};
     // 1 once the rate prompt has been answered.
     static constexpr IntPref rateUs{"rateUs", 0};
 

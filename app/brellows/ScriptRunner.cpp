@@ -166,7 +166,7 @@ bool ScriptRunner::parseLine(const std::string& raw, int line, std::string& erro
         frameAfter();
     } else if (cmd == "key") {
         engine::Key k;
-        if (args != 1 || !engine::keyByName(w[1], k)) return bad("expected Back, Escape, Left, Right, Up, Down or Enter");
+        if (args != 1 || !engine::keyByName(w[1], k)) return bad("expected Back, Escape, Left, Right, Up, Down, Enter, Undo or Redo");
         Action& a = add(Action::Key);
         a.a = int(k);
         a.name = w[1];

@@ -165,6 +165,23 @@ TEST_F(KeysTest, BackGoesToTheGameElseItIsThePlatforms) {
     EXPECT_TRUE(logged("no screen"));
 }
 
+TEST_F(KeysTest, UndoAndRedoGoToTheGameAndMoveNoFocus) {
+    grid();
+    EXPECT_FALSE(taken(Key::Undo));  // nothing to take it
+    std::vector<std::string> edits;
+    e.onEdit = [&](Key k) {
+        edits.push_back(keyName(k));
+        return k == Key::Undo;
+    };
+    EXPECT_TRUE(taken(Key::Undo));
+    EXPECT_FALSE(taken(Key::Redo));
+    EXPECT_EQ(edits, (std::vector<std::string>{"Undo", "Redo"}));
+    EXPECT_EQ(e.focused(), nullptr);
+    e.onEdit = [](Key) -> bool { throw Missing("no board"); };
+    EXPECT_FALSE(taken(Key::Undo));
+    EXPECT_TRUE(logged("no board"));
+}
+
 TEST_F(KeysTest, KeysWaitForTheFrameAndKeepTheirOrder) {
     grid();
     std::vector<std::string> heard;
@@ -185,8 +202,8 @@ TEST(Keys, NamesAsScriptsWriteThem) {
     };
     const Case cases[] = {{"Back", true, Key::Back},   {"Escape", true, Key::Back}, {"Left", true, Key::Left},
                           {"Right", true, Key::Right}, {"Up", true, Key::Up},       {"Down", true, Key::Down},
-                          {"Enter", true, Key::Enter}, {"escape", false, Key::Back}, {"", false, Key::Back},
-                          {"Space", false, Key::Back}};
+                          {"Enter", true, Key::Enter}, {"Undo", true, Key::Undo},     {"Redo", true, Key::Redo},
+                          {"escape", false, Key::Back}, {"", false, Key::Back},       {"Space", false, Key::Back}};
     for (const Case& c : cases) {
         Key k = Key::Enter;
         EXPECT_EQ(keyByName(c.name, k), c.ok) << c.name;

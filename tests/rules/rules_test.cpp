@@ -1,11 +1,13 @@
 // The path rules on plain boards: a table of boards and moves, each checked
 // against the paths, the stroke and the list of changes the moves made.
+#include "board/PathHistory.h"
 #include "board/PathRules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,7 @@ struct Board {
     PathCell over;     // the cell under the pointer; id -1 off the board
     BoardPoint point;  // the pointer's last sample
     std::vector<std::string> moves;  // the changes of each move, formatted
+    PathHistory history;             // fed by every press and release
 
     explicit Board(const Level& l) : n(l.n) {
         ColorData.assign(size_t(n * n), 0);
@@ -58,7 +61,7 @@ struct Board {
 
     // One move per ';': "press x y", "drag x y" (a sample on the cell's
     // centre), "to x y" (a sample at that board point, maybe off the board),
-    // "frame", "release", "lock c". Like the engine's frame, a press and a
+    // "frame", "release", "lock c", "undo", "redo" ("-" when refused). Like the engine's frame, a press and a
     // release are followed by the hover of the cell under the pointer.
     void play(const std::string& script) {
         std::istringstream lines(script);
@@ -79,6 +82,7 @@ struct Board {
                 int cx = int(std::floor(to.x)), cy = int(std::floor(to.y));
                 over = cx >= 0 && cy >= 0 && cx < n && cy < n ? at(cx, cy) : PathCell{cx, cy, -1};
                 if (op == "press") {
+                    history.strokeStarted(s, over);
                     PathRules::press(s, over, out);
                     hoverOver();
                 } else {
@@ -89,7 +93,12 @@ struct Board {
                 hoverOver();
             } else if (op == "release") {
                 PathRules::release(s);
+                history.strokeEnded(s);
                 hoverOver();
+            } else if (op == "undo") {
+                history.undo(s, out);
+            } else if (op == "redo") {
+                history.redo(s, out);
             } else if (op == "lock") {
                 ASSERT_TRUE(w >> tipUsed) << line;
                 continue;
@@ -341,6 +350,110 @@ TEST(PathRules, MovesOnATableOfBoards) {
         EXPECT_EQ(b.linkedText(), c.linked);
         EXPECT_EQ(b.strokeText(), c.stroke);
         EXPECT_EQ(b.effectsText(), c.effects);
+    }
+}
+
+// --- undo and redo ----------------------------------------------------------------
+
+struct HistoryCase {
+    const char* name;
+    const Level* level;
+    const char* setup;    // moves whose changes are not checked
+    const char* moves;    // moves whose changes are checked
+    const char* paths;
+    const char* linked;
+    const char* history;  // moves on the board, whether undo and redo are open
+    const char* effects;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"undo after a stroke that went on from the path's end brings back the shorter path", &kFive,
+     "press 0 0; drag 1 0; drag 2 0; release; press 2 0; drag 3 0; release", "undo", "1:0,1,2", "",
+     "moves 1 undo redo", "hide0 hide1 hide2 hide3 unfill3 fill0:1 seg0R:1 fill1:1 seg1R:1 fill2:1"},
+
+    {"undo after a cut brings back the path it cut", &kFive,
+     "press 0 2; drag 1 2; drag 2 2; drag 3 2; release; press 0 0; drag 1 0; drag 1 1; drag 1 2; frame; release",
+     "undo", "2:10,11,12,13", "", "moves 1 undo redo",
+     "hide0 unfill0 hide1 unfill1 hide6 unfill6 hide11 hide10 "
+     "fill10:2 seg10R:2 fill11:2 seg11R:2 fill12:2 seg12R:2 fill13:2"},
+
+    {"undo after a link unlinks the pair; redo links it again with its pulse", &kFive,
+     "press 0 0; drag 1 0; drag 2 0; drag 3 0; drag 4 0; release", "undo; redo", "1:0,1,2,3,4", "1",
+     "moves 1 undo redo-",
+     "hide0 unfill0 hide1 unfill1 hide2 unfill2 hide3 unfill3 hide4 unfill4 unlink | "
+     "fill0:1 seg0R:1 fill1:1 seg1R:1 fill2:1 seg2R:1 fill3:1 seg3R:1 fill4:1 h0 link pulse0 pulse4"},
+
+    {"undo after a step back brings back the cells stepped off", &kFive,
+     "press 0 0; drag 1 0; drag 2 0; release; press 2 0; drag 1 0; release", "undo", "1:0,1,2", "",
+     "moves 1 undo redo", "hide0 hide1 fill0:1 seg0R:1 fill1:1 seg1R:1 fill2:1"},
+
+    {"undo as far as it goes, then redo as far as it goes", &kFive,
+     "press 0 0; drag 1 0; release; press 0 2; drag 1 2; release", "undo; undo; undo; redo; redo; redo",
+     "1:0,1 | 2:10,11", "", "moves 2 undo redo-",
+     "hide10 unfill10 hide11 unfill11 | hide0 unfill0 hide1 unfill1 | - | fill0:1 seg0R:1 fill1:1 | "
+     "fill10:2 seg10R:2 fill11:2 | -"},
+
+    {"a new stroke after an undo clears the redo list", &kFive,
+     "press 0 0; drag 1 0; release; press 0 2; drag 1 2; release; undo", "press 0 4; drag 1 4; release; redo",
+     "1:0,1 | 3:20,21", "", "moves 2 undo redo-",
+     "d h4 fill20:3 stroke20:3 held20 | d h4 fill20:3 fill21:3 seg20R:3 stroke21:3 | - | -"},
+
+    {"a won board is final: no undo", &kThree,
+     "press 0 1; drag 0 2; drag 1 2; drag 2 2; drag 2 1; drag 1 1; release; press 0 0; drag 1 0; drag 2 0; release",
+     "undo; redo", "1:0,1,2 | 2:3,6,7,8,5,4", "1 2", "moves 2 undo- redo-", "- | -"},
+
+    {"a stroke that changed nothing is no move and leaves the redo list", &kFive,
+     "press 0 0; drag 1 0; release; press 0 2; drag 1 2; release; undo", "press 1 0; release; press 3 3; release",
+     "1:0,1", "", "moves 1 undo redo", "held1 | - | - | -"},
+
+    {"a stroke of another colour in between makes the next stroke of the first a new move", &kFive,
+     "press 0 0; drag 1 0; release; press 0 2; drag 1 2; release; press 1 0; drag 2 0; release; "
+     "press 2 0; drag 3 0; release", "", "1:0,1,2,3 | 2:10,11", "", "moves 3 undo redo-", ""},
+
+    {"undoing a stroke that went on takes back that stroke only; the move stays", &kFive,
+     "press 0 0; drag 1 0; release; press 1 0; drag 2 0; release; press 2 0; drag 3 0; release", "undo",
+     "1:0,1,2", "", "moves 1 undo redo", "hide0 hide1 hide2 hide3 unfill3 fill0:1 seg0R:1 fill1:1 seg1R:1 fill2:1"},
+};
+
+TEST(PathRules, UndoAndRedoOnATableOfBoards) {
+    for (const HistoryCase& c : kHistoryCases) {
+        SCOPED_TRACE(c.name);
+        Board b(*c.level);
+        b.play(c.setup);
+        b.moves.clear();
+        b.play(c.moves);
+        PathState s = b.view();
+        std::string history = "moves " + std::to_string(b.history.moves()) + " undo" +
+                              (b.history.canUndo(s) ? "" : "-") + " redo" + (b.history.canRedo(s) ? "" : "-");
+        EXPECT_EQ(b.pathsText(), c.paths);
+        EXPECT_EQ(b.linkedText(), c.linked);
+        EXPECT_EQ(history, c.history);
+        EXPECT_EQ(b.effectsText(), c.effects);
+        EXPECT_FALSE(b.isHolding);
+    }
+}
+
+TEST(PathRules, AHistoryKeepsItsTextAndRefusesDamagedText) {
+    Board b(kFive);
+    b.play("press 0 0; drag 1 0; drag 2 0; drag 3 0; drag 4 0; release; press 0 2; drag 1 2; release; "
+           "press 1 2; drag 2 2; release; undo");
+    const std::string text = b.history.save();
+    EXPECT_EQ(text, "h1 2 1+,2+,2= b// b*0,1,2,3,4// b*0,1,2,3,4/10,11/ b*0,1,2,3,4/10,11,12/");
+    std::string fault;
+    std::optional<PathHistory> back = PathHistory::load(text, 3, 5, &fault);
+    ASSERT_TRUE(back) << fault;
+    EXPECT_EQ(back->save(), text);
+    EXPECT_EQ(back->moves(), 2);
+    EXPECT_EQ(back->steps(), b.history.steps());
+    EXPECT_EQ(PathHistory().save(), "");
+
+    for (const char* damaged : {"", "h2 0 1+ b// b0//", "h1 3 1+ b// b0//", "h1 0 1+ b//", "h1 0 1+ b// b0/",
+                                "h1 0 4+ b// b0//", "h1 0 1 b// b0//", "h1 0 1+ b// b0,2//", "h1 0 1+ b// b0,0//",
+                                "h1 0 1+ b// b0,25//", "h1 0 1+ b// x//", "h1 x 1+ b// b0//"}) {
+        SCOPED_TRACE(damaged);
+        fault.clear();
+        EXPECT_FALSE(PathHistory::load(damaged, 3, 5, &fault));
+        EXPECT_FALSE(fault.empty());
     }
 }
 

@@ -64,6 +64,41 @@ TEST_F(HintTest, EachHintResetsTheBoardAndDrawsOneMoreColourLocked) {
     EXPECT_FALSE(gd().isWin);
 }
 
+TEST_F(HintTest, AHintIsNoMoveAndStartsTheHistoryAgain) {
+    auto touch = [&](int x, int y) {
+        Object& c = e.require("BG_" + std::to_string(x) + "_" + std::to_string(y));
+        return e.mainCamera()->worldToScreen(c.position()).xy();
+    };
+    auto stroke = [&](int y, int to) {
+        e.pointerDown(touch(0, y));
+        frames(1);
+        for (int x = 1; x <= to; ++x) {
+            e.pointerMove(touch(x, y));
+            frames(1);
+        }
+        e.pointerUp(e.pointer().screen);
+        frames(1);
+    };
+    stroke(2, 3);
+    stroke(3, 2);
+    EXPECT_EQ(gd().moves, 2);
+    EXPECT_TRUE(main().undo());
+    openPanel();
+    tapYes();
+    EXPECT_EQ(gd().moves, 0);
+    EXPECT_FALSE(interactable("btnUndo"));
+    EXPECT_FALSE(interactable("btnRedo"));
+    EXPECT_FALSE(main().redo());
+    EXPECT_EQ(hp.prefs->getString("history", "?"), "");
+    // The strokes after it are undone back to the hinted board, not before it.
+    stroke(1, 2);
+    EXPECT_EQ(gd().moves, 1);
+    EXPECT_TRUE(main().undo());
+    EXPECT_EQ(gd().paths[1], row(0));
+    EXPECT_TRUE(gd().paths[2].empty());
+    EXPECT_FALSE(main().undo());
+}
+
 TEST_F(HintTest, AFullyHintedBoardIsWon) {
     hp.prefs->setInt("tipRemain", 1);
     build(0, 3);

@@ -262,6 +262,7 @@ struct Callbacks {
         else if (name == "ArrowRight") k = Key::Right;
         else if (name == "ArrowUp") k = Key::Up;
         else if (name == "ArrowDown") k = Key::Down;
+        else if ((name == "z" || name == "Z") && (e->ctrlKey || e->metaKey)) k = e->shiftKey ? Key::Redo : Key::Undo;
         else return EM_FALSE;
         if (!e->repeat || (k != Key::Back && k != Key::Enter)) a->key(k, {});
         return EM_TRUE;
@@ -281,8 +282,8 @@ struct Callbacks {
         if (!entered && !a->held_) a->pointer(4, 0, 0);
     }
     // Escape is the back: when the game has nothing to go back to, the
-    // window closes. Held arrows repeat; Escape and Enter do not.
-    static void key(GLFWwindow* w, int key, int, int action, int) {
+    // window closes. Held arrows and Ctrl+Z repeat; Escape and Enter do not.
+    static void key(GLFWwindow* w, int key, int, int action, int mods) {
         if (action == GLFW_RELEASE) return;
         App* a = of(w);
         bool press = action == GLFW_PRESS;
@@ -301,6 +302,10 @@ struct Callbacks {
             case GLFW_KEY_RIGHT: a->key(Key::Right, {}); break;
             case GLFW_KEY_UP: a->key(Key::Up, {}); break;
             case GLFW_KEY_DOWN: a->key(Key::Down, {}); break;
+            case GLFW_KEY_Z:
+                if (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER))
+                    a->key(mods & GLFW_MOD_SHIFT ? Key::Redo : Key::Undo, {});
+                break;
             default: break;
         }
     }
