@@ -418,6 +418,13 @@ void TouchDots::pulseDot(int32_t cell) {
 
 void TouchDots::announceWin() {
     invoke("playWinConfettiPS", kConfettiDelay);
+    // The stroke that won is a move of the win, though the finger is still down.
+    GameData& g = GameData::getInstance();
+    PathState ps = pathState(g);
+    if (g.history.strokeEnded(ps)) {
+        g.moves = g.history.moves();
+        g.storeHistory();  // a won board keeps none
+    }
     // The game screen's session takes the win (its choice follows 2 s later).
     Flow& flow = Flow::get();
     if (flow.isOpen(session::Door::Game)) {

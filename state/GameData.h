@@ -87,7 +87,6 @@ public:
     std::vector<std::vector<int32_t>> levelStates;  // [d][n] = 1 when completed
     std::vector<std::vector<int32_t>> levelStars;   // [d][n] = 1 when won perfectly
     bool winPerfect = false;                        // the last win was perfect
-    int32_t moves = 0;                              // moves made on the board in play
     int32_t tipUsed = 0;                        // hints used on the current level
     bool isWin = false;
     // Moves on the board: strokes that changed it, a stroke that goes on from
