@@ -396,7 +396,10 @@ async function main() {
     await page.waitForTimeout(900);  // the panel's opening
     await shot('complete');
     const body = await obj('bg');
-    check(near(await pixelAt(body, 0, Math.round(-120 * dpr)), 0x1C2242, 16), `panel card ${hex(await pixelAt(body, 0, Math.round(-120 * dpr)))}`);
+    // The card beside the star of a perfect win (three strokes, every cell filled).
+    const card = [Math.round(-140 * dpr), Math.round(-120 * dpr)];
+    check(near(await pixelAt(body, ...card), 0x1C2242, 16), `panel card ${hex(await pixelAt(body, ...card))}`);
+    check((await obj('winStar')).found, 'no star for a perfect win');
     check(title.found, 'no level-complete panel');
     check(await stored('levelPassed0') === '1', `levelPassed0 = ${await stored('levelPassed0')}`);
 
@@ -464,6 +467,54 @@ async function main() {
     await playLevel(page, 0, 0);
     await page.waitForTimeout(1300);  // the dots pop in
     check(await marked(), 'no dot is marked after the reload');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('a level drawn, undone to empty and redone, then won; its strokes kept over a reload', async () => {
+    const touchPhone = { ...phone, hasTouch: true, serviceWorkers: 'block' };
+    const { context, page, errors } = await openPage(browser, gameUrl, touchPhone);
+    const { tapOn } = await menuHelpers(page);
+    const dpr = touchPhone.deviceScaleFactor;
+    const cdp = await context.newCDPSession(page);
+    const drag = async (pts) => {
+      const pt = (p) => [{ x: p[0], y: p[1], id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(pts[0]) });
+      for (const p of pts.slice(1)) {
+        await page.waitForTimeout(30);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
+      }
+      await page.waitForTimeout(30);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await page.waitForTimeout(120);
+    };
+    const draw = async (board, path) => {
+      const pts = [];
+      for (let i = 0; i < path.length; i += 2) pts.push(board.cells[path[i + 1] * board.size + path[i]].map((v) => v / dpr));
+      await drag(pts);
+    };
+    const linked = async () => (await page.evaluate(() => Module.brellowsTest.board())).linked;
+    await page.waitForTimeout(1500);
+    let board = await playLevel(page, 0, 0);
+    await page.waitForTimeout(1300);
+    const last = board.solution.length - 1;
+    for (let k = 0; k < last; k++) await draw(board, board.solution[k]);
+    check((await linked()) === last, `${await linked()} linked after drawing`);
+    for (let k = 0; k < last; k++) await tapOn('btnUndo', 150);
+    check((await linked()) === 0, `${await linked()} linked after undoing all`);
+    for (let k = 0; k < last; k++) await tapOn('btnRedo', 150);
+    check((await linked()) === last, `${await linked()} linked after redoing all`);
+    // Kept over a reload: the same level comes back as it was left.
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    board = await playLevel(page, 0, 0);
+    await page.waitForTimeout(1300);
+    check((await linked()) === last, `${await linked()} linked after the reload`);
+    await draw(board, board.solution[last]);
+    await page.waitForTimeout(300);
+    const after = await page.evaluate(() => Module.brellowsTest.board());
+    check(after.linked === after.pairs, `${after.linked} of ${after.pairs} linked at the end`);
     check(errors.length === 0, 'console errors: ' + errors.join(' | '));
     await context.close();
   });
