@@ -59,7 +59,7 @@ inline constexpr const char* CANNOT_PLAY_KEY = "cannotPlay";  // "{0}": the reas
 inline constexpr const char* COPY_LINK_KEY = "btnCopyLink";
 inline constexpr const char* SHARED_KEY = "btnShared";
 inline constexpr const char* CANNOT_LINK_KEY = "cannotLink";       // "{0}": the reason
-inline constexpr const char* LINK_TOO_LARGE_KEY = "linkTooLarge";  // a linked level the editor cannot hold
+inline constexpr const char* LINK_NO_FIT_KEY = "linkNoFit";  // a linked level the editor cannot hold
 inline constexpr const char* LINK_REFUSED_KEY = "linkRefused";     // main menu; "{0}": the reason
 
 }  // namespace EditorNames

@@ -303,8 +303,8 @@ void LevelEditor::playLink(const brellows::levels::Level& level) {
         play();
         return;
     }
-    // Too large for the editor: played as it is; the editor says so.
-    reason(EditorNames::LINK_TOO_LARGE_KEY, "");
+    // Beyond the editor's sizes: played as it is; the editor says so.
+    reason(EditorNames::LINK_NO_FIT_KEY, "");
     openTestView(engine::Json::parse(brellows::levels::formatLevel(level)));
 }
 
