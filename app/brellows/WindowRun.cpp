@@ -21,7 +21,11 @@
 // The browser's share sheet for a level's address, where there is one.
 EM_JS(int, brellows_share, (const char* url), {
     if (!navigator.share) return 0;
-    navigator.share({ title: 'Brellows', url: UTF8ToString(url) }).catch(function() {});
+    var text = UTF8ToString(url);
+    // Refused (not cancelled): the clipboard instead.
+    navigator.share({ title: 'Brellows', url: text }).catch(function(e) {
+        if (e && e.name !== 'AbortError' && navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
+    });
     return 1;
 });
 
