@@ -28,6 +28,15 @@ set(BRELLOWS_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=app.b
 set(BRELLOWS_DEVELOPER_PAGE_URL "https://play.google.com/store/apps/dev?id=7315840926471853120"
     CACHE STRING "The maker's page in the app store")
 configure_file(${CMAKE_SOURCE_DIR}/screens/StorePages.h.in ${CMAKE_BINARY_DIR}/generated/screens/StorePages.h @ONLY)
+
+# The page that opens levels by address (editor/LevelLink.h); the browser
+# build uses the page's own address instead.
+set(BRELLOWS_LINK_BASE "https://brellows.app/" CACHE STRING "Address of the page that opens a level by link")
+if(BRELLOWS_GAME_SOURCES)
+  target_compile_definitions(brellows_game PUBLIC BRELLOWS_LINK_BASE="${BRELLOWS_LINK_BASE}")
+else()
+  target_compile_definitions(brellows_game INTERFACE BRELLOWS_LINK_BASE="${BRELLOWS_LINK_BASE}")
+endif()
 if(BRELLOWS_GAME_SOURCES)
   target_include_directories(brellows_game PUBLIC ${CMAKE_BINARY_DIR}/generated)
 else()

@@ -27,6 +27,6 @@ public:
     void dragged() override;
     void released() override;
 
-private:
+    // Alpha of a drawn path's two end cells.
     static constexpr float kEndAlpha = 0.5f;
 };

@@ -33,6 +33,7 @@ inline constexpr const char* PLAY = "btnPlay";
 inline constexpr const char* CLEAR = "btnClear";
 inline constexpr const char* COPY = "btnCopy";
 inline constexpr const char* CHECK = "btnCheck";
+inline constexpr const char* COPY_LINK = "btnCopyLink";
 
 // Texts the editor shows.
 inline constexpr const char* EMPTY_LEVEL = "level map is empty or not correct";
@@ -55,5 +56,10 @@ inline constexpr const char* CLEAR_KEY = "btnClear";
 inline constexpr const char* PLAY_KEY = "btnPlay";
 inline constexpr const char* EDIT_KEY = "btnEdit";
 inline constexpr const char* CANNOT_PLAY_KEY = "cannotPlay";  // "{0}": the reason
+inline constexpr const char* COPY_LINK_KEY = "btnCopyLink";
+inline constexpr const char* SHARED_KEY = "btnShared";
+inline constexpr const char* CANNOT_LINK_KEY = "cannotLink";       // "{0}": the reason
+inline constexpr const char* LINK_NO_FIT_KEY = "linkNoFit";  // a linked level the editor cannot hold
+inline constexpr const char* LINK_REFUSED_KEY = "linkRefused";     // main menu; "{0}": the reason
 
 }  // namespace EditorNames

@@ -1,8 +1,11 @@
 #include "editor/LevelEditor.h"
 
 #include "board/Brellow.h"
+#include "editor/DragInEditor.h"
 #include "editor/EditorNames.h"
+#include "editor/LevelLink.h"
 #include "editor/RandomColorGenerator.h"
+#include "levels/Link.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
 
@@ -41,9 +44,14 @@ std::string say(std::string_view key) {
     return Localization::Instance()->GetString(key);
 }
 
-void setCopyText(engine::Engine& e, std::string_view key) {
-    if (Object* b = e.find(EditorNames::COPY))
+void setButtonText(engine::Engine& e, const char* button, std::string_view key) {
+    if (Object* b = e.find(button))
         if (auto* t = b->findInChildren<engine::Text>()) t->text = say(key);
+}
+
+void setCopyText(engine::Engine& e, std::string_view key) {
+    setButtonText(e, EditorNames::COPY, key);
+    if (key == EditorNames::COPY_KEY) setButtonText(e, EditorNames::COPY_LINK, EditorNames::COPY_LINK_KEY);
 }
 
 std::array<engine::Vec2, 2> spriteBounds(const Object& o) {
@@ -91,6 +99,13 @@ void LevelEditor::started() {
     initGrids();
     initTypeDot();
     recordData(true);
+
+    LevelLink& link = levelLink(e);
+    if (link.pending) {
+        const brellows::levels::Level level = std::move(*link.pending);
+        link.pending.reset();
+        playLink(level);
+    }
 }
 
 EditorRules::Counts LevelEditor::counts() const { return {labelInt(*txtBoardSize), labelInt(*txtColorTypes)}; }
@@ -223,24 +238,10 @@ void LevelEditor::play() {
         // The test view loads the level as the game does; refuse what it could not.
         std::string fault;
         if (!brellows::levels::playableLevel(brellows::levels::readLevel(tempLevel.dump()), &fault)) {
-            std::string line = say(EditorNames::CANNOT_PLAY_KEY);
-            if (auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, fault);
-            setCheckText(line);
+            reason(EditorNames::CANNOT_PLAY_KEY, fault);
             return;
         }
-        testScene->setActive(true);
-        editorScene->setActive(false);
-        playText->text = say(EditorNames::EDIT_KEY);
-        isTesting = false;
-        GameData& g = GameData::getInstance();
-        g.isTesting = true;
-        g.testData = tempLevel;
-        Object* board = engine().find(EditorNames::TEST_BOARD);
-        if (!board) return;
-        GameData::difficulty = 0;
-        g.cLevel = 0;
-        board->setActive(true);
-        board->require<Brellow>().init();
+        openTestView(tempLevel);
     } else {
         testScene->setActive(false);
         editorScene->setActive(true);
@@ -249,12 +250,97 @@ void LevelEditor::play() {
     }
 }
 
+void LevelEditor::openTestView(const engine::Json& level) {
+    testScene->setActive(true);
+    editorScene->setActive(false);
+    playText->text = say(EditorNames::EDIT_KEY);
+    isTesting = false;
+    GameData& g = GameData::getInstance();
+    g.isTesting = true;
+    g.testData = level;
+    Object* board = engine().find(EditorNames::TEST_BOARD);
+    if (!board) return;
+    GameData::difficulty = 0;
+    g.cLevel = 0;
+    board->setActive(true);
+    board->require<Brellow>().init();
+}
+
+void LevelEditor::reason(std::string_view key, const std::string& why) {
+    std::string line = say(key);
+    if (auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, why);
+    setCheckText(line);
+}
+
+bool LevelEditor::loadLevel(const brellows::levels::Level& level) {
+    const int n = level.size;
+    const int pairs = int(level.paths.size());
+    if (n < EditorRules::kMinSize || n > EditorRules::kMaxSize || pairs > n || pairs > int(colors.size()))
+        return false;
+    for (const brellows::levels::Path& p : level.paths)
+        for (brellows::levels::Cell c : p)
+            if (c.x < 0 || c.y < 0 || c.x >= n || c.y >= n) return false;
+    writeCounts({n, std::max(EditorRules::kMinColors, pairs)});
+    clearAll();
+    for (int i = 0; i < pairs; ++i) {
+        const brellows::levels::Path& p = level.paths[size_t(i)];
+        paths[size_t(i)] = p;
+        for (size_t k = 0; k < p.size(); ++k) {
+            const int index = p[k].x + p[k].y * gridSizeX;
+            colorData[size_t(index)] = i;
+            engine::Color color = colors[size_t(i)];
+            if (k == 0 || k + 1 == p.size()) color.a = DragInEditor::kEndAlpha;
+            if (Object* cell = engine().find(EditorNames::CELL_PREFIX + std::to_string(index)))
+                if (Object* fill = cell->child(EditorNames::CELL_FILL)) fill->require<engine::SpriteRenderer>().color = color;
+        }
+    }
+    recordData(false);
+    return true;
+}
+
+void LevelEditor::playLink(const brellows::levels::Level& level) {
+    if (loadLevel(level)) {
+        play();
+        return;
+    }
+    // Beyond the editor's sizes: played as it is; the editor says so.
+    reason(EditorNames::LINK_NO_FIT_KEY, "");
+    openTestView(engine::Json::parse(brellows::levels::formatLevel(level)));
+}
+
 void LevelEditor::copy() {
     if (tempLevel.isEmpty()) return;
     engine::Clipboard* clipboard = engine().platform().clipboard;
     if (!clipboard) throw engine::Missing("no clipboard to copy the level to");
     clipboard->set(jsonField->text);
     setCopyText(engine(), EditorNames::COPIED_KEY);
+    cancelInvoke("copyDone");
+    invoke("copyDone", kCopiedTime);
+}
+
+void LevelEditor::copyLink() {
+    if (tempLevel.isEmpty()) return;
+    const std::string text = tempLevel.dump();
+    std::string fault;
+    if (!brellows::levels::playableLevel(brellows::levels::readLevel(text), &fault)) {
+        reason(EditorNames::CANNOT_LINK_KEY, fault);
+        return;
+    }
+    const std::optional<brellows::levels::Level> level = LevelCheck::drawnLevel(text);
+    if (!level) {
+        reason(EditorNames::CANNOT_LINK_KEY, say(checkKey(CheckAnswer::Broken)));
+        return;
+    }
+    LevelLink& link = levelLink(engine());
+    const std::string address = brellows::levels::linkAddress(link.base, *level);
+    if (link.share && link.share(address)) {
+        setButtonText(engine(), EditorNames::COPY_LINK, EditorNames::SHARED_KEY);
+    } else {
+        engine::Clipboard* clipboard = engine().platform().clipboard;
+        if (!clipboard) throw engine::Missing("no clipboard to copy the link to");
+        clipboard->set(address);
+        setButtonText(engine(), EditorNames::COPY_LINK, EditorNames::COPIED_KEY);
+    }
     cancelInvoke("copyDone");
     invoke("copyDone", kCopiedTime);
 }

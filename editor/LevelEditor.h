@@ -6,8 +6,10 @@
 // not load is refused, its reason on the check line). `check` asks the
 // solver whether the drawn level has one solution; `copy` puts the level
 // text on the clipboard (its note clears after two seconds or when the next
-// stroke begins). Its texts are the player's language's. Nothing is kept
-// between runs.
+// stroke begins); `copyLink` the address of the page that opens the level
+// (the share sheet where there is one). A level given by link (LevelLink.h)
+// is loaded and played when the editor starts. Its texts are the player's
+// language's. Nothing is kept between runs.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
 #include "engine/Engine.h"
@@ -63,6 +65,7 @@ public:
     void save() {}
     void load() {}
     void copy();
+    void copyLink();
     void check();
     // A tap on the field: selects its whole text and copies it.
     void selectField();
@@ -71,6 +74,14 @@ public:
 
     // Writes the level of all recorded paths, or the message, into the field.
     void recordData(bool isForce);
+
+    // Draws a level on the editor's grid, its counts set to hold it. False,
+    // and the grid untouched, when its size or pair count is beyond the
+    // editor's.
+    bool loadLevel(const brellows::levels::Level& level);
+    // Plays a linked level in the test view; the edit button then shows it
+    // in the editor (or says it does not fit).
+    void playLink(const brellows::levels::Level& level);
 
     // The check in progress, if any.
     const std::optional<LevelCheck>& checkInProgress() const { return check_; }
@@ -84,6 +95,8 @@ private:
     void writeCounts(EditorRules::Counts c);
     void setCheckText(std::string_view text);
     void setSelected(bool on);
+    void openTestView(const engine::Json& level);
+    void reason(std::string_view key, const std::string& why);
 
     std::optional<LevelCheck> check_;
     unsigned long long checkFrame_ = 0;  // frame the check was asked in

@@ -1,7 +1,7 @@
 // The "Editor" scene: the level editor on "Canvas" with its grid, swatches,
 // size and colour controls, play/check/copy/clear, the level text field, and
 // the test view with the game's board. Desktop first: the board on top, the
-// controls in rows below it.
+// controls in rows below it; the level text and "copy link" at the bottom.
 //
 //   constants     colours and the layout, in world units (1080 wide)
 //   pieces        sprites, labels and buttons
@@ -61,8 +61,10 @@ constexpr Vec2 kButton{240, 132};
 constexpr Vec2 kSmallButton{110, 110};
 constexpr float kCheckY = -760;
 constexpr float kFieldY = -870;
-constexpr Vec2 kField{1000, 150};
-constexpr size_t kFieldPreview = 150;         // characters the field shows
+constexpr Vec2 kField{740, 150};              // the level text, left of "copy link"
+constexpr float kFieldX = -130;
+constexpr Vec2 kLinkButton{240, 150};
+constexpr size_t kFieldPreview = 110;         // characters the field shows
 constexpr float kCellSprite = 100;            // the cell template's own size
 constexpr float kCellInset = 3;               // grid line around each fill
 constexpr Vec2 kOffScreen{4000, 0};           // where the templates wait
@@ -209,7 +211,7 @@ void editorView(Engine& e, Object& view) {
     label(e, &view, EditorNames::CHECK_LABEL, "", 0, kCheckY, 40, kText);
 
     Object& field = e.create(EditorNames::JSON_FIELD, &view);
-    field.localPosition = {0, kFieldY, 0};
+    field.localPosition = {kFieldX, kFieldY, 0};
     sprite(field, e.assets().sprite("builtin/roundedSquare"), Color::hex(kSecondaryButton), 10, kField);
     field.add<engine::BoxCollider>();
     field.add<engine::Button>().addListener([](Object& o) { editorOf(o).selectField(); });
@@ -222,6 +224,10 @@ void editorView(Engine& e, Object& view) {
         if (auto* t = shownRef.get()) t->text = fieldPreview(text);
     });
     input.setText(EditorNames::EMPTY_LEVEL);
+
+    Object& link = button(e, &view, EditorNames::COPY_LINK, "", 390, kFieldY, kLinkButton, false,
+                          [](LevelEditor& ed) { ed.copyLink(); });
+    link.findInChildren<engine::Text>(true)->text = EditorNames::COPY_LINK_KEY;
 }
 
 }  // namespace

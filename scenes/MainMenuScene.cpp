@@ -2,14 +2,18 @@
 // the three side-by-side screens — the game's name drawn with linked dots,
 // Play, Continue and Random level stacked, a row of round buttons
 // (settings, shop, more games, rate), each named below — with the settings
-// popup and the shop.
+// popup and the shop; under the name, why a level link given at start was
+// refused, once.
 //
 // Sections: look, small builders, the settings popup, the scene, the layout.
+#include "editor/EditorNames.h"
+#include "editor/LevelLink.h"
 #include "menus/PanelMain.h"
 #include "menus/SwitchLook.h"
 #include "menus/TextScaleUpDown.h"
 #include "scenes/Scenes.h"
 #include "scenes/Widgets.h"
+#include "services/Localization.h"
 #include "state/GameData.h"
 #include "state/PrefKeys.h"
 
@@ -27,6 +31,7 @@ namespace {
 void layout(Engine& e, Object* screen);
 
 constexpr const char* kScreen = "MainMenuScreen";
+constexpr const char* kLinkFault = "linkFault";
 constexpr int kMenuOrder = 20;
 constexpr int kPopupOrder = 100;  // the settings popup; the shop lies above it
 constexpr int kShopOrder = 160;
@@ -186,6 +191,16 @@ void buildMainMenuScene(Engine& e) {
     roundButton(row, "btnMore", art::Icon::More, "moreGamesLabel", ref);
     roundButton(row, "btnReview", art::Icon::Star, "rateLabel", ref);
 
+    LevelLink& given = levelLink(e);
+    if (!given.fault.empty()) {
+        std::string line = Localization::IsInstance() ? Localization::Instance()->GetString(EditorNames::LINK_REFUSED_KEY)
+                                                      : std::string("This link does not open a level: {0}");
+        if (auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, given.fault);
+        engine::Text& t = label(menu, kLinkFault, line, kSmall, kSecondaryText, kMenuOrder, false);
+        t.box = {kWide.x + 260, 0};
+        given.fault.clear();
+    }
+
     buildSettings(e, menu, pm);
     pm.panelShop = buildShop(e, menu, kShopOrder);
 }
@@ -199,6 +214,7 @@ void layout(Engine& e, Object* screen) {
     // The name in the middle of the top third; the buttons below the centre.
     part(*screen, "Title").localPosition = {0, H / 2 - H / 6, 0};
     part(*screen, "btnStart").localPosition = {0, -20, 0};
+    if (Object* fault = e.find(kLinkFault)) fault->localPosition = {0, H / 2 - H / 6 - 300, 0};
     part(*screen, "btnContinue").localPosition = {0, -210, 0};
     part(*screen, "btnRandom").localPosition = {0, -380, 0};
     Object& row = part(*screen, "IconRow");

@@ -4,6 +4,7 @@
 #include "app/brellows/Options.h"
 #include "app/brellows/ScriptRunner.h"
 #include "app/brellows/WindowRun.h"
+#include "editor/LevelLink.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
 
@@ -99,6 +100,12 @@ int runHeadless(const Options& o) {
     hp->houseAds.config() = houseAdsConfig(true);
     engine::Engine e(hp->platform());
     registerScenes(e);
+    if (o.level) {
+        std::string fault;
+        if (std::optional<std::string> level = levelOptionText(*o.level, &fault)) openLink(e, *level);
+        else levelLink(e).fault = fault;
+    }
+    if (!o.linkBase.empty()) levelLink(e).base = o.linkBase;
     ScriptRunner runner(e, hp.get(), std::cout, std::cerr);
     if (!runner.load(*in)) return 2;
     for (;;) {

@@ -13,6 +13,8 @@ struct Options {
     std::string assets;       // asset folder (default: the built-in one)
     std::string screenshot;   // write a PNG of the framebuffer after `frames` frames
     std::string scene;        // first scene to load instead of the game's own
+    std::optional<std::string> level;  // a level by link: code, address, level line or a file of one
+    std::string linkBase;     // the page's address for level links (browser)
     int frames = 60;
     std::optional<uint32_t> seed;
     int width = 0, height = 0;  // window size (0 = default)
@@ -21,6 +23,11 @@ struct Options {
 // Reads argv into `out`. Returns -1 to go on, else the exit code: 0 after
 // --help, 2 for a command line that does not parse (the message is printed).
 int parseOptions(int argc, char** argv, Options& out);
+
+// The text of --level: a file's contents when it names a readable file
+// (desktop), else the text itself. Nothing, with the reason, for a file
+// that cannot be read or is too large.
+std::optional<std::string> levelOptionText(const std::string& value, std::string* fault);
 
 // Runs the game without a window (tests, scripted runs).
 int runHeadless(const Options& o);

@@ -3,10 +3,13 @@
 #include "app/brellows/Options.h"
 #include "app/brellows/WindowRun.h"
 #include "engine/HouseAds.h"
+#include "editor/LevelLink.h"
 #include "engine/JsonLinesAnalytics.h"
 #include "scenes/Scenes.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #ifdef __EMSCRIPTEN__
@@ -15,6 +18,17 @@
 // The browser's back, from the page (see its history entry in index.html):
 // the system's back for the game, read on the next frame. The page hears
 // whether the game took it through Module.onBackDone(taken).
+// The browser's share sheet for a level's address, where there is one.
+EM_JS(int, brellows_share, (const char* url), {
+    if (!navigator.share) return 0;
+    var text = UTF8ToString(url);
+    // Refused (not cancelled): the clipboard instead.
+    navigator.share({ title: 'Brellows', url: text }).catch(function(e) {
+        if (e && e.name !== 'AbortError' && navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
+    });
+    return 1;
+});
+
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {
     engine::gl::appKey(engine::Key::Back, [](bool taken) {
         EM_ASM({ if (Module.onBackDone) Module.onBackDone(!!$0); }, taken);
@@ -68,6 +82,30 @@ engine::gl::AppConfig appConfig(const Options& o) {
     return cfg;
 }
 
+std::optional<std::string> levelOptionText(const std::string& value, std::string* fault) {
+#ifndef __EMSCRIPTEN__
+    constexpr std::uintmax_t kMaxLevelFile = std::uintmax_t(64) << 10;
+    std::error_code ec;
+    if (!value.empty() && value.size() < 4096 && std::filesystem::is_regular_file(value, ec)) {
+        const std::uintmax_t bytes = std::filesystem::file_size(value, ec);
+        if (ec || bytes > kMaxLevelFile) {
+            if (fault) *fault = "the level file " + value + " is too large";
+            return std::nullopt;
+        }
+        std::ifstream in(value, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) {
+            if (fault) *fault = "the level file " + value + " cannot be read";
+            return std::nullopt;
+        }
+        return text;
+    }
+#else
+    (void)fault;
+#endif
+    return value;
+}
+
 int runWindow(const Options& o) {
     engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = o.scene;
@@ -77,5 +115,27 @@ int runWindow(const Options& o) {
         cfg.scene = "Editor";
         cfg.firstScene = nullptr;
     }
+    // A level by link plays in the editor's test view; a refused one leaves
+    // its reason for the main menu.
+    std::optional<brellows::levels::Level> linked;
+    std::string fault;
+    if (o.level) {
+        if (std::optional<std::string> text = levelOptionText(*o.level, &fault)) linked = linkedLevel(*text, &fault);
+        if (linked && o.scene.empty()) {
+            cfg.scene = "Editor";
+            cfg.firstScene = nullptr;
+        }
+    }
+    const std::string base = o.linkBase;
+    cfg.registerScenes = [linked, fault, base](engine::Engine& e) {
+        registerScenes(e);
+        LevelLink& link = levelLink(e);
+        link.pending = linked;
+        link.fault = linked ? std::string() : fault;
+        if (!base.empty()) link.base = base;
+#ifdef __EMSCRIPTEN__
+        link.share = [](const std::string& url) { return brellows_share(url.c_str()) != 0; };
+#endif
+    };
     return engine::gl::runApp(cfg);
 }

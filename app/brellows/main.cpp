@@ -22,6 +22,9 @@ int parseOptions(int argc, char** argv, Options& o) {
     // An option given twice keeps its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--editor", o.editor, "Open the level editor");
+    app.add_option("--level", o.level, "Play a level given by link: its code, its address, a level line or a file")
+        ->type_name("TEXT|FILE");
+    app.add_option("--link-base", o.linkBase, "Address of the page that opens levels by link")->type_name("URL");
     app.add_flag("--headless", o.headless, "Run without a window (with --script)");
     app.add_option("--script", o.script, "Run a command script, - for standard input (headless)")
         ->type_name("FILE|-");

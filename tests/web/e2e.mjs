@@ -585,6 +585,53 @@ async function main() {
     await context.close();
   });
 
+  // The first easy level by its address (the code brellows' encoder writes
+  // for it): the editor's test view plays it at once, it is won by touch and
+  // nothing of the progress is stored; edit shows it in the editor.
+  await test('a level opened by its address is played, won and not recorded', async () => {
+    const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+                    serviceWorkers: 'block' };
+    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=1KaYVpGygWTK1TxZAp_A`, phone);
+    const { obj, until, css, tapOn } = await menuHelpers(page);
+    const cdp = await context.newCDPSession(page);
+    const drag = async (points) => {
+      const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
+      for (const p of points.slice(1)) {
+        await page.waitForTimeout(40);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
+      }
+      await page.waitForTimeout(40);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    };
+    await until('BG_0_0');
+    const level = JSON.parse(readFileSync(new URL('../../assets/brellows/0.txt', import.meta.url), 'utf8').split('\n')[0]);
+    for (const pair of level.l) {
+      const cells = [];
+      for (const c of pair.v) cells.push(css(await obj(`BG_${c.x}_${c.y}`)));
+      await drag(cells);
+      await page.waitForTimeout(150);
+    }
+    const board = await page.evaluate(() => Module.brellowsTest.board());
+    check(board.size === level.r && board.linked === level.l.length, `board ${board.size}, ${board.linked} linked`);
+    await page.waitForTimeout(2500);
+    const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => /^brellows\.(brellow|levelPassed)/.test(k)));
+    check(kept.length === 0, 'progress stored: ' + kept.join(', '));
+    await tapOn('btnPlay', 600);
+    await until('grid_0');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('a bad level address is named on the main menu, which goes on', async () => {
+    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=--editor`, { serviceWorkers: 'block' });
+    const { until } = await menuHelpers(page);
+    await until('linkFault', 20000);
+    await until('btnStart');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   if (site) {
     const plain = await serve(site);
     const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
