@@ -1,7 +1,8 @@
 // Pictures of the game as a phone shows it, for a person to look at:
 //   node look.mjs SITE_TEST_DIR OUT_DIR
-// A 15 x 15 expert board drawn by touch with the colour-blind aid off and on,
-// the end of easy, the Spanish house ads, each upright and turned.
+// A perfect first level and its star in the grid, the moves and the filling
+// on the next, a 15 x 15 expert board drawn by touch with the colour-blind
+// aid off and on, the end of easy, the Spanish house ads, upright and turned.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -67,8 +68,25 @@ const both = async (name) => {
   await page.waitForTimeout(600);
 };
 
+// A perfect first level by taps and strokes, then its star in the grid.
 await page.waitForTimeout(1500);
-let board = await level(4, 34);
+await tap('btnStart', 1300);
+await tap('btneasy', 1900);
+await tap('level1', 1600);
+let board = await page.evaluate(() => Module.brellowsTest.board());
+await drawAll(board, 0);
+await page.waitForTimeout(3200);
+await page.screenshot({ path: `${out}/perfect.png` });
+await tap('btnConti', 1600);
+// Level 2 with one pair drawn: the moves, the filling, undo and redo.
+board = await page.evaluate(() => Module.brellowsTest.board());
+await drawAll(board, board.solution.length - 1);
+await page.waitForTimeout(400);
+await page.screenshot({ path: `${out}/moves.png` });
+await tap('btnGameBack', 1200);
+await page.screenshot({ path: `${out}/grid-star.png` });
+
+board = await level(4, 34);
 await page.waitForTimeout(1500);
 await drawAll(board);
 await page.waitForTimeout(500);
