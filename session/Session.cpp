@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-// Sections: keys, effect helpers, screens come and go, the frame, main menu,
-// level menu, game screen, the win, the lock.
+// Sections: keys, effect helpers, screens come and go (and the test hooks'
+// jump), the frame, main menu (continue, random, settings, shop), level menu,
+// game screen (hints, the panels, the system's back), the win, the lock.
 
 namespace session {
 

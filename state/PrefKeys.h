@@ -2,6 +2,7 @@
 // Keys of the preference store and the value each yields when absent.
 // Numbered keys are plain concatenations in decimal without leading zeros.
 #include "engine/Services.h"
+#include "session/Session.h"
 
 #include <cstdint>
 #include <string>
@@ -23,10 +24,10 @@ struct StringPref {
 
 struct PrefKeys {
     // The level to continue with (0-based level after the last one won).
-    static constexpr IntPref levelPassed{"levelPassed", 0};
+    static constexpr IntPref levelPassed{session::keys::levelPassed, 0};
     // Difficulty of the last level won.
-    static constexpr IntPref difficultyPassed{"difficultyPassed", 0};
-    static constexpr IntPref tipRemain{"tipRemain", 3};
+    static constexpr IntPref difficultyPassed{session::keys::difficultyPassed, 0};
+    static constexpr IntPref tipRemain{session::keys::tipRemain, 3};
     static constexpr IntPref sound{"sound", 1};
     static constexpr IntPref sfx{"sfx", 1};
     // Vibration is on only when the value is exactly 1.
@@ -39,12 +40,10 @@ struct PrefKeys {
     // <history>" (board/PathHistory.h); "" for none.
     static constexpr StringPref history{"history", ""};
     // 1 once the rate prompt has been answered.
-    static constexpr IntPref rateUs{"rateUs", 0};
+    static constexpr IntPref rateUs{session::keys::rateUs, 0};
 
     // "brellow_<d>_<n>": 1 when level n of difficulty d has been completed.
-    static std::string brellow(int32_t d, int32_t n) {
-        return "brellow_" + std::to_string(d) + "_" + std::to_string(n);
-    }
+    static std::string brellow(int32_t d, int32_t n) { return session::keys::brellow(d, n); }
     static constexpr int32_t brellowFallback = 0;
     static int32_t levelState(const engine::PreferenceStore& s, int32_t d, int32_t n) {
         return s.getInt(brellow(d, n), brellowFallback);
@@ -52,10 +51,10 @@ struct PrefKeys {
 
     // "star_<d>_<n>": 1 when level n of difficulty d was won perfectly (as
     // many moves as pairs, no hint, every cell filled); absent otherwise.
-    static std::string star(int32_t d, int32_t n) { return "star_" + std::to_string(d) + "_" + std::to_string(n); }
+    static std::string star(int32_t d, int32_t n) { return session::keys::star(d, n); }
 
     // "levelPassed<d>": one more than the highest level won in difficulty d.
-    static std::string levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
+    static std::string levelPassedOf(int32_t d) { return session::keys::levelPassedOf(d); }
     static constexpr int32_t levelPassedOfFallback = 0;
     static int32_t levelPass(const engine::PreferenceStore& s, int32_t d) {
         return s.getInt(levelPassedOf(d), levelPassedOfFallback);
