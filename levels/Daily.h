@@ -24,8 +24,9 @@ bool parseDate(const std::string& text, int* year, int* month, int* day);
 // in decimal without padding, e.g. "brellows-daily-2026-01-05-7x7".
 uint64_t dailySeed(int year, int month, int day, int size);
 
-// One level of side `size` (kMinSizedSide..kMaxSizedSide) with about `size`
-// pairs and a proved unique solution, the same from `seed` on every build
+// One level of side `size` (kMinSizedSide..kMaxSizedSide) with a proved
+// unique solution and `size` - 1..`size` + 1 pairs (more, up to kMaxPairs,
+// when the generator's attempts get no lower), the same from `seed` on every build
 // (generator V2). Tries at most 40 derived seeds: mixSeed(seed + t), t = 0..39.
 // Nothing when the size is out of range or every try failed.
 std::optional<Level> generateSized(int size, uint64_t seed);
