@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -121,7 +122,7 @@ Path joined(const std::vector<Path>& paths, const Join& j) {
     return a;
 }
 
-std::vector<Join> joins(int n, const std::vector<Path>& paths, Random& rng) {
+std::vector<Join> joins(int n, const std::vector<Path>& paths, Random& rng, GeneratorVersion version) {
     std::vector<int> endOwner(n * n, -1);  // 2 * path + (0 front, 1 back)
     for (size_t i = 0; i < paths.size(); ++i) {
         endOwner[paths[i].front().x + paths[i].front().y * n] = static_cast<int>(2 * i);
@@ -144,7 +145,15 @@ std::vector<Join> joins(int n, const std::vector<Path>& paths, Random& rng) {
             }
         }
     }
-    std::sort(out.begin(), out.end(), [](const Join& x, const Join& y) { return x.key < y.key; });
+    if (version == GeneratorVersion::V1) {
+        // Ties fall as this standard library's sort leaves them.
+        std::sort(out.begin(), out.end(), [](const Join& x, const Join& y) { return x.key < y.key; });
+    } else {
+        // A total order: the same result from any sort.
+        std::sort(out.begin(), out.end(), [](const Join& x, const Join& y) {
+            return std::tie(x.key, x.a, x.b, x.aFront, x.bFront) < std::tie(y.key, y.a, y.b, y.aFront, y.bFront);
+        });
+    }
     return out;
 }
 
@@ -206,7 +215,7 @@ bool rewire(int n, std::vector<Path>& paths, Random& rng) {
 // By the same argument a unique join proves the board under it unique, so a
 // few reshapes are taken on trust: a join after them proves them too, and
 // when none comes the board is proved, or put back to the last proved one.
-void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget) {
+void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget, GeneratorVersion version) {
     auto key = [n](Cell a, Cell b) {
         int i = a.x + a.y * n, j = b.x + b.y * n;
         return std::pair<int, int>(std::min(i, j), std::max(i, j));
@@ -230,7 +239,7 @@ void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int resh
     while (static_cast<int>(paths.size()) > target) {
         const int maxReshapes = static_cast<int>(paths.size()) > kMaxPairs ? 3 * n * n : reshapeBudget;
         bool done = false;
-        for (const Join& j : joins(n, paths, rng)) {
+        for (const Join& j : joins(n, paths, rng, version)) {
             Cell ea = j.aFront ? paths[j.a].front() : paths[j.a].back();
             Cell eb = j.bFront ? paths[j.b].front() : paths[j.b].back();
             if (failed.count(key(ea, eb))) continue;
@@ -289,7 +298,7 @@ Level randomPartition(int n, int pairs, uint64_t seed) {
         std::vector<Path>& paths = *cover;
         int stuck = 0;
         while (static_cast<int>(paths.size()) > pairs) {
-            std::vector<Join> all = joins(n, paths, rng);
+            std::vector<Join> all = joins(n, paths, rng, GeneratorVersion::V1);
             // Any join that keeps the shipped-level rules, picked at random.
             for (int i = static_cast<int>(all.size()) - 1; i > 0; --i) std::swap(all[i], all[rng.below(i + 1)]);
             bool done = false;
@@ -324,14 +333,14 @@ Measure measureLevel(const Level& level) {
     return m;
 }
 
-std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed) {
+std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed, GeneratorVersion version) {
     Random rng(seed);
     const int n = target.size;
     std::optional<Generated> best;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         auto cover = randomCover(n, rng);
         if (!cover || !isUnique(n, *cover)) continue;
-        joinDown(n, *cover, target.pairs, rng, kReshapeFactor * n);
+        joinDown(n, *cover, target.pairs, rng, kReshapeFactor * n, version);
         int k = static_cast<int>(cover->size());
         if (k > kMaxPairs) continue;
         if (best && static_cast<int>(best->level.paths.size()) <= k) continue;

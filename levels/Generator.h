@@ -32,8 +32,14 @@ struct Generated {
     int attempts = 0;
 };
 
+// V1 orders equal join keys as the standard library's sort does, so it
+// repeats only on the library it ran on (it made the shipped levels, with
+// libstdc++). V2 breaks every tie and gives the same levels on every build.
+enum class GeneratorVersion { V1 = 1, V2 = 2 };
+
 // One level to `target`, reproducible from `seed`. Nothing when every attempt failed.
-std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed);
+std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed,
+                                       GeneratorVersion version = GeneratorVersion::V1);
 
 // A random full-coverage linking of an n x n board into `pairs` paths (fewer
 // when the cut leaves no more joins), not checked for uniqueness: puzzles of a

@@ -1,7 +1,9 @@
 // brellows-levels: generate, check and solve level assets.
 #include "levels/Check.h"
+#include "levels/Daily.h"
 #include "levels/Generator.h"
 #include "levels/Level.h"
+#include "levels/Parallel.h"
 #include "levels/SatSolver.h"
 #include "levels/Solver.h"
 
@@ -10,10 +12,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -153,6 +157,60 @@ int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimi
     return failures ? 1 : 0;
 }
 
+constexpr int kMaxSizedCount = 10000;
+
+// Writes lines to `outFile`, or to standard output when it is empty.
+int writeLines(const std::vector<std::string>& lines, const std::string& outFile) {
+    std::ofstream file;
+    if (!outFile.empty()) {
+        file.open(outFile, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "brellows-levels: cannot write %s\n", outFile.c_str());
+            return 1;
+        }
+    }
+    std::ostream& out = outFile.empty() ? std::cout : file;
+    for (const std::string& line : lines) out << line << "\n";
+    out.flush();
+    if (!out) {
+        std::fprintf(stderr, "brellows-levels: write failed\n");
+        return 1;
+    }
+    return 0;
+}
+
+// Level i is generateSized(size, seed + i).
+int runGenerateSized(int size, int count, uint64_t seed, int jobs, const std::string& outFile) {
+    std::vector<std::optional<Level>> out(count);
+    std::atomic<int> next{0};
+    runOnThreads(jobs, [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) out[i] = generateSized(size, seed + uint64_t(i));
+    });
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        if (!out[i]) {
+            std::fprintf(stderr, "brellows-levels: no level found for seed %llu\n",
+                         static_cast<unsigned long long>(seed + uint64_t(i)));
+            return 1;
+        }
+        lines.push_back(formatLevel(*out[i]));
+    }
+    return writeLines(lines, outFile);
+}
+
+int runDaily(int year, int month, int day) {
+    std::vector<std::string> lines;
+    for (int size : kDailySizes) {
+        auto level = generateSized(size, dailySeed(year, month, day, size));
+        if (!level) {
+            std::fprintf(stderr, "brellows-levels: no %dx%d level found\n", size, size);
+            return 1;
+        }
+        lines.push_back(formatLevel(*level));
+    }
+    return writeLines(lines, {});
+}
+
 int runGenerate(int difficulty, int count, uint64_t seed, int jobs, const std::string& outFile) {
     const bool tty = isatty(STDERR_FILENO);
     int lastPlain = -1;
@@ -176,22 +234,15 @@ int runGenerate(int difficulty, int count, uint64_t seed, int jobs, const std::s
         std::fprintf(stderr, "brellows-levels: %s\n", e.what());
         return 1;
     }
-    std::ofstream file;
-    if (!outFile.empty()) {
-        file.open(outFile, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "brellows-levels: cannot write %s\n", outFile.c_str());
-            return 1;
-        }
-    }
-    std::ostream& out = outFile.empty() ? std::cout : file;
-    for (const Generated& g : levels) out << formatLevel(g.level) << "\n";
-    out.flush();
-    if (!out) {
-        std::fprintf(stderr, "brellows-levels: write failed\n");
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> lines;
+    for (const Generated& g : levels) lines.push_back(formatLevel(g.level));
+    return writeLines(lines, outFile);
+}
+
+// An argument fault: the message, and exit code 2.
+int usage(const std::string& message) {
+    std::fprintf(stderr, "brellows-levels: %s\n", message.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -211,12 +262,14 @@ int main(int argc, char** argv) {
     solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, with SAT beside it for what it cannot settle soon)")
         ->check(CLI::IsMember({"auto", "search", "sat"}));
 
-    auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty");
-    int difficulty = 0, count = 0, jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty or of one size");
+    int difficulty = 0, count = 0, size = 0, jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     uint64_t seed = 1;
     std::string outFile;
-    genCmd->add_option("--difficulty", difficulty, "0 easy .. 4 expert")->required()->check(CLI::Range(0, 4));
-    genCmd->add_option("--count", count, "Number of levels")->required()->check(CLI::Range(1, 100000));
+    auto* difficultyOpt = genCmd->add_option("--difficulty", difficulty, "0 easy .. 4 expert (generator V1, the shipped levels)");
+    auto* sizeOpt = genCmd->add_option("--size", size, "Board side 5..15: level i is the sized level of seed + i (generator V2)");
+    difficultyOpt->excludes(sizeOpt);
+    genCmd->add_option("--count", count, "Number of levels (1..100000 by difficulty, 1..10000 by size)")->required();
     genCmd->add_option("--seed", seed, "Seed; the same seed gives the same levels")->required();
     genCmd->add_option("--jobs", jobs, "Worker threads (the result does not depend on it)")->check(CLI::Range(1, 256));
     genCmd->add_option("-o,--output", outFile, "Write to this file instead of standard output");
@@ -226,10 +279,31 @@ int main(int argc, char** argv) {
     checkCmd->add_option("dir", dir, "Folder holding 0.txt .. 4.txt")->required();
     checkCmd->add_option("--jobs", jobs, "Worker threads")->check(CLI::Range(1, 256));
 
+    auto* dailyCmd = app.add_subcommand("daily", "Print the 7x7, 10x10 and 13x13 levels of a date");
+    std::string date;
+    dailyCmd->add_option("date", date, "YYYY-MM-DD")->required();
+
     CLI11_PARSE(app, argc, argv);
 
     if (*solveCmd) return runSolve(files, json, nodeLimit, solver);
-    if (*genCmd) return runGenerate(difficulty, count, seed, jobs, outFile);
+    if (*genCmd) {
+        if (*sizeOpt) {
+            if (size < kMinSizedSide || size > kMaxSizedSide)
+                return usage("--size " + std::to_string(size) + " is not in 5..15");
+            if (count < 1 || count > kMaxSizedCount)
+                return usage("--count " + std::to_string(count) + " is not in 1..10000");
+            return runGenerateSized(size, count, seed, jobs, outFile);
+        }
+        if (!*difficultyOpt) return usage("generate needs --difficulty or --size");
+        if (difficulty < 0 || difficulty > 4) return usage("--difficulty " + std::to_string(difficulty) + " is not in 0..4");
+        if (count < 1 || count > 100000) return usage("--count " + std::to_string(count) + " is not in 1..100000");
+        return runGenerate(difficulty, count, seed, jobs, outFile);
+    }
+    if (*dailyCmd) {
+        int year = 0, month = 0, day = 0;
+        if (!parseDate(date, &year, &month, &day)) return usage("\"" + date + "\" is not a date of the form YYYY-MM-DD");
+        return runDaily(year, month, day);
+    }
     if (*checkCmd) {
         auto faults = checkAssets(dir, jobs);
         for (const std::string& f : faults) std::cout << f << "\n";

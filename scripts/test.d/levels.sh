@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Content checks: the shipped level assets pass, and every fault kind in the
-# broken fixture is reported.
+# Content checks: the shipped level assets pass and regenerate from their
+# seed, and every fault kind in the broken fixture is reported.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
@@ -8,6 +8,15 @@ tool="build/${BRELLOWS_PRESET:-dev}/bin/brellows-levels"
 [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
 
 "$tool" check assets/brellows --jobs "$(nproc)"
+
+# The shipped levels come back byte for byte from their seed.
+regen=$(mktemp -d)
+trap 'rm -rf "$regen"' EXIT
+for d in 0 1 2 3 4; do
+    count=$(wc -l < "assets/brellows/$d.txt")
+    "$tool" generate --difficulty "$d" --count "$count" --seed 2024 --jobs "$(nproc)" -o "$regen/$d.txt" 2>/dev/null
+    cmp -s "$regen/$d.txt" "assets/brellows/$d.txt" || { echo "assets/brellows/$d.txt does not regenerate from seed 2024" >&2; exit 1; }
+done
 
 fixture=tests/levels/fixtures/broken
 set +e
