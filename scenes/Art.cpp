@@ -168,44 +168,39 @@ float markShape(int shape, float x, float y) {
 
 }  // namespace
 
-engine::SpritePtr mark(int shape) {
-    return cached("mark" + std::to_string(shape), [&] {
+namespace {
+
+// A white 100 × 100 sprite, 128 pixels a side, covered where the signed
+// distance `shape(u, v)` (u right, v up, 0..1) is below zero.
+template <class Shape>
+engine::SpritePtr whiteShape(const std::string& key, const char* name, Shape shape) {
+    return cached(key, [&] {
         constexpr int n = 128;
         auto px = std::make_shared<engine::Pixels>();
         px->width = px->height = n;
         px->rgba.resize(size_t(n) * size_t(n) * 4);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
+                // Rows run top to bottom in the picture, v up in the shape.
                 float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
-                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(markShape(shape, u, v) * float(n)));
+                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(shape(u, v) * float(n)));
             }
         auto s = std::make_shared<engine::Sprite>();
-        s->name = "art/mark";
+        s->name = name;
         s->size = {100, 100};
         s->pixels = px;
         return engine::SpritePtr(s);
     });
 }
 
+}  // namespace
+
+engine::SpritePtr mark(int shape) {
+    return whiteShape("mark" + std::to_string(shape), "art/mark", [shape](float u, float v) { return markShape(shape, u, v); });
+}
+
 engine::SpritePtr icon(Icon kind) {
-    return cached("icon" + std::to_string(int(kind)), [&] {
-        constexpr int n = 128;
-        auto px = std::make_shared<engine::Pixels>();
-        px->width = px->height = n;
-        px->rgba.resize(size_t(n) * size_t(n) * 4);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                // Rows run top to bottom in the picture, y up in the shape.
-                float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
-                float a = cover(iconShape(kind, u, v) * float(n));
-                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, a);
-            }
-        auto s = std::make_shared<engine::Sprite>();
-        s->name = "art/icon";
-        s->size = {100, 100};
-        s->pixels = px;
-        return engine::SpritePtr(s);
-    });
+    return whiteShape("icon" + std::to_string(int(kind)), "art/icon", [kind](float u, float v) { return iconShape(kind, u, v); });
 }
 
 engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb) {
