@@ -131,20 +131,8 @@ void LevelMenu::destroyed() {
 
 void LevelMenu::play(const session::Effect& e) {
     using K = session::Effect::Kind;
+    if (playSlide(engine(), all_level.get(), e, moveX, screenTransitionEase)) return;
     switch (e.kind) {
-        case K::PlaceScreen: all_level->localPosition = {float(e.place) * moveX, all_level->localPosition.y, 0}; break;
-        case K::MoveScreen: {
-            Object& level = *all_level;
-            if (e.place == session::Place::InView) {
-                Object* top = &level;
-                while (top->parent()) top = top->parent();
-                top->setActive(true);
-            }
-            engine().tweens()
-                .localMove(level, {float(e.place) * moveX, level.localPosition.y, 0}, e.seconds)
-                .setEase(screenTransitionEase);
-            break;
-        }
         case K::PanelHeight: refreshLevel(); break;
         case K::ShrinkButtons: shrinkButtons(); break;
         case K::PopButtons: animateButtons(e.value == 1); break;

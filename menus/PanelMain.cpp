@@ -64,17 +64,8 @@ void PanelMain::destroyed() {
 
 void PanelMain::play(const session::Effect& e) {
     using K = session::Effect::Kind;
+    if (playSlide(engine(), all_mainMenu.get(), e, moveX, screenTransitionEase)) return;
     switch (e.kind) {
-        case K::PlaceScreen:
-            all_mainMenu->localPosition = {float(e.place) * moveX, all_mainMenu->localPosition.y, 0};
-            break;
-        case K::MoveScreen: {
-            Object& menu = *all_mainMenu;
-            engine().tweens()
-                .localMove(menu, {float(e.place) * moveX, menu.localPosition.y, 0}, e.seconds)
-                .setEase(screenTransitionEase);
-            break;
-        }
         case K::ShrinkButtons: shrinkButtons(); break;
         case K::PopButtons: animateButtons(); break;
         case K::OpenPanel:

@@ -125,17 +125,8 @@ void MainScript::destroyed() {
 void MainScript::play(const session::Effect& e) {
     using K = session::Effect::Kind;
     using session::Panel;
+    if (playSlide(engine(), all_game.get(), e, moveX, screenTransitionEase)) return;
     switch (e.kind) {
-        case K::PlaceScreen:
-            if (Object* game = all_game.get()) game->localPosition = {float(e.place) * moveX, game->localPosition.y, 0};
-            break;
-        case K::MoveScreen: {
-            Object& game = *all_game;
-            engine().tweens()
-                .localMove(game, {float(e.place) * moveX, game.localPosition.y, 0}, e.seconds)
-                .setEase(screenTransitionEase);
-            break;
-        }
         case K::BuildBoard: init(); break;
         case K::ClearBoard: board(engine()).clear(); break;
         case K::RefreshGame: refreshView(); break;
