@@ -428,7 +428,10 @@ void TouchDots::announceWin() {
     // The game screen's session takes the win (its choice follows 2 s later).
     Flow& flow = Flow::get();
     if (flow.isOpen(session::Door::Game)) {
-        flow.run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.won(p, now, out); });
+        const bool filled = g.filledPercent() == 100;
+        flow.run([filled](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+            s.won(p, filled, now, out);
+        });
         return;
     }
     if (engine::Scene* s = engine().activeScene()) {

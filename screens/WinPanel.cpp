@@ -3,6 +3,7 @@
 #include "board/BoardParts.h"
 #include "screens/LevelTitle.h"
 #include "services/Localization.h"
+#include "session/Session.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
 
@@ -20,15 +21,6 @@ engine::Text& labelIn(const Object& o) {
 
 // Caption keys of the difficulties, easy first.
 constexpr const char* kNextNames[] = {"btneasy", "btnmedium", "btnadvanced", "btnhard", "btnexpert"};
-
-bool allWon(const GameData& g) {
-    for (size_t d = 0; d < GameData::totalLevel.size(); ++d) {
-        if (d >= g.levelStates.size() || g.levelStates[d].size() < size_t(GameData::totalLevel[d])) return false;
-        for (int32_t n = 0; n < GameData::totalLevel[d]; ++n)
-            if (g.levelStates[d][size_t(n)] != 1) return false;
-    }
-    return true;
-}
 
 int32_t lastLevel() {
     int32_t d = GameData::difficulty;
@@ -50,7 +42,7 @@ void WinPanel::shown() {
     // after the last of all, the panel offers Back.
     const bool end = g.cLevel >= last;
     const bool nextDifficulty = end && d + 1 < GameData::kDifficultyCount;
-    labelIn(*completeTitle).text = Localization::Get(end && !nextDifficulty && allWon(g) ? "allComplete" : "levelComplete");
+    labelIn(*completeTitle).text = Localization::Get(end && !nextDifficulty && session::allWon(g.levelStates) ? "allComplete" : "levelComplete");
     Object& back = *btnBack;
     Object& conti = *btnConti;
     back.setActive(end && !nextDifficulty);
@@ -61,12 +53,8 @@ void WinPanel::shown() {
     labelIn(back).text = Localization::Get("btnBack");
     if (Object* name = levelName.get())
         labelIn(*name).text = levelTitle(GameData::difficulty, g.cLevel);
-    if (Object* line = filledLine.get()) {
-        bool filled = !g.ColorData.empty();
-        for (size_t i = 0; i < g.ColorData.size() && filled; ++i)
-            filled = g.ColorData[i] != 0 || (i < g.DotColorData.size() && g.DotColorData[i] != 0);
-        labelIn(*line).text = Localization::Get(filled ? "boardFilled" : "boardNotFilled");
-    }
+    if (Object* line = filledLine.get())
+        labelIn(*line).text = Localization::Get(g.filledPercent() == 100 ? "boardFilled" : "boardNotFilled");
     if (Object* s = star.get()) s->setActive(g.winPerfect);
 }
 

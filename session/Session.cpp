@@ -100,20 +100,10 @@ void Session::slide(Screen from, Screen to, Place fromPlace, double now, Then th
     schedule(p);
 }
 
-void Session::openPanel(Panel q, Screen owner, float seconds, double now, Effects& out) {
-    panels_[size_t(q)] = PanelState::Opening;
-    Effect e = of(Effect::OpenPanel, panelDoor(q, shopOn_));
-    e.panel = q;
-    e.seconds = seconds;
-    out.push_back(std::move(e));
-    Pending p{Step::PanelDone, now + seconds, owner, true};
-    p.panel = q;
-    schedule(p);
-}
-
-void Session::closePanel(Panel q, Screen owner, float seconds, double now, Then then, Effects& out) {
-    panels_[size_t(q)] = PanelState::Closing;
-    Effect e = of(Effect::ClosePanel, panelDoor(q, shopOn_));
+void Session::animatePanel(Panel q, bool opening, Screen owner, float seconds, double now, Then then,
+                           Effects& out) {
+    panels_[size_t(q)] = opening ? PanelState::Opening : PanelState::Closing;
+    Effect e = of(opening ? Effect::OpenPanel : Effect::ClosePanel, panelDoor(q, shopOn_));
     e.panel = q;
     e.seconds = seconds;
     out.push_back(std::move(e));
@@ -121,6 +111,29 @@ void Session::closePanel(Panel q, Screen owner, float seconds, double now, Then 
     p.panel = q;
     p.then = then;
     schedule(p);
+}
+
+void Session::openPanel(Panel q, Screen owner, float seconds, double now, Effects& out) {
+    animatePanel(q, true, owner, seconds, now, Then::Nothing, out);
+}
+
+void Session::closePanel(Panel q, Screen owner, float seconds, double now, Then then, Effects& out) {
+    animatePanel(q, false, owner, seconds, now, then, out);
+}
+
+void Session::shopOpens(Screen s, Effects& out) {
+    shopOn_ = s;
+    panels_[size_t(Panel::Shop)] = PanelState::Open;
+    Effect e = of(Effect::OpenPanel, doorOf(s));
+    e.panel = Panel::Shop;
+    out.push_back(std::move(e));
+}
+
+void Session::progression(const Progress& p, Effects& out) const {
+    Effect e = of(Effect::Progression, Door::Game);
+    e.value = p.difficulty;
+    e.value2 = p.cLevel;
+    out.push_back(std::move(e));
 }
 
 // --- screens come and go -------------------------------------------------------------
@@ -222,14 +235,7 @@ void Session::run(Progress& p, const StoredInt& stored, const Pending& step, dou
             if (opened) break;
             switch (step.then) {
                 case Then::BackToLevels: leaveGame(p, now, out); break;
-                case Then::OpenShop: {
-                    shopOn_ = Screen::Game;
-                    panels_[size_t(Panel::Shop)] = PanelState::Open;
-                    Effect shop = of(Effect::OpenPanel, Door::Game);
-                    shop.panel = Panel::Shop;
-                    out.push_back(std::move(shop));
-                    break;
-                }
+                case Then::OpenShop: shopOpens(Screen::Game, out); break;
                 case Then::NextBoard:
                     if (!p.isWin) break;
                     onScreen(out, Effect::BuildBoard, Screen::Game);
@@ -309,11 +315,11 @@ void Session::nextUnwon(const Progress& p, int32_t& d, int32_t& n) const {
     n = lastLevel(d);
 }
 
-bool Session::allWon(const Progress& p) const {
+bool allWon(const std::vector<std::vector<int32_t>>& levelStates) {
     for (int32_t d = 0; d < kDifficulties; ++d)
         for (int32_t n = 0; n < kLevels[size_t(d)]; ++n)
-            if (size_t(d) >= p.levelStates.size() || size_t(n) >= p.levelStates[size_t(d)].size() ||
-                p.levelStates[size_t(d)][size_t(n)] != 1)
+            if (size_t(d) >= levelStates.size() || size_t(n) >= levelStates[size_t(d)].size() ||
+                levelStates[size_t(d)][size_t(n)] != 1)
                 return false;
     return true;
 }
@@ -345,11 +351,7 @@ void Session::closeConfig(Progress& p, double now, Effects& out) {
 void Session::openShop(Progress& p, Screen s, double /*now*/, Effects& out) {
     if (locked() || !inView(s)) return;
     sound(out);
-    shopOn_ = s;
-    panels_[size_t(Panel::Shop)] = PanelState::Open;
-    Effect e = of(Effect::OpenPanel, doorOf(s));
-    e.panel = Panel::Shop;
-    out.push_back(std::move(e));
+    shopOpens(s, out);
     sync(p);
 }
 
@@ -443,12 +445,7 @@ void Session::leaveGame(Progress& p, double now, Effects& out) {
     sound(out);
     requestAd(out, Ad::HideBanner);
     // A win whose panel will not open is reported now (it was kept when won).
-    if (waiting(Step::WinWait)) {
-        Effect e = of(Effect::Progression, Door::Game);
-        e.value = p.difficulty;
-        e.value2 = p.cLevel;
-        out.push_back(std::move(e));
-    }
+    if (waiting(Step::WinWait)) progression(p, out);
     cancel(Screen::Game);
     if (!present(Screen::LevelMenu)) {
         Effect e = of(Effect::LoadScene, Door::Game);
@@ -607,19 +604,16 @@ void Session::rateAnswer(Progress& p, std::string_view action, double now, Effec
 
 // --- the win -----------------------------------------------------------------------
 
-void Session::won(Progress& p, double now, Effects& out) {
+void Session::won(Progress& p, bool filled, double now, Effects& out) {
     if (!present(Screen::Game) || waiting(Step::WinWait)) return;
     // Kept the moment it is won: quitting during the wait or at the rate
     // prompt loses nothing.
     recordCompletion(p, out);
-    recordStar(p, out);
+    recordStar(p, filled, out);
     recordContinue(p, out);
     if (screen_ != Screen::Game) {
         // Won on a board that is leaving: nothing opens.
-        Effect e = of(Effect::Progression, Door::Game);
-        e.value = p.difficulty;
-        e.value2 = p.cLevel;
-        out.push_back(std::move(e));
+        progression(p, out);
         return;
     }
     schedule({Step::WinWait, now + timing.winWait, Screen::Game, false});
@@ -635,10 +629,7 @@ void Session::winNow(Progress& p, const StoredInt& stored, double now, Effects& 
 
 void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects& out) {
     p.isWin = true;
-    Effect e = of(Effect::Progression, Door::Game);
-    e.value = p.difficulty;
-    e.value2 = p.cLevel;
-    out.push_back(std::move(e));
+    progression(p, out);
     const int32_t rateUs = stored(keys::rateUs, 0);
     if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
         openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
@@ -669,8 +660,8 @@ void Session::recordCompletion(Progress& p, Effects& out) const {
     if (present(Screen::LevelMenu)) onScreen(out, Effect::ShowProgress, Screen::LevelMenu);
 }
 
-void Session::recordStar(Progress& p, Effects& out) const {
-    p.winPerfect = p.moves == p.pairs && p.tipUsed == 0 && p.filled;
+void Session::recordStar(Progress& p, bool filled, Effects& out) const {
+    p.winPerfect = p.moves == p.pairs && p.tipUsed == 0 && filled;
     const int32_t d = p.difficulty, n = p.cLevel;
     if (!p.winPerfect || !validDifficulty(d) || size_t(d) >= p.levelStars.size() || n < 0 ||
         size_t(n) >= p.levelStars[size_t(d)].size())

@@ -107,12 +107,14 @@ struct Progress {
     bool enableLock;    // levels open in order
     // The perfect mark: [d][n] = 1 once level n of d was won perfectly, and
     // whether the last win was (as many moves as pairs, no hint, every cell
-    // filled). The board's moves and filling at the win.
+    // filled). The board's moves.
     std::vector<std::vector<int32_t>>& levelStars;
     bool& winPerfect;
     int32_t moves = 0;
-    bool filled = false;
 };
+
+// Every level of every difficulty won.
+bool allWon(const std::vector<std::vector<int32_t>>& levelStates);
 
 // Stored integers the session reads (its writes are SaveInt effects).
 using StoredInt = std::function<int32_t(std::string_view key, int32_t fallback)>;
@@ -219,8 +221,8 @@ public:
     // --- game screen -----------------------------------------------------------------
     void retry(Progress& p, double now, Effects& out);
     void back(Progress& p, double now, Effects& out);
-    // The board reports every pair linked.
-    void won(Progress& p, double now, Effects& out);
+    // The board reports every pair linked, and whether every cell is filled.
+    void won(Progress& p, bool filled, double now, Effects& out);
     // The win's choice now, when it is still waiting.
     void winNow(Progress& p, const StoredInt& stored, double now, Effects& out);
     void hintButton(Progress& p, double now, Effects& out);
@@ -248,8 +250,6 @@ public:
     // --- what the screens read ------------------------------------------------------------
     bool locked() const;
     bool sliding() const;
-    // Every level of every difficulty won.
-    bool allWon(const Progress& p) const;
     // The screen in view (the one arriving while a slide runs).
     Screen screen() const { return screen_; }
     bool hasScreen() const { return hasScreen_; }
@@ -263,6 +263,7 @@ private:
     void sync(Progress& p) const { p.isLock = locked(); }
     void sound(Effects& out) const;
     void slide(Screen from, Screen to, Place fromPlace, double now, Then then, Effects& out);
+    void animatePanel(Panel q, bool opening, Screen owner, float seconds, double now, Then then, Effects& out);
     void openPanel(Panel q, Screen owner, float seconds, double now, Effects& out);
     void closePanel(Panel q, Screen owner, float seconds, double now, Then then, Effects& out);
     void cancel(Screen owner);
@@ -273,7 +274,9 @@ private:
     void gameWin(Progress& p, const StoredInt& stored, double now, Effects& out);
     void recordCompletion(Progress& p, Effects& out) const;
     void recordContinue(Progress& p, Effects& out) const;
-    void recordStar(Progress& p, Effects& out) const;
+    void recordStar(Progress& p, bool filled, Effects& out) const;
+    void shopOpens(Screen s, Effects& out);
+    void progression(const Progress& p, Effects& out) const;
     void showWinPanel(Progress& p, double now, Effects& out);
     void leaveGame(Progress& p, double now, Effects& out);
 

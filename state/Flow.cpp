@@ -22,13 +22,9 @@ session::Progress Flow::progress() {
     // GameData::difficulty is a proxy of the current engine's field: the
     // session gets the field itself.
     static_assert(sizeof(int32_t) == 4);
-    // Every cell covered by a path or its dots.
-    bool filled = !g.ColorData.empty();
-    for (size_t i = 0; i < g.ColorData.size() && filled; ++i)
-        filled = g.ColorData[i] != 0 || (i < g.DotColorData.size() && g.DotColorData[i] != 0);
-    return {GameData::difficultyRef(), g.cLevel,      g.tipUsed,        g.tipRemain,  g.levelPassed,
-            g.levelPass,               g.levelStates, g.isWin,          g.isLock,     g.winLinkCount,
-            enableLock,                g.levelStars,  g.winPerfect,     g.moves,      filled};
+    return {GameData::difficultyRef(), g.cLevel,      g.tipUsed,    g.tipRemain, g.levelPassed,
+            g.levelPass,               g.levelStates, g.isWin,      g.isLock,    g.winLinkCount,
+            enableLock,                g.levelStars,  g.winPerfect, g.moves};
 }
 
 session::StoredInt Flow::stored() {

@@ -26,7 +26,7 @@ struct Record {
     std::vector<std::vector<int32_t>> levelStars = levelStates;
     bool winPerfect = false;
     int32_t moves = 0;
-    bool filled = false;
+    bool filled = false;  // every cell covered when the board is won
 };
 
 // What a player does, at a time.
@@ -51,7 +51,7 @@ struct Course {
     Progress view() {
         return {r.difficulty, r.cLevel,     r.tipUsed,    r.tipRemain, r.levelPassed,
                 r.levelPass,  r.levelStates, r.isWin,     r.isLock,    r.pairs,
-                r.enableLock, r.levelStars,  r.winPerfect, r.moves,    r.filled};
+                r.enableLock, r.levelStars,  r.winPerfect, r.moves};
     }
     StoredInt reader() {
         return [this](std::string_view k, int32_t fallback) {
@@ -103,7 +103,7 @@ struct Course {
             case Do::Back: s.back(p, now, out); break;
             case Do::Win:
                 r.isWin = true;  // the board's own check
-                s.won(p, now, out);
+                s.won(p, r.filled, now, out);
                 break;
             case Do::Hint: s.hintButton(p, now, out); break;
             case Do::Yes: s.tipYes(p, now, out); break;
