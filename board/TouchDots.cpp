@@ -247,22 +247,15 @@ void TouchDots::checkWin() {
     run([&](PathEffects& out) { PathRules::checkWin(s, out); });
 }
 
-bool TouchDots::undoStroke() {
-    GameData& g = GameData::getInstance();
-    PathState s = pathState(g);
-    bool done = false;
-    run([&](PathEffects& out) { done = g.history.undo(s, out); });
-    if (!done) return false;
-    g.moves = g.history.moves();
-    g.storeHistory();
-    return true;
-}
+bool TouchDots::undoStroke() { return stepHistory(false); }
 
-bool TouchDots::redoStroke() {
+bool TouchDots::redoStroke() { return stepHistory(true); }
+
+bool TouchDots::stepHistory(bool forward) {
     GameData& g = GameData::getInstance();
     PathState s = pathState(g);
     bool done = false;
-    run([&](PathEffects& out) { done = g.history.redo(s, out); });
+    run([&](PathEffects& out) { done = forward ? g.history.redo(s, out) : g.history.undo(s, out); });
     if (!done) return false;
     g.moves = g.history.moves();
     g.storeHistory();

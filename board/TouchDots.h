@@ -71,6 +71,8 @@ public:
     static PathState pathState(GameData& g);
 
 private:
+    // One stroke back (false) or forward (true) along the history.
+    bool stepHistory(bool forward);
     PathCell here() const { return {tx, ty, id}; }
     // The pointer in board units; inThisCell keeps it within this cell.
     BoardPoint pointerOnBoard(bool inThisCell) const;

@@ -170,21 +170,17 @@ void LevelMenu::localizeUI() {
     for (size_t d = 0; d < labels.size(); ++d) (*labels[d])->text = Localization::Get(kDifficultyNames[d]);
     refreshTitle();
     const GameData& g = GameData::getInstance();
+    // Levels won and stars won of each difficulty.
+    auto count = [](const std::vector<std::vector<int32_t>>& table, size_t d) {
+        int n = 0;
+        if (d < table.size())
+            for (int32_t v : table[d]) n += v == 1;
+        return n;
+    };
     for (size_t d = 0; d < progressLabels.size(); ++d) {
-        engine::Text* t = progressLabels[d].get();
-        if (!t) continue;
-        int done = 0;
-        if (d < g.levelStates.size())
-            for (int32_t s : g.levelStates[d]) done += s == 1;
-        t->text = std::to_string(done) + " / " + std::to_string(GameData::totalLevel[d]);
-    }
-    for (size_t d = 0; d < starLabels.size(); ++d) {
-        engine::Text* t = starLabels[d].get();
-        if (!t) continue;
-        int stars = 0;
-        if (d < g.levelStars.size())
-            for (int32_t s : g.levelStars[d]) stars += s == 1;
-        t->text = std::to_string(stars);
+        if (engine::Text* t = progressLabels[d].get())
+            t->text = std::to_string(count(g.levelStates, d)) + " / " + std::to_string(GameData::totalLevel[d]);
+        if (engine::Text* t = starLabels[d].get()) t->text = std::to_string(count(g.levelStars, d));
     }
 }
 
