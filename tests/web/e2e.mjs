@@ -79,7 +79,20 @@ async function menuHelpers(page) {
     await page.touchscreen.tap(p.x, p.y);
     await page.waitForTimeout(settle);
   };
-  return { dpr, obj, until, css, tapOn };
+  // One finger through CSS points {x, y}, a touch sample every `gap` ms.
+  let cdp = null;
+  const drag = async (points, gap = 40) => {
+    cdp = cdp || await page.context().newCDPSession(page);
+    const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
+    for (const p of points.slice(1)) {
+      await page.waitForTimeout(gap);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
+    }
+    await page.waitForTimeout(gap);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  return { dpr, obj, until, css, tapOn, drag };
 }
 
 async function bench(site) {
@@ -350,18 +363,7 @@ async function main() {
     const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                     serviceWorkers: 'block' };
     const { context, page, errors } = await openPage(browser, gameUrl, phone);
-    const { dpr, obj, until, css, tapOn } = await menuHelpers(page);
-    const cdp = await context.newCDPSession(page);
-    const drag = async (points) => {
-      const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
-      for (const p of points.slice(1)) {
-        await page.waitForTimeout(40);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
-      }
-      await page.waitForTimeout(40);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    };
+    const { dpr, obj, until, css, tapOn, drag } = await menuHelpers(page);
     const pixelAt = (o, dx = 0, dy = 0) => page.evaluate(([x, y]) => Module.brellowsTest.pixel(x, y), [o.x + dx, o.y + dy]);
     // A level button's tint, sampled inside its corner, clear of the number.
     const tint = async (name) => pixelAt(await obj(name), -55, -55);
@@ -474,24 +476,15 @@ async function main() {
   await test('a level drawn, undone to empty and redone, then won; its strokes kept over a reload', async () => {
     const touchPhone = { ...phone, hasTouch: true, serviceWorkers: 'block' };
     const { context, page, errors } = await openPage(browser, gameUrl, touchPhone);
-    const { tapOn } = await menuHelpers(page);
-    const dpr = touchPhone.deviceScaleFactor;
-    const cdp = await context.newCDPSession(page);
-    const drag = async (pts) => {
-      const pt = (p) => [{ x: p[0], y: p[1], id: 1 }];
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(pts[0]) });
-      for (const p of pts.slice(1)) {
-        await page.waitForTimeout(30);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
-      }
-      await page.waitForTimeout(30);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await page.waitForTimeout(120);
-    };
+    const { dpr, tapOn, drag } = await menuHelpers(page);
     const draw = async (board, path) => {
       const pts = [];
-      for (let i = 0; i < path.length; i += 2) pts.push(board.cells[path[i + 1] * board.size + path[i]].map((v) => v / dpr));
-      await drag(pts);
+      for (let i = 0; i < path.length; i += 2) {
+        const [x, y] = board.cells[path[i + 1] * board.size + path[i]];
+        pts.push({ x: x / dpr, y: y / dpr });
+      }
+      await drag(pts, 30);
+      await page.waitForTimeout(120);
     };
     const linked = async () => (await page.evaluate(() => Module.brellowsTest.board())).linked;
     await page.waitForTimeout(1500);
@@ -592,18 +585,7 @@ async function main() {
     const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                     serviceWorkers: 'block' };
     const { context, page, errors } = await openPage(browser, `${gameUrl}?level=1KaYVpGygWTK1TxZAp_A`, phone);
-    const { obj, until, css, tapOn } = await menuHelpers(page);
-    const cdp = await context.newCDPSession(page);
-    const drag = async (points) => {
-      const pt = (p) => [{ x: p.x, y: p.y, id: 1 }];
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: pt(points[0]) });
-      for (const p of points.slice(1)) {
-        await page.waitForTimeout(40);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: pt(p) });
-      }
-      await page.waitForTimeout(40);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    };
+    const { obj, until, css, tapOn, drag } = await menuHelpers(page);
     await until('BG_0_0');
     const level = JSON.parse(readFileSync(new URL('../../assets/brellows/0.txt', import.meta.url), 'utf8').split('\n')[0]);
     for (const pair of level.l) {
