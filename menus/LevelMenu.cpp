@@ -291,14 +291,6 @@ void LevelMenu::refreshLevel() {
 
 // --- choosing a difficulty, back, playing a level: the session's ---------------------
 
-namespace {
-
-void runOp(void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
-    Flow::get().run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
-}
-
-}  // namespace
-
 void LevelMenu::selectDifficulty(Object& g) {
     int32_t d = -1;
     for (size_t i = 0; i < kDifficultyNames.size(); ++i)
@@ -308,9 +300,9 @@ void LevelMenu::selectDifficulty(Object& g) {
     });
 }
 
-void LevelMenu::chooseDiff() { runOp(&session::Session::levelBack); }
+void LevelMenu::chooseDiff() { Flow::get().press(&session::Session::levelBack); }
 
-void LevelMenu::backMain() { runOp(&session::Session::backMain); }
+void LevelMenu::backMain() { Flow::get().press(&session::Session::backMain); }
 
 void LevelMenu::clickLevel(Object& tbtn) {
     const std::string& text = labelIn(tbtn).text;
@@ -323,7 +315,7 @@ void LevelMenu::clickLevel(Object& tbtn) {
     });
 }
 
-void LevelMenu::continueLevel() { runOp(&session::Session::levelContinue); }
+void LevelMenu::continueLevel() { Flow::get().press(&session::Session::levelContinue); }
 
 // --- pages ------------------------------------------------------------------------------
 

@@ -114,19 +114,16 @@ void PanelMain::animateButtons() {
 void PanelMain::OnClick(Object& g) {
     const std::string& name = g.name();
     Flow& flow = Flow::get();
-    auto run = [&flow](void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
-        flow.run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
-    };
     if (name == "btnStart") {
-        run(&session::Session::play);
+        flow.press(&session::Session::play);
     } else if (name == "btnContinue") {
         continueLevel();
     } else if (name == "btnRandom") {
         randomLevel();
     } else if (name == "btnConfig") {
-        run(&session::Session::openConfig);
+        flow.press(&session::Session::openConfig);
     } else if (name == "btnCloseConfig") {
-        run(&session::Session::closeConfig);
+        flow.press(&session::Session::closeConfig);
     } else if (name == "btnShop") {
         flow.run([](session::Session& s, session::Progress& p, double now, session::Effects& out) {
             s.openShop(p, session::Screen::MainMenu, now, out);

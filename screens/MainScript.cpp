@@ -228,7 +228,7 @@ void MainScript::OnRetryClick() {
         bool& flag;
         ~Done() { flag = false; }
     } done{retrying_};
-    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.retry(p, now, out); });
+    Flow::get().press(&session::Session::retry);
 }
 
 void MainScript::buttonHandler(Object& /*control*/) { click(); }
@@ -249,7 +249,7 @@ void MainScript::loadMainScene() {
 }
 
 void MainScript::loadLevelScene() {
-    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.back(p, now, out); });
+    Flow::get().press(&session::Session::back);
 }
 
 // --- the level-complete panel and the rate prompt -----------------------------

@@ -90,15 +90,7 @@ void TipPanel::refreshLabel() {
 
 // --- opening and closing ------------------------------------------------------
 
-namespace {
-
-void runOp(void (session::Session::*op)(session::Progress&, double, session::Effects&)) {
-    Flow::get().run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
-}
-
-}  // namespace
-
-void TipPanel::showTipPanel() { runOp(&session::Session::hintButton); }
+void TipPanel::showTipPanel() { Flow::get().press(&session::Session::hintButton); }
 
 void TipPanel::showOrHideTipPanel() {
     if (!canShow) return;
@@ -136,11 +128,11 @@ void TipPanel::checkUI() {
     btnNo = &requireNamedChild(*bg, "btnNo").require<engine::Button>();
 }
 
-void TipPanel::yesHandler() { runOp(&session::Session::tipYes); }
+void TipPanel::yesHandler() { Flow::get().press(&session::Session::tipYes); }
 
-void TipPanel::noHandler() { runOp(&session::Session::tipNo); }
+void TipPanel::noHandler() { Flow::get().press(&session::Session::tipNo); }
 
-void TipPanel::buyNow() { runOp(&session::Session::tipStore); }
+void TipPanel::buyNow() { Flow::get().press(&session::Session::tipStore); }
 
 // --- the hint -----------------------------------------------------------------
 

@@ -76,17 +76,15 @@ void WinPanel::OnShowCompleted() {
 }
 
 void WinPanel::OnContinueEventHandler() {
-    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) {
-        s.winContinue(p, now, out);
-    });
+    Flow::get().press(&session::Session::winContinue);
 }
 
 void WinPanel::OnRetryEventHandler() {
-    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.winRetry(p, now, out); });
+    Flow::get().press(&session::Session::winRetry);
 }
 
 void WinPanel::OnBackEventHandler() {
-    Flow::get().run([](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.winBack(p, now, out); });
+    Flow::get().press(&session::Session::winBack);
 }
 
 void WinPanel::OnHideCompleted() {

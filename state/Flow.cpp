@@ -21,7 +21,6 @@ session::Progress Flow::progress() {
     GameData& g = GameData::getInstance();
     // GameData::difficulty is a proxy of the current engine's field: the
     // session gets the field itself.
-    static_assert(sizeof(int32_t) == 4);
     return {GameData::difficultyRef(), g.cLevel,      g.tipUsed,    g.tipRemain, g.levelPassed,
             g.levelPass,               g.levelStates, g.isWin,      g.isLock,    g.winLinkCount,
             enableLock,                g.levelStars,  g.winPerfect, g.moves};

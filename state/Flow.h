@@ -34,6 +34,11 @@ public:
 
     // Runs op now and plays its effects.
     void run(const Op& op);
+    // A press: one of the session's operations of (progress, now, effects).
+    using Press = void (session::Session::*)(session::Progress&, double, session::Effects&);
+    void press(Press op) {
+        run([op](session::Session& s, session::Progress& p, double now, session::Effects& out) { (s.*op)(p, now, out); });
+    }
     // Once per engine frame (every screen calls it; the first call works).
     void frame();
     // The system's back (a phone's back gesture, Escape): false when the game
