@@ -53,4 +53,8 @@ std::optional<Level> generateSized(int size, uint64_t seed) {
     return std::nullopt;
 }
 
+uint64_t endlessSeed(uint64_t base, int size, uint64_t index) {
+    return mixSeed(mixSeed(base ^ static_cast<uint64_t>(size)) + index);
+}
+
 }  // namespace brellows::levels

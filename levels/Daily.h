@@ -31,4 +31,9 @@ uint64_t dailySeed(int year, int month, int day, int size);
 // Nothing when the size is out of range or every try failed.
 std::optional<Level> generateSized(int size, uint64_t seed);
 
+// The seed of endless level `index` (0, 1, ...) of side `size` from a player's
+// base seed: mixSeed(mixSeed(base ^ size) + index). Neighbouring indices give
+// unrelated seeds, so the 40 tries of generateSized never overlap between them.
+uint64_t endlessSeed(uint64_t base, int size, uint64_t index);
+
 }  // namespace brellows::levels

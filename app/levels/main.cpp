@@ -179,18 +179,18 @@ int writeLines(const std::vector<std::string>& lines, const std::string& outFile
     return 0;
 }
 
-// Level i is generateSized(size, seed + i).
+// Level i is endless level i of that size from base seed `seed`, as the game makes it.
 int runGenerateSized(int size, int count, uint64_t seed, int jobs, const std::string& outFile) {
     std::vector<std::optional<Level>> out(count);
     std::atomic<int> next{0};
     runOnThreads(jobs, [&] {
-        for (int i; (i = next.fetch_add(1)) < count;) out[i] = generateSized(size, seed + uint64_t(i));
+        for (int i; (i = next.fetch_add(1)) < count;) out[i] = generateSized(size, endlessSeed(seed, size, uint64_t(i)));
     });
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) {
         if (!out[i]) {
-            std::fprintf(stderr, "brellows-levels: no level found for seed %llu\n",
-                         static_cast<unsigned long long>(seed + uint64_t(i)));
+            std::fprintf(stderr, "brellows-levels: no level found for index %d of seed %llu\n", i,
+                         static_cast<unsigned long long>(seed));
             return 1;
         }
         lines.push_back(formatLevel(*out[i]));
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     std::string outFile;
     auto* difficultyOpt = genCmd->add_option("--difficulty", difficulty, "0 easy .. 4 expert (generator V1, the shipped levels)");
-    auto* sizeOpt = genCmd->add_option("--size", size, "Board side 5..15: level i is the sized level of seed + i (generator V2)");
+    auto* sizeOpt = genCmd->add_option("--size", size, "Board side 5..15: endless levels 0..count-1 of base seed --seed (generator V2)");
     difficultyOpt->excludes(sizeOpt);
     genCmd->add_option("--count", count, "Number of levels (1..100000 by difficulty, 1..10000 by size)")->required();
     genCmd->add_option("--seed", seed, "Seed; the same seed gives the same levels")->required();

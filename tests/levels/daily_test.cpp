@@ -129,7 +129,7 @@ ToolRun runTool(const std::string& args) {
 // The tool prints what the library gives, which is what the game shows.
 TEST(LevelsTool, SizedAndDailyLevelsMatchTheLibrary) {
     std::string sized;
-    for (uint64_t i = 0; i < 3; ++i) sized += formatLevel(*generateSized(6, 42 + i)) + "\n";
+    for (uint64_t i = 0; i < 3; ++i) sized += formatLevel(*generateSized(6, endlessSeed(42, 6, i))) + "\n";
     ToolRun r = runTool("generate --size 6 --count 3 --seed 42 --jobs 2");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, sized);
