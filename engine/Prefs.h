@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -23,19 +25,34 @@ public:
     void hold() override { ++holds_; }
     void release() override;
     void flush() override;
+    bool failing() const override { return failing_; }
+    void keepHighest(std::function<bool(std::string_view key)> isProgress) override {
+        progress_ = std::move(isProgress);
+    }
 
     const std::map<std::string, Value, std::less<>>& values() const { return values_; }
     void clear() { values_.clear(); }
 
 protected:
     // Stores the values: after every set, or once per flush while held.
-    virtual void changed() {}
+    // False when they did not reach storage: they are tried again at the
+    // next flush (and the keys set stay `dirty_` until then).
+    virtual bool changed() { return true; }
+    // Takes a value another writer stored for `key`: kept when this store
+    // did not set the key since its last store, or when it is progress and
+    // higher; otherwise this store's own value stays. True when it changed.
+    bool takeTheirs(const std::string& key, const Value& theirs);
+
     std::map<std::string, Value, std::less<>> values_;
+    std::set<std::string, std::less<>> dirty_;  // set since the last store that reached storage
+    bool failing_ = false;
 
 private:
-    void touched();
+    void touched(std::string_view key);
+    void store();
     int holds_ = 0;
     bool pending_ = false;
+    std::function<bool(std::string_view)> progress_;
 };
 
 // Keeps every value in one JSON file, rewritten by write-temp + fsync +
@@ -50,7 +67,14 @@ private:
 // - Within a good file, a value that is neither a number nor a string (a
 //   bool, null or array, as a newer version might write) is not read but is
 //   written back as it was; a key or string that is not UTF-8 is dropped
-//   alone. An object as a value is not this file's format: moved aside.
+//   alone, and so is a member the JSON reader refuses on its own (a number
+//   out of range such as 1e400, a lone surrogate escape), logged. An object
+//   as a value is not this file's format: moved aside.
+// - Several games may share the file: before each write the file is read
+//   again under a lock (FILE.lock) and what another game stored is taken
+//   (see MemoryPrefs::takeTheirs), so neither drops what the other won.
+// - A write that fails (a full disk) is logged once and tried again at the
+//   next flush; `failing()` says so until one succeeds.
 class FilePrefs : public MemoryPrefs {
 public:
     FilePrefs(std::string path, Log* log);
@@ -72,16 +96,27 @@ public:
     static std::string serialise(const std::map<std::string, Value, std::less<>>& values,
                                  const std::map<std::string, std::string, std::less<>>& kept = {});
 
+    // The contents of a file's text; a member that cannot be read alone
+    // is dropped and named in `dropped`. Throws BadData for text that is
+    // not this file's format.
+    struct Contents {
+        std::map<std::string, Value, std::less<>> values;
+        std::map<std::string, std::string, std::less<>> kept;
+        std::vector<std::string> dropped;
+    };
+    static Contents parse(std::string_view text);
+
 protected:
-    void changed() override;
+    bool changed() override;
 
 private:
     void load();
+    void takeFromFile();
+    bool write();
     void moveAside(const std::string& why);
     std::string path_;
     Log* log_;
     bool writable_ = true;
-    bool failing_ = false;  // the last write failed (logged once per run of failures)
     std::map<std::string, std::string, std::less<>> kept_;
 };
 

@@ -32,6 +32,14 @@ public:
     virtual void hold() {}
     virtual void release() {}
     virtual void flush() {}
+    // True while changes do not reach storage (a full disk or browser
+    // storage, storage that is blocked or a file kept from being replaced);
+    // they stay in memory and are tried again at each flush.
+    virtual bool failing() const { return false; }
+    // Keys whose stored value is progress: when another game on the same
+    // storage wrote one, the higher value is kept (a value written by the
+    // other game is taken for every other key this one did not set).
+    virtual void keepHighest(std::function<bool(std::string_view key)> isProgress) { (void)isProgress; }
 };
 
 class Random {

@@ -16,6 +16,8 @@ void registerScenes(engine::Engine& e) {
     // The system's back goes to the course of play: it closes what is open,
     // else goes back a screen; on the main menu at rest it is the system's.
     e.onBack = [&e] { return e.service<Flow>().systemBack(); };
+    // Another game on the same storage never lowers what this one won.
+    if (e.platform().prefs) e.platform().prefs->keepHighest(session::keys::isProgress);
 }
 
 std::string firstScene() { return SceneNames::kSplash; }

@@ -14,6 +14,21 @@ std::string keys::brellow(int32_t d, int32_t n) { return "brellow_" + std::to_st
 std::string keys::levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
 std::string keys::star(int32_t d, int32_t n) { return "star_" + std::to_string(d) + "_" + std::to_string(n); }
 
+bool keys::isProgress(std::string_view key) {
+    auto digits = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto numbered = [&](std::string_view prefix) {  // prefix<d>_<n>
+        if (!key.starts_with(prefix)) return false;
+        std::string_view rest = key.substr(prefix.size());
+        size_t bar = rest.find('_');
+        return bar != std::string_view::npos && digits(rest.substr(0, bar)) && digits(rest.substr(bar + 1));
+    };
+    if (key == rateUs) return true;
+    if (key.starts_with(levelPassed) && digits(key.substr(levelPassed.size()))) return true;
+    return numbered("brellow_") || numbered("star_");
+}
+
 namespace {
 
 constexpr double kEpsilon = 1e-6;  // clock sums of frame times

@@ -146,6 +146,10 @@ inline constexpr std::string_view rateUs = "rateUs";
 std::string brellow(int32_t d, int32_t n);
 std::string star(int32_t d, int32_t n);
 std::string levelPassedOf(int32_t d);
+// The keys that only ever rise: completions, stars, "levelPassed<d>" and
+// "rateUs" (once answered). The continue position, hints left and settings
+// go either way.
+bool isProgress(std::string_view key);
 }  // namespace keys
 
 // --- the session ------------------------------------------------------------------------

@@ -69,12 +69,74 @@ EM_JS(void, engine_storage_set, (const char* key, const char* value), {
     try { localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); } catch (e) {}
 });
 // Every item of a JSON object of key -> value set at once, so a batch of
-// preferences lands in one task.
-EM_JS(void, engine_storage_set_all, (const char* items), {
+// preferences lands in one task; 1 when all are set. When storage refuses one
+// (full, or blocked) those set before it are put back as they were and 0
+// tells the batch did not land.
+EM_JS(int, engine_storage_set_all, (const char* items), {
+    var done = [];
     try {
         var all = JSON.parse(UTF8ToString(items));
-        for (var k in all) localStorage.setItem(k, all[k]);
-    } catch (e) {}
+        for (var k in all) {
+            done.push([k, localStorage.getItem(k)]);
+            localStorage.setItem(k, all[k]);
+        }
+        return 1;
+    } catch (e) {
+        try {
+            for (var i = done.length - 1; i >= 0; i--) {
+                if (done[i][1] === null) localStorage.removeItem(done[i][0]);
+                else localStorage.setItem(done[i][0], done[i][1]);
+            }
+        } catch (e2) {}
+        return 0;
+    }
+});
+// The raw value of one item, or null.
+EM_JS(char*, engine_storage_get, (const char* key), {
+    var v = null;
+    try { v = localStorage.getItem(UTF8ToString(key)); } catch (e) {}
+    if (v === null) return 0;
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
+// Items with keys starting with `prefix` that another tab sets are queued
+// (the storage event) until engine_storage_changes takes them.
+EM_JS(void, engine_storage_listen, (const char* prefix), {
+    var pre = UTF8ToString(prefix);
+    var q = Module.engineStorageChanges = [];
+    if (Module.engineStorageListener) window.removeEventListener('storage', Module.engineStorageListener);
+    Module.engineStorageListener = function(ev) {
+        try {
+            if (ev.storageArea !== localStorage || ev.key === null || ev.newValue === null) return;
+            if (ev.key.indexOf(pre) !== 0) return;
+            q.push([ev.key.substring(pre.length), ev.newValue]);
+        } catch (e) {}
+    };
+    window.addEventListener('storage', Module.engineStorageListener);
+});
+EM_JS(void, engine_storage_unlisten, (), {
+    if (Module.engineStorageListener) window.removeEventListener('storage', Module.engineStorageListener);
+    Module.engineStorageListener = null;
+    Module.engineStorageChanges = [];
+});
+// The queued items as a JSON object of the raw values by the rest of the key
+// (the latest of each), or null when there are none. Text that is not well
+// formed (a lone surrogate) is left out.
+EM_JS(char*, engine_storage_changes, (), {
+    var q = Module.engineStorageChanges;
+    if (!q || q.length === 0) return 0;
+    var good = function(t) { try { encodeURIComponent(t); return true; } catch (e) { return false; } };
+    var out = {};
+    for (var i = 0; i < q.length; i++)
+        if (good(q[i][0]) && good(q[i][1])) out[q[i][0]] = q[i][1];
+    q.length = 0;
+    var s = JSON.stringify(out);
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
 });
 EM_JS(void, engine_storage_remove, (const char* key), {
     try { localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
@@ -257,6 +319,40 @@ const char* flushOnUnload(int, const void*, void* prefs) {
     static_cast<LocalStoragePrefs*>(prefs)->flush();
     return nullptr;
 }
+
+// A stored item's value: "i:<decimal>" or "s:<text>"; false for anything else.
+bool decodeItem(std::string_view v, MemoryPrefs::Value& out) {
+    int32_t n = 0;
+    if (v.starts_with("i:")) {
+        if (!parseDecimal(v.substr(2), n)) return false;
+        out = n;
+        return true;
+    }
+    if (v.starts_with("s:")) {
+        out = std::string(v.substr(2));
+        return true;
+    }
+    return false;
+}
+
+// A JSON object of raw item values by key (from the JS side, which frees
+// nothing): each item that decodes, by key.
+std::map<std::string, MemoryPrefs::Value, std::less<>> decodeItems(char* all) {
+    std::map<std::string, MemoryPrefs::Value, std::less<>> out;
+    if (!all) return out;
+    std::string s(all);
+    std::free(all);
+    try {
+        Json root = Json::parseLenient(s);
+        for (auto& [k, node] : root.members()) {
+            MemoryPrefs::Value v;
+            if (node.isString() && decodeItem(node.asString(), v)) out[k] = std::move(v);
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
 }  // namespace
 
 // Each item reads alone: one that is not the game's ("i:"/"s:" with a good
@@ -264,47 +360,61 @@ const char* flushOnUnload(int, const void*, void* prefs) {
 LocalStoragePrefs::LocalStoragePrefs(std::string prefix) : prefix_(std::move(prefix)) {
     emscripten_set_visibilitychange_callback(this, EM_FALSE, flushOnHide);
     emscripten_set_beforeunload_callback(this, flushOnUnload);
-    char* all = engine_storage_all(prefix_.c_str());
-    if (!all) return;
-    std::string s(all);
-    std::free(all);
-    try {
-        Json root = Json::parseLenient(s);
-        for (auto& [k, node] : root.members()) {
-            if (!node.isString()) continue;
-            std::string v = node.asString();
-            int32_t n = 0;
-            if (v.rfind("i:", 0) == 0) {
-                if (parseDecimal(std::string_view(v).substr(2), n)) values_[k] = n;
-            } else if (v.rfind("s:", 0) == 0) {
-                values_[k] = v.substr(2);
-            }
-        }
-    } catch (const std::exception&) {
-        values_.clear();
-    }
+    engine_storage_listen(prefix_.c_str());
+    values_ = decodeItems(engine_storage_all(prefix_.c_str()));
     stored_ = values_;
 }
 
 LocalStoragePrefs::~LocalStoragePrefs() {
     emscripten_set_visibilitychange_callback(this, EM_FALSE, nullptr);
     emscripten_set_beforeunload_callback(this, nullptr);
+    engine_storage_unlisten();
 }
 
-void LocalStoragePrefs::changed() {
+void LocalStoragePrefs::flush() {
+    // What another tab stored since the last frame is in storage already.
+    for (auto& [k, v] : decodeItems(engine_storage_changes())) {
+        takeTheirs(k, v);
+        stored_[k] = v;
+    }
+    MemoryPrefs::flush();
+}
+
+bool LocalStoragePrefs::changed() {
     auto encode = [](const Value& v) {
         if (auto* i = std::get_if<int32_t>(&v)) return "i:" + std::to_string(*i);
         return "s:" + std::get<std::string>(v);
     };
     nlohmann::json batch = nlohmann::json::object();
+    std::vector<std::pair<std::string, Value>> written;
     for (auto& [k, v] : values_) {
         auto it = stored_.find(k);
         if (it != stored_.end() && it->second == v) continue;
+        // A tab whose storage event has not come yet may have stored more.
+        if (char* raw = engine_storage_get((prefix_ + k).c_str())) {
+            std::string text(raw);
+            std::free(raw);
+            Value theirs;
+            if (decodeItem(text, theirs)) {
+                takeTheirs(k, theirs);
+                if (v == theirs) {
+                    stored_[k] = theirs;
+                    continue;
+                }
+            }
+        }
         batch[prefix_ + k] = encode(v);
-        stored_[k] = v;
+        written.emplace_back(k, v);
     }
-    if (!batch.empty())
-        engine_storage_set_all(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    if (batch.empty()) return true;
+    if (!engine_storage_set_all(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())) {
+        if (!failing_) std::printf("cannot save preferences: storage refused the write; kept in memory, tried again\n");
+        failing_ = true;
+        return false;
+    }
+    for (auto& [k, v] : written) stored_[k] = v;
+    failing_ = false;
+    return true;
 }
 #endif
 

@@ -78,15 +78,23 @@ private:
 // Each key in localStorage as prefix + key. The keys changed since the last
 // write are written together: on every set, or at each flush while held (the
 // engine's frames), and when the page is hidden or unloaded.
+// - A batch is written whole or not at all: when storage refuses it (full,
+//   or blocked) the items already set are put back, nothing counts as
+//   written and the batch is tried again at the next flush; `failing()`
+//   says so until one lands.
+// - Another tab of the game writes the same storage: its writes (the
+//   storage event) are taken at each flush as MemoryPrefs::takeTheirs says,
+//   and a progress key is never written lower than storage holds.
 class LocalStoragePrefs : public MemoryPrefs {
 public:
     explicit LocalStoragePrefs(std::string prefix);
     ~LocalStoragePrefs() override;
     LocalStoragePrefs(const LocalStoragePrefs&) = delete;
     LocalStoragePrefs& operator=(const LocalStoragePrefs&) = delete;
+    void flush() override;
 
 protected:
-    void changed() override;
+    bool changed() override;
 
 private:
     std::string prefix_;
