@@ -267,3 +267,87 @@ TEST(Prefs, AFramesWritesReachTheFileInOneStep) {
     store.setInt("levelPassed", 7);
     EXPECT_EQ(replaces, 3);
 }
+
+// A member the JSON reader refuses on its own (a number out of range, a lone
+// surrogate escape) is dropped alone and logged; every other key reads, and
+// the next write keeps them.
+TEST(Prefs, AnUnreadableMemberIsDroppedAloneAndTheRestKept) {
+    struct Case {
+        const char* member;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"("big":1e400)", "big"},
+        {R"("small":-1e400)", "small"},
+        {R"("s":"\ud800")", "s"},
+        {R"("t":"a\udc00b")", "t"},
+        {R"("\ud800":1)", "\\ud800"},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        auto file = d.path / "prefs.json";
+        spit(file, std::string(R"({"brellow_0_0":1,)") + c.member + R"(,"levelPassed0":1,"name":"z","kept":[1]})");
+        engine::headless::RecordingLog log;
+        FilePrefs p(file.string(), &log);
+        EXPECT_EQ(p.getInt("brellow_0_0", 0), 1) << c.member;
+        EXPECT_EQ(p.getInt("levelPassed0", 0), 1) << c.member;
+        EXPECT_EQ(p.getString("name", ""), "z") << c.member;
+        EXPECT_EQ(p.values().size(), 3u) << c.member;
+        ASSERT_EQ(log.lines.size(), 1u) << c.member;
+        EXPECT_NE(log.lines[0].find("dropped"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.name), std::string::npos) << log.lines[0];
+        EXPECT_TRUE(copiesAside(d.path).empty()) << c.member;
+        p.setInt("levelPassed0", 2);
+        EXPECT_EQ(slurp(file), R"({"brellow_0_0":1,"kept":[1],"levelPassed0":2,"name":"z"})" "\n") << c.member;
+    }
+}
+
+// A write that fails stays pending: logged once, `failing()` until a flush
+// gets it through, with nothing set again in between.
+TEST(Prefs, AFailedWriteIsTriedAgainAtTheNextFlush) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    engine::headless::HeadlessPlatform hp("", file.string(), 1);
+    engine::Engine e(hp.platform());
+    fs::create_directory(file.string() + ".tmp");  // the temporary file cannot be made
+    e.prefs().setInt("brellow_0_0", 1);
+    e.frame(1.0f / 60);
+    EXPECT_TRUE(e.prefs().failing());
+    e.frame(1.0f / 60);
+    EXPECT_FALSE(fs::exists(file));
+    auto failures = std::count_if(hp.log.lines.begin(), hp.log.lines.end(),
+                                  [](const std::string& l) { return l.find("cannot write preferences") == 0; });
+    EXPECT_EQ(failures, 1);
+    fs::remove(file.string() + ".tmp");
+    e.frame(1.0f / 60);
+    EXPECT_FALSE(e.prefs().failing());
+    EXPECT_EQ(slurp(file), "{\"brellow_0_0\":1}\n");
+}
+
+// Two games on one file: each write takes what the other stored since. A
+// key this game did not set is theirs; one both set is this game's, but a
+// progress key keeps the higher value.
+TEST(Prefs, TwoStoresOnOneFileKeepEachOthersProgress) {
+    TempDir d;
+    auto file = d.path / "prefs.json";
+    auto progress = [](std::string_view k) { return k.starts_with("won"); };
+    FilePrefs a(file.string(), nullptr), b(file.string(), nullptr);
+    a.keepHighest(progress);
+    b.keepHighest(progress);
+    b.hold();
+    for (const char* k : {"won_0", "won_1", "won_2"}) b.setInt(k, 1);
+    b.setInt("wonCount", 3);
+    b.setInt("at", 3);
+    b.setString("lang", "spanish");
+    b.release();
+    a.hold();
+    a.setInt("won_0", 1);
+    a.setInt("wonCount", 1);  // lower than what b stored: b's stays
+    a.setInt("at", 1);        // the position goes either way: a's, the last set
+    a.release();
+    EXPECT_EQ(slurp(file), R"({"at":1,"lang":"spanish","wonCount":3,"won_0":1,"won_1":1,"won_2":1})" "\n");
+    EXPECT_EQ(a.getString("lang", ""), "spanish");
+    // b, writing again, takes a's position and keeps the rest.
+    b.setInt("won_3", 1);
+    EXPECT_EQ(slurp(file), R"({"at":1,"lang":"spanish","wonCount":3,"won_0":1,"won_1":1,"won_2":1,"won_3":1})" "\n");
+}

@@ -485,3 +485,15 @@ TEST(Session, RandomPicksALevelAlreadyWonOrTheFirst) {
         EXPECT_EQ(asked.size(), pass > 0 ? 2u : 1u);
     }
 }
+
+// Only what a win or the rate answer raises merges by the higher value; the
+// continue position, hints left and settings go either way.
+TEST(SessionKeys, ProgressKeysAreTheOnesThatOnlyRise) {
+    const std::pair<const char*, bool> cases[] = {
+        {"brellow_0_0", true},    {"brellow_4_49", true},    {"star_2_7", true},       {"levelPassed3", true},
+        {"rateUs", true},         {"levelPassed", false},    {"difficultyPassed", false}, {"tipRemain", false},
+        {"history", false},       {"sound", false},          {"brellow_0", false},     {"brellow_x_1", false},
+        {"levelPassed3x", false}, {"star__1", false},        {"rateUsed", false},
+    };
+    for (auto& [key, progress] : cases) EXPECT_EQ(keys::isProgress(key), progress) << key;
+}
