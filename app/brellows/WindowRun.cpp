@@ -5,6 +5,7 @@
 #include "engine/HouseAds.h"
 #include "editor/LevelLink.h"
 #include "engine/JsonLinesAnalytics.h"
+#include "engine/backend/gl/Services.h"
 #include "scenes/Scenes.h"
 
 #include <cstdio>
@@ -75,8 +76,10 @@ engine::gl::AppConfig appConfig(const Options& o) {
     static std::unique_ptr<engine::HouseAds> ads;
     static std::unique_ptr<engine::JsonLinesAnalytics> analytics;
     if (!ads) ads = std::make_unique<engine::HouseAds>(houseAdsConfig(!o.script.empty() && o.screenshot.empty()));
+    static engine::gl::ConsoleLog analyticsLog;
     if (!analytics)
-        analytics = std::make_unique<engine::JsonLinesAnalytics>(engine::JsonLinesAnalytics::defaultPath(kStateFolder));
+        analytics = std::make_unique<engine::JsonLinesAnalytics>(engine::JsonLinesAnalytics::defaultPath(kStateFolder),
+                                                                 &analyticsLog);
     cfg.ads = ads.get();
     cfg.analytics = analytics.get();
     return cfg;
