@@ -74,7 +74,7 @@ void setOpen(Object* button, bool open) {
 
 void MainScript::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&panelBuyCoinC, &panelWin, &panelRateUs, &panelRateContainer, &panelTip, &all_level,
-                           &all_game, &mask})
+                           &all_game, &mask, &cannotSave})
         m.fix(*r);
 }
 
@@ -106,6 +106,26 @@ void MainScript::started() {
 void MainScript::frame() {
     Flow::get().frame();
     refreshPlay();
+    refreshSaving();
+}
+
+void MainScript::refreshSaving() {
+    engine::Engine& e = engine();
+    const bool failing = e.platform().prefs && e.platform().prefs->failing();
+    Object* line = cannotSave.get();
+    if (!line) {
+        Object* top = failing && all_game ? all_game->child("TopBar") : nullptr;
+        if (!top) return;
+        line = &e.create(kCannotSaveLabel, top);
+        line->localPosition = {0, -100, 0};
+        auto& t = line->add<engine::Text>();
+        t.text = Localization::Get("cannotSave");
+        t.fontSize = 28;
+        t.color = engine::Color::hex(0xA9AFCB);
+        t.sortingOrder = 20;
+        cannotSave = line;
+    }
+    if (line->activeSelf() != failing) line->setActive(failing);
 }
 
 void MainScript::screenResized() {

@@ -33,6 +33,7 @@ public:
     engine::Ease screenTransitionEase = engine::Ease::Linear;
     float transitionDuration = 0.25f;
     engine::Ref mask;  // full-screen image of the fade operations
+    engine::Ref cannotSave;  // kCannotSaveLabel, once made
 
     // Object names the screen looks up.
     static constexpr const char* kAllGame = "all_game";
@@ -47,6 +48,9 @@ public:
     static constexpr const char* kLevelLabel = "lb_level";
     static constexpr const char* kInstructionLabel = "lb_ins";
     static constexpr const char* kParticle = "particle";
+    // Under the top bar while the preference store fails to save; made the
+    // first time it does.
+    static constexpr const char* kCannotSaveLabel = "lb_cannotSave";
 
     // Seconds of the rate prompt's scale animations, and from its close to the panel.
     static constexpr float kRateScaleTime = 0.5f;
@@ -68,6 +72,9 @@ public:
     // The moves, how much of the board is filled, undo and redo greyed when
     // there is nothing to take back or do again; every frame.
     void refreshPlay();
+    // The line that progress cannot be saved, shown while the store fails;
+    // every frame.
+    void refreshSaving();
     // The last stroke taken back, or the next one done again, while the
     // board is in view and free; false when nothing changed.
     bool undo();

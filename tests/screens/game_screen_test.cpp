@@ -1,6 +1,10 @@
 // The game screen: the win sequence and its timings, the progress a win
 // records, the rate prompt, the panel's buttons, retry and the way back.
 #include "ScreenFixture.h"
+#include "engine/Prefs.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 using engine::Object;
 
@@ -266,4 +270,34 @@ TEST(GameScreen, BesideALevelMenuItWaitsAsideAndBuildsNothing) {
     Object& game = e.require("all_game");
     EXPECT_FLOAT_EQ(game.localPosition.x, game.parent()->require<MainScript>().moveX);
     EXPECT_TRUE(GameData::getInstance().bgList.empty());
+}
+
+// Progress that cannot reach its file is said under the top bar; once a
+// write gets through (the next frame's retry) the line goes.
+TEST(GameScreen, ProgressThatCannotBeSavedIsSaidOnTheScreen) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("brellows-cannot-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "prefs.json.tmp");  // the file's temporary cannot be made
+    {
+        engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board", (dir / "prefs.json").string()};
+        engine::Engine e{hp.platform()};
+        sceneSettings(e).startupLoads = false;
+        registerScenes(e);
+        e.loadScene(firstScene());
+        e.frame(ScreenTest::kDt);
+        e.loadScene("Game");
+        for (int i = 0; i < 3; ++i) e.frame(ScreenTest::kDt);
+        e.prefs().setInt("brellow_0_0", 1);
+        for (int i = 0; i < 2; ++i) e.frame(ScreenTest::kDt);
+        Object* line = e.find(MainScript::kCannotSaveLabel);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->require<engine::Text>().text, "Progress cannot be saved on this device");
+        EXPECT_EQ(line->parent(), e.find("TopBar"));
+        fs::remove(dir / "prefs.json.tmp");
+        for (int i = 0; i < 2; ++i) e.frame(ScreenTest::kDt);
+        EXPECT_EQ(e.find(MainScript::kCannotSaveLabel), nullptr);
+        EXPECT_EQ(engine::FilePrefs((dir / "prefs.json").string(), nullptr).getInt("brellow_0_0", 0), 1);
+    }
+    fs::remove_all(dir);
 }
