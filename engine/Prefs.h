@@ -69,7 +69,7 @@ private:
 //   written back as it was; a key or string that is not UTF-8 is dropped
 //   alone, and so is a member the JSON reader refuses on its own (a number
 //   out of range such as 1e400, a lone surrogate escape), logged. An object
-//   as a value is not this file's format: moved aside.
+//   as a value is kept as written too.
 // - Several games may share the file: before each write the file is read
 //   again under a lock (FILE.lock) and what another game stored is taken
 //   (see MemoryPrefs::takeTheirs), so neither drops what the other won.

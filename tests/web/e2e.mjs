@@ -278,6 +278,91 @@ async function main() {
     });
   }
 
+  // A level won through the test hook: built at once, its stored solution
+  // stroked by touch; done once its completion is in storage.
+  const winLevel = async (page, d, n) => {
+    const board = await playLevel(page, d, n);
+    await page.waitForTimeout(600);  // the dots pop in
+    const centre = (x, y) => board.cells[y * board.size + x].map((v) => v / phone.deviceScaleFactor);
+    const cdp = await page.context().newCDPSession(page);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p[0], y: p[1] }] : [] });
+    for (const path of board.solution) {
+      await touch('touchStart', centre(path[0], path[1]));
+      for (let i = 2; i < path.length; i += 2) {
+        await page.waitForTimeout(30);
+        await touch('touchMove', centre(path[i], path[i + 1]));
+      }
+      await page.waitForTimeout(30);
+      await touch('touchEnd');
+      await page.waitForTimeout(60);
+    }
+    await cdp.detach();
+  };
+  const storedKey = (page, key) => page.evaluate((k) => localStorage.getItem('brellows.' + k), key);
+  const waitStored = (page, key, value, timeout = 8000) =>
+    page.waitForFunction(([k, v]) => localStorage.getItem('brellows.' + k) === v, [key, value], { timeout });
+
+  // Two tabs of one browser on one storage: B wins Easy 1-3 and is closed,
+  // then A, open all along, wins Easy 1. Nothing B won is lost.
+  await test('two tabs on one storage keep each other\'s wins', async () => {
+    const context = await browser.newContext({ ...phone, hasTouch: true, serviceWorkers: 'block' });
+    const open = async () => {
+      const page = await context.newPage();
+      const errors = [];
+      page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.goto(gameUrl);
+      await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+      return { page, errors };
+    };
+    const a = await open(), b = await open();
+    for (let n = 0; n < 3; n++) {
+      await winLevel(b.page, 0, n);
+      await waitStored(b.page, `brellow_0_${n}`, 'i:1');
+    }
+    check(await storedKey(b.page, 'levelPassed0') === 'i:3', `levelPassed0 after B: ${await storedKey(b.page, 'levelPassed0')}`);
+    await b.page.close({ runBeforeUnload: true });
+    await winLevel(a.page, 0, 0);
+    await waitStored(a.page, 'levelPassed', 'i:1');
+    await a.page.waitForTimeout(300);
+    const kept = {};
+    for (const k of ['brellow_0_0', 'brellow_0_1', 'brellow_0_2', 'levelPassed0']) kept[k] = await storedKey(a.page, k);
+    check(kept.brellow_0_0 === 'i:1' && kept.brellow_0_1 === 'i:1' && kept.brellow_0_2 === 'i:1' &&
+          kept.levelPassed0 === 'i:3', 'after A: ' + JSON.stringify(kept));
+    check(a.errors.length === 0 && b.errors.length === 0, 'console errors: ' + [...a.errors, ...b.errors].join(' | '));
+    await context.close();
+  });
+
+  // Storage full (other keys filled it): the win is not lost but kept in
+  // memory, the game screen says it cannot be saved, and once there is room
+  // again the next frame's retry stores it and the line goes.
+  await test('a win on full storage is said on the screen and stored once there is room', async () => {
+    const { context, page, errors } = await openPage(browser, gameUrl, { ...phone, hasTouch: true, serviceWorkers: 'block' });
+    const filled = await page.evaluate(() => {
+      let n = 0;
+      for (let size = 1 << 20; size >= 1; size >>= 1) {
+        const chunk = 'x'.repeat(size);
+        for (;;) {
+          try { localStorage.setItem('filler' + n, chunk); n++; } catch (e) { break; }
+        }
+      }
+      return n;
+    });
+    check(filled > 0, 'storage not filled');
+    await winLevel(page, 0, 0);
+    const line = await page.waitForFunction(() => Module.brellowsTest.object('lb_cannotSave').found, null, { timeout: 8000 })
+      .then(() => true, () => false);
+    check(line, 'no line saying progress cannot be saved');
+    check(await storedKey(page, 'brellow_0_0') === null, 'stored on full storage');
+    await page.evaluate(() => { for (const k of Object.keys(localStorage)) if (k.startsWith('filler')) localStorage.removeItem(k); });
+    await waitStored(page, 'brellow_0_0', 'i:1');
+    check(await storedKey(page, 'levelPassed0') === 'i:1', `levelPassed0 ${await storedKey(page, 'levelPassed0')}`);
+    await page.waitForTimeout(200);
+    check(!(await page.evaluate(() => Module.brellowsTest.object('lb_cannotSave').found)), 'the line stays once saved');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   await test('rotations and resizes re-fit the game screen and a stroke in progress goes on', async () => {
     const { context, page, errors } = await openPage(browser, gameUrl, { viewport: { width: 412, height: 915 } });
     const hook = (fn, arg) => page.evaluate(([f, a]) => Module.brellowsTest[f](a), [fn, arg]);
