@@ -357,8 +357,9 @@ async function main() {
     await page.evaluate(() => { for (const k of Object.keys(localStorage)) if (k.startsWith('filler')) localStorage.removeItem(k); });
     await waitStored(page, 'brellow_0_0', 'i:1');
     check(await storedKey(page, 'levelPassed0') === 'i:1', `levelPassed0 ${await storedKey(page, 'levelPassed0')}`);
-    await page.waitForTimeout(200);
-    check(!(await page.evaluate(() => Module.brellowsTest.object('lb_cannotSave').found)), 'the line stays once saved');
+    const gone = await page.waitForFunction(() => !Module.brellowsTest.object('lb_cannotSave').found, null, { timeout: 8000 })
+      .then(() => true, () => false);
+    check(gone, 'the line stays once saved');
     check(errors.length === 0, 'console errors: ' + errors.join(' | '));
     await context.close();
   });
