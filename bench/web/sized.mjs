@@ -72,7 +72,7 @@ async function inChromium(o, siteDir) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.evaluate(() => window.bench);
+    await page.evaluate(async () => { await window.bench; });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: o.throttle });
     console.log(`headless Chromium ${browser.version()}, CPU ${o.throttle}x slower:`);
     for (let size = o.from; size <= o.to; size++) {
