@@ -1,6 +1,7 @@
 // Level solver and generator figures: proof times per board size and the time
 // to generate every shipped level.
 #include "bench/bench.h"
+#include "levels/Daily.h"
 #include "levels/Generator.h"
 #include "levels/Level.h"
 #include "levels/Random.h"
@@ -215,4 +216,26 @@ BENCH_SECTION("levels.generate") {
         std::printf("  difficulty %d: %zu levels in %.1f s\n", d, levels.size(), msSince(td) / 1000);
     }
     std::printf("  all %d levels generated and proved in %.1f s on %d threads\n", total, msSince(t0) / 1000, threads);
+}
+
+// Endless levels 0..BENCH_SIZED_LEVELS-1 (default 20) of base seed
+// BENCH_SIZED_SEED (default 1) at every size, generated one after the other on
+// this thread as the game makes them. "first" is level 0, what a player waits for.
+BENCH_SECTION("levels.sized") {
+    const int count = std::max(1, envInt("BENCH_SIZED_LEVELS", 20));
+    const uint64_t base = static_cast<uint64_t>(envInt("BENCH_SIZED_SEED", 1));
+    for (int size = kMinSizedSide; size <= kMaxSizedSide; ++size) {
+        std::vector<double> ms;
+        int failed = 0;
+        for (int i = 0; i < count; ++i) {
+            auto t0 = Clock::now();
+            failed += !generateSized(size, endlessSeed(base, size, uint64_t(i)));
+            ms.push_back(msSince(t0));
+        }
+        const double first = ms[0];
+        std::sort(ms.begin(), ms.end());
+        std::printf("  %2dx%-2d n=%-3d first %8.1f ms  median %8.1f ms  p90 %8.1f ms  worst %8.1f ms%s\n", size, size,
+                    count, first, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), failed ? "  (SOME FAILED)" : "");
+        std::fflush(stdout);
+    }
 }

@@ -49,7 +49,7 @@ std::optional<Level> generateSized(int size, uint64_t seed) {
     target.maxPairs = std::min(size + 1, kMaxPairs);
     target.pairs = std::min(size, kMaxPairs);
     for (int t = 0; t < 40; ++t)
-        if (auto g = generateLevel(target, mixSeed(seed + t), GeneratorVersion::V2)) return std::move(g->level);
+        if (auto g = generateLevel(target, mixSeed(seed + t), GeneratorVersion::V2, false)) return std::move(g->level);
     return std::nullopt;
 }
 

@@ -333,7 +333,7 @@ Measure measureLevel(const Level& level) {
     return m;
 }
 
-std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed, GeneratorVersion version) {
+std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed, GeneratorVersion version, bool measure) {
     Random rng(seed);
     const int n = target.size;
     std::optional<Generated> best;
@@ -358,7 +358,7 @@ std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed,
     for (int i = static_cast<int>(paths.size()) - 1; i > 0; --i) std::swap(paths[i], paths[rng.below(i + 1)]);
     for (Path& p : paths)
         if (rng.below(2)) std::reverse(p.begin(), p.end());
-    best->measure = measureLevel(best->level);
+    if (measure) best->measure = measureLevel(best->level);
     return best;
 }
 

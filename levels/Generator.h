@@ -37,9 +37,11 @@ struct Generated {
 // libstdc++). V2 breaks every tie and gives the same levels on every build.
 enum class GeneratorVersion { V1 = 1, V2 = 2 };
 
-// One level to `target`, reproducible from `seed`. Nothing when every attempt failed.
+// One level to `target`, reproducible from `seed`. Nothing when every attempt
+// failed. Without `measure`, Generated::measure stays empty: measuring takes a
+// full proof of the level, and the level is the same either way.
 std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed,
-                                       GeneratorVersion version = GeneratorVersion::V1);
+                                       GeneratorVersion version = GeneratorVersion::V1, bool measure = true);
 
 // A random full-coverage linking of an n x n board into `pairs` paths (fewer
 // when the cut leaves no more joins), not checked for uniqueness: puzzles of a

@@ -13,7 +13,15 @@ bash tests/web/pack_assets_test.sh
 
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)" --target brellows brellows_webtest
+cmake --build --preset web -j"$(nproc)" --target brellows brellows_webtest brellows-levels
+
+# The level tool built for node makes the native tool's levels.
+preset=${BRELLOWS_PRESET:-dev}
+if [ ! -x "build/$preset/bin/brellows-levels" ]; then
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$(nproc)" --target brellows-levels
+fi
+bash tests/levels/same_levels.sh "build/$preset/bin/brellows-levels" build/web/bin/brellows-levels.js
 
 # playwright-core goes into a folder of its own, from the lock file.
 if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules ]; then

@@ -45,6 +45,31 @@ TEST(GeneratorV2, FixedSeedsGivePinnedLevels) {
     }
 }
 
+// Endless level 0 of one base seed at every side: a player's sequence must not
+// change under a new build or a faster search (the generator's proofs stop at
+// a node count, so a search that settles other boards within it gives other levels).
+TEST(GeneratorV2, FirstEndlessLevelOfEverySizeIsPinned) {
+    const char* const codes[] = {
+        "1KWcSIFkCfgEKoZch-A",
+        "1MaCQAKpAdZITKFC1fhQqqJhI",
+        "1Oe2EpAYLgqgKhDcp33XgALLwTYEX34A",
+        "1QjkNf-qPeAmhiBirLMnSzV__g_hXcJLblf1SwA",
+        "1SmvDX-JB_-AsopkF0gFisTKoeYBJJGgH_960Wgh_w4ZgKrKA",
+        "1UrIHSgAeDJD9SqkGGwG331VJEOKLUiIB999NYwVyxF9VlB5gCiiAcICg",
+        "1WulRCHngqqq1VfVbkk1_-ChgODYAlBCyyuhSAoeMCKBsEM4eAKAf-9D11OUHTmBtAA",
+        "1YyJiCtVMqsYg0qpUGVVfgwgkH_mAH-QgqqwQddfSqEOCf4IBTEBn_gCjMNqCB9__91TBoOgBtYT__8A",
+        "1a2RC4KtVKCtVTIH4AhgAqoEQDVUhQcCqqqsaFLX-AAKIAqq1_8giaqqAAH-lBPV_iEEqoAMIcAH_9ZqF3gKqYA1eYA",
+        "1c6siwIf9XdUsmg1fTqC38zhItLQ4G-AAiEiHrVeH_JBNKLSqAB-eB__1xyDSqEANShaA3TQSHgqqrUrgJ9WYeh___-Gi0qqq1NKA",
+        "1fCXhKgKAkCgCqjKqygf__-CTCeCsqsqjXh5___4BWHqqqrUmQEykBNEB0qoAAWwoAf9fV_-6HAf___NA1fROFNXTJ"
+        "CF3gABLiyoAH_n_TTigH19X_-A",
+    };
+    for (int size = kMinSizedSide; size <= kMaxSizedSide; ++size) {
+        auto level = generateSized(size, endlessSeed(1, size, 0));
+        ASSERT_TRUE(level) << size;
+        EXPECT_EQ(encodeLink(*level), codes[size - kMinSizedSide]) << size << "x" << size;
+    }
+}
+
 TEST(Daily, SeedsOfFixedDatesArePinned) {
     struct Case {
         int year, month, day;
