@@ -150,6 +150,12 @@ TEST(Fonts, DamagedFacesAreRefusedWithTheirReason) {
          "outside the glyf table"},
         {"a composite glyph made of itself",
          [composite](std::string& f) { put16(f, glyphAt(f, composite) + 12, uint16_t(composite)); }, "contains itself"},
+        {"a composite glyph placing a part by its points",
+         [composite](std::string& f) {
+             size_t at = glyphAt(f, composite) + 10;
+             put16(f, at, uint16_t(be16(f, at) & ~2u));
+         },
+         "places a part by its points"},
         {"a composite glyph of an unknown glyph",
          [composite](std::string& f) { put16(f, glyphAt(f, composite) + 12, 0xFFFF); }, "is damaged"},
         {"GPOS lookups far away", [](std::string& f) { put16(f, table(f, "GPOS") + 8, 0xFFF0); }, "GPOS table is damaged"},

@@ -254,6 +254,9 @@ std::string Checker::glyph(int g) {
                 if (!s.has(at, 4)) return bad;
                 uint16_t f = be16(p + at);
                 uint16_t part = be16(p + at + 2);
+                // stb_truetype places parts by offsets only (a part placed by
+                // matching points stops it on an assertion).
+                if (!(f & 2)) return "glyph " + std::to_string(g) + " places a part by its points";
                 at += 4 + ((f & 1) ? 4 : 2);
                 at += (f & 8) ? 2 : (f & 64) ? 4 : (f & 128) ? 8 : 0;
                 if (at > len) return bad;
