@@ -37,6 +37,8 @@ std::string firstSceneFault(std::string_view name) {
         if (same(later))
             return "the scene '" + std::string(name) + "' opens from the main menu; start at " + SceneNames::kSplash +
                    " or " + SceneNames::kMainMenu;
+    if (same(SceneNames::kBoard))
+        return "the scene '" + std::string(name) + "' is an empty board until a script puts a level on it (level D N)";
     return {};
 }
 

@@ -35,7 +35,8 @@ SceneSettings& sceneSettings(engine::Engine& e);
 constexpr int kBannerOrder = 90;
 
 // Why a scene cannot be the first of a run ("" when it can): the level menu
-// and the game screen open from the main menu, which places them aside.
+// and the game screen open from the main menu, which places them aside, and
+// the board alone waits for a script's level.
 std::string firstSceneFault(std::string_view name);
 
 // The objects the splash makes for the whole run: the sound pool on
