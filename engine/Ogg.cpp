@@ -21,9 +21,10 @@ void setError(std::string* error, std::string what) {
 
 #ifndef __EMSCRIPTEN__
 
-// libvorbisfile keeps the serial numbers it read when it refuses a
-// stream's headers (a few bytes per refused file; the loader reads each
-// file once): the leak checker of sanitizer builds is told so.
+// libvorbisfile leaks what it had read of a stream's headers when it
+// refuses them (the serial numbers, the first header's tables: bytes to tens
+// of kilobytes per refused file; the loader reads each file once): the leak
+// checker of sanitizer builds is told so.
 #if defined(__SANITIZE_ADDRESS__)
 #define BRELLOWS_LEAK_CHECKER 1
 #elif defined(__has_feature)
@@ -64,7 +65,7 @@ long memTell(void* source) { return long(static_cast<Memory*>(source)->pos); }
 }  // namespace
 
 #ifdef BRELLOWS_LEAK_CHECKER
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
 #endif
 
 std::optional<AudioClip> decodeOgg(std::string_view bytes, std::string name, std::string* error) {

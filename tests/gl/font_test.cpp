@@ -156,6 +156,14 @@ TEST(Fonts, DamagedFacesAreRefusedWithTheirReason) {
              put16(f, at, uint16_t(be16(f, at) & ~2u));
          },
          "places a part by its points"},
+        {"a composite glyph moving a part past 16-bit coordinates",
+         [composite](std::string& f) {
+             size_t at = glyphAt(f, composite) + 10;
+             put16(f, at, 0x0003);  // one part, offsets as 16-bit words
+             put16(f, at + 4, 0x7FFF);
+             put16(f, at + 6, 0);
+         },
+         "places a part out of range"},
         {"a composite glyph of an unknown glyph",
          [composite](std::string& f) { put16(f, glyphAt(f, composite) + 12, 0xFFFF); }, "is damaged"},
         {"GPOS lookups far away", [](std::string& f) { put16(f, table(f, "GPOS") + 8, 0xFFF0); }, "GPOS table is damaged"},

@@ -95,6 +95,17 @@ private:
     std::vector<uint8_t> state_;  // composite walk: 0 new, 1 open, 2 done
     std::vector<uint32_t> points_;
     std::vector<uint8_t> height_;  // composite levels below a glyph
+    // The range of a glyph's outline coordinates, as stb_truetype makes them.
+    struct Range {
+        bool any = false;
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        void add(float x, float y) {
+            x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
+            y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
+            any = true;
+        }
+    };
+    std::vector<Range> range_;
 
     size_t glyphStart(int g) const {
         const unsigned char* l = d_ + loca_.off;
@@ -118,6 +129,7 @@ std::string Checker::run() {
     state_.assign(size_t(t.numGlyphs), 0);
     points_.assign(size_t(t.numGlyphs), 0);
     height_.assign(size_t(t.numGlyphs), 0);
+    range_.assign(size_t(t.numGlyphs), Range{});
     for (int g = 0; g < t.numGlyphs; ++g)
         if (std::string e = glyph(g); !e.empty()) return e;
     return {};
@@ -246,6 +258,23 @@ std::string Checker::glyph(int g) {
             for (uint8_t f : flags) coords += (f & 2) ? 1 : (f & 16) ? 0 : 2;
             for (uint8_t f : flags) coords += (f & 4) ? 1 : (f & 32) ? 0 : 2;
             if (!s.has(at, coords)) return bad;
+            // The coordinates, summed as stb_truetype sums them (kept to 16 bits).
+            std::vector<int16_t> xs(n);
+            int32_t v = 0;
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t f = flags[i];
+                if (f & 2) v += (f & 16) ? p[at] : -int32_t(p[at]), at += 1;
+                else if (!(f & 16)) v += int16_t(be16(p + at)), at += 2;
+                xs[i] = int16_t(v);
+            }
+            v = 0;
+            Range& r = range_[size_t(g)];
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t f = flags[i];
+                if (f & 4) v += (f & 32) ? p[at] : -int32_t(p[at]), at += 1;
+                else if (!(f & 32)) v += int16_t(be16(p + at)), at += 2;
+                r.add(float(xs[i]), float(int16_t(v)));
+            }
             points_[size_t(g)] = uint32_t(n + 2 * nc);
         } else if (contours < 0) {
             size_t at = 10;
@@ -257,11 +286,34 @@ std::string Checker::glyph(int g) {
                 // stb_truetype places parts by offsets only (a part placed by
                 // matching points stops it on an assertion).
                 if (!(f & 2)) return "glyph " + std::to_string(g) + " places a part by its points";
+                size_t args = at + 4;
                 at += 4 + ((f & 1) ? 4 : 2);
+                size_t scale = at;
                 at += (f & 8) ? 2 : (f & 64) ? 4 : (f & 128) ? 8 : 0;
                 if (at > len) return bad;
                 if (part >= t.numGlyphs) return bad;
                 if (std::string e = glyph(part); !e.empty()) return e;
+                // The part's transform, in floats as stb_truetype applies it:
+                // every corner of the part's range must stay a 16-bit coordinate.
+                float m0 = 1, m1 = 0, m2 = 0, m3 = 1, dx, dy;
+                auto f2 = [&](size_t k) { return float(int16_t(be16(p + k))) / 16384.0f; };
+                if (f & 1) dx = float(int16_t(be16(p + args))), dy = float(int16_t(be16(p + args + 2)));
+                else dx = float(int8_t(p[args])), dy = float(int8_t(p[args + 1]));
+                if (f & 8) m0 = m3 = f2(scale);
+                else if (f & 64) m0 = f2(scale), m3 = f2(scale + 2);
+                else if (f & 128) m0 = f2(scale), m1 = f2(scale + 2), m2 = f2(scale + 4), m3 = f2(scale + 6);
+                const float mx = std::sqrt(m0 * m0 + m1 * m1), my = std::sqrt(m2 * m2 + m3 * m3);
+                const Range child = range_[part];
+                if (child.any) {
+                    Range& r = range_[size_t(g)];
+                    for (float cx : {child.x0, child.x1})
+                        for (float cy : {child.y0, child.y1}) {
+                            float x = mx * (m0 * cx + m2 * cy + dx), y = my * (m1 * cx + m3 * cy + dy);
+                            if (!(std::fabs(x) <= 32767.0f && std::fabs(y) <= 32767.0f))
+                                return "glyph " + std::to_string(g) + " places a part out of range";
+                            r.add(std::trunc(x), std::trunc(y));
+                        }
+                }
                 if (height_[part] >= kMaxNesting) return "glyph " + std::to_string(g) + " nests too deep";
                 height_[size_t(g)] = std::max<uint8_t>(height_[size_t(g)], uint8_t(height_[part] + 1));
                 total += points_[part];
