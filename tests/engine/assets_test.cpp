@@ -251,6 +251,10 @@ TEST(Assets, DamagedOggIsRefusedOrShorter) {
         {"cut short in the audio", [&] { return click.substr(0, click.size() * 3 / 4); }, true},
         {"music ended at a page before its last", [&] { return music.substr(0, lastPage(music)); }, false},
         {"zeros after the header", [&] { return click.substr(0, 200) + std::string(click.size() - 200, '\0'); }, true},
+        // Streams that stop stb_vorbis (a fault, an assertion) in a few hundred bytes.
+        {"damaged_270.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_270.ogg"); }, true},
+        {"damaged_230.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_230.ogg"); }, true},
+        {"damaged_2027.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_2027.ogg"); }, true},
     };
     for (const Case& c : cases) {
         std::string why;
