@@ -63,6 +63,8 @@ std::optional<AudioClip> decodeWav(std::string_view bytes, std::string name) {
             } else {
                 return std::nullopt;
             }
+            // Whole frames only: a data chunk cut inside a frame drops the part.
+            clip.samples.resize(clip.samples.size() - clip.samples.size() % size_t(clip.channels));
             return clip;
         }
         pos = body + size + (size & 1);

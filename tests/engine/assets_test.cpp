@@ -207,6 +207,22 @@ std::string shippedSound(const std::string& name) {
 }
 }  // namespace
 
+// A stereo WAV whose data stops inside a frame keeps its whole frames.
+TEST(Assets, WavCutInsideAFrameKeepsWholeFrames) {
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) wav += char((v >> (8 * i)) & 255); };
+    le(36 + 6, 4);
+    wav += "WAVEfmt ";
+    for (auto [v, n] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {8000u, 4}, {32000u, 4}, {4u, 2}, {16u, 2}}) le(v, n);
+    wav += "data";
+    le(6, 4);
+    wav += std::string("\x01\x00\x02\x00\x03\x00", 6);  // one frame and half of the next
+    auto clip = engine::decodeWav(wav, "cut");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{1, 2}));
+}
+
 // Every shipped OGG decodes to the length of the WAV made beside it.
 TEST(Assets, ShippedSoundsDecode) {
     for (const char* name : {"bgmusic", "click", "d0", "d5", "link", "unlink", "win"}) {
