@@ -24,15 +24,6 @@
 #include <stb_image.h>
 #endif
 
-#define STB_VORBIS_HEADER_ONLY
-#define STB_VORBIS_NO_STDIO
-#define STB_VORBIS_NO_PUSHDATA_API
-#if __has_include(<stb/stb_vorbis.h>)
-#include <stb/stb_vorbis.h>
-#else
-#include <stb_vorbis.h>
-#endif
-
 #include <cstdlib>
 
 namespace engine {
@@ -72,27 +63,13 @@ std::optional<AudioClip> decodeWav(std::string_view bytes, std::string name) {
             } else {
                 return std::nullopt;
             }
+            // Whole frames only: a data chunk cut inside a frame drops the part.
+            clip.samples.resize(clip.samples.size() - clip.samples.size() % size_t(clip.channels));
             return clip;
         }
         pos = body + size + (size & 1);
     }
     return std::nullopt;
-}
-
-std::optional<AudioClip> decodeOgg(std::string_view bytes, std::string name) {
-    if (bytes.size() < 4 || bytes.substr(0, 4) != "OggS" || bytes.size() > size_t(INT32_MAX)) return std::nullopt;
-    int channels = 0, rate = 0;
-    short* out = nullptr;
-    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()),
-                                          &channels, &rate, &out);
-    std::unique_ptr<short, decltype(&std::free)> owned(out, &std::free);
-    if (frames <= 0 || !out || channels < 1 || channels > 2 || rate <= 0) return std::nullopt;
-    AudioClip clip;
-    clip.name = std::move(name);
-    clip.channels = channels;
-    clip.sampleRate = rate;
-    clip.samples.assign(out, out + size_t(frames) * size_t(channels));
-    return clip;
 }
 
 std::shared_ptr<Pixels> decodeImage(std::string_view bytes) {
@@ -209,11 +186,15 @@ AudioClipPtr FileAssetLoader::audio(std::string_view path) {
     auto slash = p.find_last_of('/');
     std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
     // An OGG that does not decode leaves the WAV beside it to play.
-    if (auto bytes = readFile(p + ".ogg"))
-        if (auto clip = decodeOgg(*bytes, name)) result = std::make_shared<AudioClip>(std::move(*clip));
+    std::string oggError;
+    if (auto bytes = readFile(p + ".ogg")) {
+        if (auto clip = decodeOgg(*bytes, name, &oggError)) result = std::make_shared<AudioClip>(std::move(*clip));
+    }
     if (!result)
         if (auto bytes = readFile(p + ".wav"))
             if (auto clip = decodeWav(*bytes, name)) result = std::make_shared<AudioClip>(std::move(*clip));
+    if (!oggError.empty() && log)
+        log->write("asset " + p + ".ogg: " + oggError + (result ? ", playing the WAV" : ", silent"));
     cache_->clips.emplace(p, result);
     return result;
 }

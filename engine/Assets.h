@@ -40,14 +40,20 @@ struct Sprite {
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
 
-// PCM audio, interleaved 16-bit.
+// PCM audio, interleaved 16-bit. In the browser build an OGG clip holds its
+// encoded bytes instead (the page's decoder turns them into sound) and the
+// length read from the stream.
 struct AudioClip {
     std::string name;
     int sampleRate = 22050;
     int channels = 1;
     std::vector<int16_t> samples;
+    std::shared_ptr<const std::string> encoded;
+    int64_t encodedFrames = 0;
     double seconds() const {
-        return sampleRate > 0 && channels > 0 ? double(samples.size()) / double(sampleRate * channels) : 0.0;
+        if (sampleRate <= 0 || channels <= 0) return 0.0;
+        if (samples.empty() && encoded) return double(encodedFrames) / double(sampleRate);
+        return double(samples.size()) / double(sampleRate * channels);
     }
     mutable uint32_t gpu = 0;  // backend buffer handle
 };
@@ -55,8 +61,18 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
 // Decodes a RIFF WAV (PCM 8/16-bit) file; nullopt when it is not one.
 std::optional<AudioClip> decodeWav(std::string_view bytes, std::string name);
-// Decodes an Ogg Vorbis file (mono or stereo); nullopt when it is not one.
-std::optional<AudioClip> decodeOgg(std::string_view bytes, std::string name);
+// Longest sound decoded; a longer stream is refused, not decoded.
+constexpr double kMaxClipSeconds = 300;
+// Decodes an Ogg Vorbis file (mono or stereo, at most kMaxClipSeconds);
+// nullopt, with the reason in `error`, when it is not one or is damaged.
+std::optional<AudioClip> decodeOgg(std::string_view bytes, std::string name, std::string* error = nullptr);
+// What an Ogg Vorbis file's pages say: the first stream's format and length.
+// nullopt when a page runs past the end or the first is no Vorbis header.
+struct OggInfo {
+    int channels = 0, sampleRate = 0;
+    int64_t frames = 0;
+};
+std::optional<OggInfo> readOggInfo(std::string_view bytes);
 
 // Loads assets by path, without extension ("brellows/0", "sound/click",
 // "brellows/Decorations/Numbers/3"). A missing asset gives nullopt / nullptr.

@@ -1,5 +1,8 @@
 #include "scenes/Scenes.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "services/Localization.h"
 #include "state/Flow.h"
 #include "services/TextAsset.h"
@@ -8,7 +11,10 @@ SceneSettings& sceneSettings(engine::Engine& e) { return e.service<SceneSettings
 
 void registerScenes(engine::Engine& e) {
     e.registerScene(SceneNames::kSplash, buildSplashScene);
-    e.registerScene(SceneNames::kMainMenu, buildMainMenuScene);
+    e.registerScene(SceneNames::kMainMenu, [](engine::Engine& en) {
+        if (!en.find("MusicManager")) buildRunObjects(en, false);
+        buildMainMenuScene(en);
+    });
     e.registerScene(SceneNames::kLevelMenu, buildLevelMenuScene);
     e.registerScene(SceneNames::kGame, buildGameScene);
     e.registerScene(SceneNames::kBoard, buildBoardScene);
@@ -21,6 +27,22 @@ void registerScenes(engine::Engine& e) {
 }
 
 std::string firstScene() { return SceneNames::kSplash; }
+
+std::string firstSceneFault(std::string_view name) {
+    auto same = [name](std::string_view other) {
+        return name.size() == other.size() &&
+               std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (const char* later : {SceneNames::kLevelMenu, SceneNames::kGame})
+        if (same(later))
+            return "the scene '" + std::string(name) + "' opens from the main menu; start at " + SceneNames::kSplash +
+                   " or " + SceneNames::kMainMenu;
+    if (same(SceneNames::kBoard))
+        return "the scene '" + std::string(name) + "' is an empty board until a script puts a level on it (level D N)";
+    return {};
+}
 
 void addLanguages(engine::Engine& e, Localization& l10n) {
     for (const char* name : {"english", "spanish"}) {

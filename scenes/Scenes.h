@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include <string>
+#include <string_view>
 
 class Localization;
 
@@ -32,6 +33,17 @@ SceneSettings& sceneSettings(engine::Engine& e);
 // Sorting order of the ad banner: over the screens' bars and the confetti,
 // under the veils of every panel (100 and up), which dim it.
 constexpr int kBannerOrder = 90;
+
+// Why a scene cannot be the first of a run ("" when it can): the level menu
+// and the game screen open from the main menu, which places them aside, and
+// the board alone waits for a script's level.
+std::string firstSceneFault(std::string_view name);
+
+// The objects the splash makes for the whole run: the sound pool on
+// "MusicManager" (loading the main menu when it starts, with
+// `poolLoadsMenu`), the language tables and the ad manager. The main menu
+// makes them when it is the first scene.
+void buildRunObjects(engine::Engine& e, bool poolLoadsMenu);
 
 // Scene builders, one per file.
 void buildSplashScene(engine::Engine& e);

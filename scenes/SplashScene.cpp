@@ -17,9 +17,13 @@ void buildSplashScene(engine::Engine& e) {
     widgets::label(splash, "Name", "Brellows", widgets::kTitle, widgets::kText, 10, true);
     if (loads) splash.add<StartSplash>();
 
+    buildRunObjects(e, loads);
+}
+
+void buildRunObjects(engine::Engine& e, bool poolLoadsMenu) {
     engine::Object& music = e.create("MusicManager");
     auto& pool = music.add<musicScript>();
-    if (!loads) pool.startScene.clear();
+    if (!poolLoadsMenu) pool.startScene.clear();
     auto& l10n = music.add<Localization>();
     addLanguages(e, l10n);
     music.add<AdsManager>().bannerOrder = kBannerOrder;

@@ -77,15 +77,20 @@ void GameData::init() {
         Datas store;
         const std::vector<std::string> lines = store.getData("brellows");
         where = levelWhere(Datas::assetPath("brellows"), cLevel);
-        if (cLevel < 0 || size_t(cLevel) >= lines.size())
-            throw engine::Missing(where + ": no such line, the asset has " + std::to_string(lines.size()));
+        // The empty line after a final line feed holds no level.
+        size_t levels = lines.size();
+        if (levels > 0 && lines.back().empty()) --levels;
+        if (cLevel < 0 || size_t(cLevel) >= levels)
+            throw engine::Missing(where + ": no such line, the asset has " + std::to_string(levels) +
+                                  (levels == 1 ? " level" : " levels"));
         line = lines[size_t(cLevel)];
+        if (line.find_first_not_of(" \t\r") == std::string::npos) throw engine::BadData(where + ": an empty line");
     }
     engine::Json root;
     try {
         root = engine::Json::parse(line);
     } catch (const engine::BadData& bad) {
-        throw engine::BadData(where + ": not JSON: " + bad.what());
+        throw engine::BadData(where + ": " + bad.what());  // "not JSON: ..."
     }
 
     // 2. The whole level is checked before anything of it is kept but the

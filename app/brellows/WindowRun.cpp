@@ -110,6 +110,10 @@ std::optional<std::string> levelOptionText(const std::string& value, std::string
 }
 
 int runWindow(const Options& o) {
+    if (std::string why = firstSceneFault(o.scene); !why.empty()) {
+        std::fprintf(stderr, "brellows: --scene: %s\n", why.c_str());
+        return 2;
+    }
     engine::gl::AppConfig cfg = appConfig(o);
     cfg.scene = o.scene;
     cfg.registerScenes = registerScenes;

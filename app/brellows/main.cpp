@@ -33,7 +33,12 @@ int parseOptions(int argc, char** argv, Options& o) {
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source")
                         ->type_name("N")
                         ->check(CLI::Range(uint64_t(0), uint64_t(0xffffffff)));
-    app.add_option("--assets", o.assets, "Asset folder")->type_name("DIR");
+    auto* assets = app.add_option("--assets", o.assets, "Asset folder")->type_name("DIR");
+#ifndef __EMSCRIPTEN__
+    assets->check(CLI::ExistingDirectory);
+#else
+    (void)assets;
+#endif
     app.add_option("--scene", o.scene, "First scene to load")->type_name("NAME");
     app.add_option("--screenshot", o.screenshot, "Render, write a PNG of the screen and exit")->type_name("FILE");
     app.add_option("--frames", o.frames, "Frames to render before the screenshot")

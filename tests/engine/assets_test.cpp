@@ -1,5 +1,6 @@
 // Asset loading by path, confined to the asset folder.
 #include "engine/Assets.h"
+#include "engine/Services.h"
 #include "engine/StandardSprites.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,5 +160,177 @@ TEST(Assets, BoundedReads) {
         EXPECT_EQ(r.error.empty(), c.status == S::Ok) << c.path;
     }
     EXPECT_EQ(engine::readFileBounded((root / "small").string(), 5).bytes, "12345");
+    fs::remove_all(root);
+}
+
+namespace {
+struct Lines : engine::Log {
+    std::vector<std::string> lines;
+    void write(std::string_view line) override { lines.emplace_back(line); }
+};
+// The stream's pages with another serial number (and their checksums
+// made anew), so that copies can be chained.
+std::string withSerial(std::string s, uint32_t serial) {
+    auto crc = [](const std::string& b, size_t at, size_t n) {
+        uint32_t c = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            c ^= uint32_t(uint8_t(b[i])) << 24;
+            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+        }
+        return c;
+    };
+    for (size_t pos = 0; pos + 27 <= s.size();) {
+        size_t segs = uint8_t(s[pos + 26]), body = 0;
+        for (size_t i = 0; i < segs; ++i) body += uint8_t(s[pos + 27 + i]);
+        size_t len = 27 + segs + body;
+        for (int i = 0; i < 4; ++i) s[pos + 14 + size_t(i)] = char((serial >> (8 * i)) & 255);
+        for (int i = 0; i < 4; ++i) s[pos + 22 + size_t(i)] = 0;
+        uint32_t c = crc(s, pos, len);
+        for (int i = 0; i < 4; ++i) s[pos + 22 + size_t(i)] = char((c >> (8 * i)) & 255);
+        pos += len;
+    }
+    return s;
+}
+// Where the stream's last page starts.
+size_t lastPage(const std::string& s) {
+    size_t last = 0;
+    for (size_t pos = 0; pos + 27 <= s.size();) {
+        last = pos;
+        size_t segs = uint8_t(s[pos + 26]), body = 0;
+        for (size_t i = 0; i < segs; ++i) body += uint8_t(s[pos + 27 + i]);
+        pos += 27 + segs + body;
+    }
+    return last;
+}
+std::string shippedSound(const std::string& name) {
+    return readBytes(fs::path(BRELLOWS_ASSET_DIR) / "sound" / (name + ".ogg"));
+}
+}  // namespace
+
+// A stereo WAV whose data stops inside a frame keeps its whole frames.
+TEST(Assets, WavCutInsideAFrameKeepsWholeFrames) {
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) wav += char((v >> (8 * i)) & 255); };
+    le(36 + 6, 4);
+    wav += "WAVEfmt ";
+    for (auto [v, n] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {8000u, 4}, {32000u, 4}, {4u, 2}, {16u, 2}}) le(v, n);
+    wav += "data";
+    le(6, 4);
+    wav += std::string("\x01\x00\x02\x00\x03\x00", 6);  // one frame and half of the next
+    auto clip = engine::decodeWav(wav, "cut");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{1, 2}));
+}
+
+// Every shipped OGG decodes to the length of the WAV made beside it.
+TEST(Assets, ShippedSoundsDecode) {
+    for (const char* name : {"bgmusic", "click", "d0", "d5", "link", "unlink", "win"}) {
+        std::string why;
+        auto ogg = engine::decodeOgg(shippedSound(name), name, &why);
+        ASSERT_TRUE(ogg) << name << ": " << why;
+        auto wav = engine::decodeWav(readBytes(fs::path(BRELLOWS_ASSET_DIR) / "sound" / (std::string(name) + ".wav")), name);
+        ASSERT_TRUE(wav) << name;
+        EXPECT_NEAR(ogg->seconds(), wav->seconds(), 0.06) << name;
+        auto info = engine::readOggInfo(shippedSound(name));
+        ASSERT_TRUE(info) << name;
+        EXPECT_EQ(info->channels, ogg->channels) << name;
+        EXPECT_EQ(info->sampleRate, ogg->sampleRate) << name;
+        EXPECT_EQ(size_t(info->frames) * size_t(ogg->channels), ogg->samples.size()) << name;
+    }
+}
+
+// Damaged streams made from the shipped click: refused with a reason; the
+// music cut at a page's end is a shorter clip of the same format.
+TEST(Assets, DamagedOggIsRefusedOrShorter) {
+    const std::string click = shippedSound("click");
+    ASSERT_GT(click.size(), 1000u);
+    const std::string music = shippedSound("bgmusic");
+    const auto whole = engine::decodeOgg(music, "bgmusic");
+    ASSERT_TRUE(whole);
+    struct Case {
+        const char* what;
+        std::function<std::string()> bytes;
+        bool refused;
+    };
+    auto flipped = [&](size_t at) {
+        std::string s = click;
+        s[at] = char(s[at] ^ 0x5A);
+        return s;
+    };
+    const Case cases[] = {
+        {"cut to 375 bytes", [&] { return click.substr(0, 375); }, true},
+        {"cut in the header", [&] { return click.substr(0, 40); }, true},
+        {"a byte of the first page flipped", [&] { return flipped(40); }, true},
+        {"a byte of the audio flipped", [&] { return flipped(click.size() / 2); }, true},
+        {"the last byte flipped", [&] { return flipped(click.size() - 1); }, true},
+        {"cut short in the audio", [&] { return click.substr(0, click.size() * 3 / 4); }, true},
+        {"music ended at a page before its last", [&] { return music.substr(0, lastPage(music)); }, false},
+        {"zeros after the header", [&] { return click.substr(0, 200) + std::string(click.size() - 200, '\0'); }, true},
+        // Streams that stop stb_vorbis (a fault, an assertion) in a few hundred bytes.
+        {"damaged_270.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_270.ogg"); }, true},
+        {"damaged_230.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_230.ogg"); }, true},
+        {"damaged_2027.ogg", [] { return readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures/engine/damaged_2027.ogg"); }, true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto clip = engine::decodeOgg(c.bytes(), "click", &why);
+        if (c.refused) {
+            EXPECT_FALSE(clip) << c.what;
+            EXPECT_FALSE(why.empty()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(clip) << c.what << ": " << why;
+        EXPECT_EQ(clip->channels, whole->channels);
+        EXPECT_LT(clip->samples.size(), whole->samples.size()) << c.what;
+    }
+}
+
+// Chained streams: the same format plays on, up to kMaxClipSeconds; another
+// format, or more sound than the bound, is refused before it is decoded.
+TEST(Assets, ChainedOggKeepsOneFormatAndTheLengthBound) {
+    const std::string music = shippedSound("bgmusic");
+    const auto one = engine::decodeOgg(music, "bgmusic");
+    ASSERT_TRUE(one);
+    auto chained = engine::decodeOgg(music + withSerial(music, 99), "bgmusic");
+    ASSERT_TRUE(chained);
+    EXPECT_EQ(chained->samples.size(), 2 * one->samples.size());
+
+    std::string why;
+    std::string tone = readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures" / "engine" / "tone.ogg");
+    EXPECT_FALSE(engine::decodeOgg(music + withSerial(tone, 99), "mixed", &why));
+    EXPECT_NE(why.find("different formats"), std::string::npos) << why;
+
+    std::string longer;
+    const uint32_t copies = uint32_t(engine::kMaxClipSeconds / one->seconds()) + 2;
+    for (uint32_t i = 0; i < copies; ++i) longer += withSerial(music, 1000 + i);
+    EXPECT_FALSE(engine::decodeOgg(longer, "long", &why));
+    EXPECT_NE(why.find("longer than 300 s"), std::string::npos) << why;
+}
+
+// A refused OGG is logged once, with what plays in its place.
+TEST(Assets, ARefusedOggIsLoggedOnceAndTheWavPlays) {
+    fs::path root = fs::temp_directory_path() / ("brellows-badogg-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sound");
+    const std::string click = shippedSound("click");
+    std::string damaged = click;
+    damaged[click.size() / 2] = char(damaged[click.size() / 2] ^ 0x5A);
+    std::ofstream(root / "sound" / "click.ogg", std::ios::binary) << damaged;
+    std::ofstream(root / "sound" / "click.wav", std::ios::binary)
+        << readBytes(fs::path(BRELLOWS_ASSET_DIR) / "sound" / "click.wav");
+    std::ofstream(root / "sound" / "link.ogg", std::ios::binary) << damaged;
+    engine::FileAssetLoader a(root.string());
+    Lines log;
+    a.log = &log;
+    for (int i = 0; i < 3; ++i) {
+        auto clip = a.audio("sound/click");
+        ASSERT_TRUE(clip);
+        EXPECT_FALSE(clip->samples.empty());
+        EXPECT_EQ(a.audio("sound/link"), nullptr);
+    }
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "asset sound/click.ogg: damaged Ogg Vorbis stream, playing the WAV");
+    EXPECT_EQ(log.lines[1], "asset sound/link.ogg: damaged Ogg Vorbis stream, silent");
     fs::remove_all(root);
 }

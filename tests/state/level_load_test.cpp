@@ -144,8 +144,8 @@ TEST_F(StateTest, BadLevelsEndTheLoadAndKeepTheEarlierBoard) {
         {2, 0, true, false, "level asset \"brellows/2\" not found"},
         {1, 99, true, false, "level \"brellows/1\" line 100 (cLevel 99): no such line"},
         {0, -1, true, false, "no such line"},
-        {0, 4, false, false, "line 5 (cLevel 4): not JSON"},
-        {0, 16, false, false, "line 17 (cLevel 16): not JSON"},  // the empty last line
+        {0, 4, false, false, "line 5 (cLevel 4): not JSON: not a level"},
+        {0, 16, true, false, "line 17 (cLevel 16): no such line, the asset has 16 levels"},  // after the last line feed
         {0, 5, false, false, "not a JSON object"},
         {0, 6, false, true, "\"r\" is missing or not a decimal integer"},
         {0, 7, false, true, "\"r\" is missing or not a decimal integer"},

@@ -149,6 +149,24 @@ async function main() {
     await context.close();
   });
 
+  await test('the OGG sounds are decoded by the browser and reach OpenAL at their length', async () => {
+    const { context, page, errors } = await openPage(browser, gameUrl);
+    const { tapOn } = await menuHelpers(page);
+    await page.waitForTimeout(1500);
+    await tapOn('btnStart', 1300);  // a click, over the menu's music
+    // OpenAL's buffers that hold sound (emscripten's AL keeps them by id).
+    const filled = () => (typeof AL === 'undefined' ? [] : Object.values(AL.buffers || {}))
+      .filter((b) => b && b.audioBuf && b.audioBuf.length > 0)
+      .map((b) => ({ seconds: b.audioBuf.duration, channels: b.audioBuf.numberOfChannels }));
+    await page.waitForFunction(`(${filled})().length >= 2`, null, { timeout: 10000 });
+    const buffers = await page.evaluate(`(${filled})()`);
+    // The music runs 32 s, the click a fraction of one.
+    check(buffers.some((b) => b.seconds > 30 && b.seconds < 34), 'no music buffer: ' + JSON.stringify(buffers));
+    check(buffers.some((b) => b.seconds < 1), 'no click buffer: ' + JSON.stringify(buffers));
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   await test('a touch tap and a mouse click reach the cell under them', async () => {
     const { context, page, errors } = await openPage(browser, url);
     const probes = (await state(page)).probes;

@@ -11,9 +11,21 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// AudioDecode.js
+extern "C" {
+int brellows_decode_ogg(int id, const void* bytes, int length, int rate);
+int brellows_take_ogg(int id, void* out, int frames, int channels);
+void brellows_drop_ogg(int id);
+EMSCRIPTEN_KEEPALIVE void brellows_ogg_decoded(int id, int channels, int frames, int rate) {
+    engine::gl::OpenAlAudio::decoded(id, channels, frames, rate);
+}
+}
 #endif
 
 namespace engine::gl {
+
+OpenAlAudio* OpenAlAudio::decoder_ = nullptr;
 
 namespace {
 
@@ -38,6 +50,7 @@ bool soundOutputLikely() {
 }  // namespace
 
 OpenAlAudio::OpenAlAudio(Log* log, bool tryDevice, bool later) : log_(log) {
+    decoder_ = this;
     if (tryDevice && later) {
         openLater_ = true;
         return;
@@ -62,6 +75,95 @@ void OpenAlAudio::openDevice() {
     // Voices started while silent go on from where their clock has got to.
     for (auto it = voices_.begin(); it != voices_.end();) {
         V& v = it->second;
+        double at = clock_ - v.start;
+        if (v.loop && v.length > 0) at = std::fmod(at, v.length);
+        bool waiting = false;
+        if (!v.loop && at >= v.length) {
+            it = voices_.erase(it);
+        } else if (startSource(v, float(at))) {
+            ++it;
+        } else if (decodedSound(v.clip, waiting), waiting) {
+            v.source = 0;  // starts once its sound is decoded
+            ++it;
+        } else {
+            it = voices_.erase(it);
+        }
+    }
+}
+
+const OpenAlAudio::Decode* OpenAlAudio::decodedSound(const AudioClipPtr& clip, bool& waiting) {
+    waiting = false;
+    if (!clip || !clip->encoded) return nullptr;
+    auto known = decodeOf_.find(clip.get());
+    if (known != decodeOf_.end()) {
+        auto d = decodes_.find(known->second);
+        if (d != decodes_.end() && !d->second.clip.expired()) {
+            waiting = d->second.state == Decode::State::Pending;
+            return d->second.state == Decode::State::Ready ? &d->second : nullptr;
+        }
+        decodeOf_.erase(known);  // a new clip at a freed clip's address
+    }
+#ifdef __EMSCRIPTEN__
+    const int id = nextDecode_++;
+    Decode& d = decodes_[id];
+    d.clip = clip;
+    decodeOf_[clip.get()] = id;
+    waiting = true;
+    brellows_decode_ogg(id, clip->encoded->data(), int(clip->encoded->size()), clip->sampleRate);
+#endif
+    return nullptr;
+}
+
+void OpenAlAudio::decoded(int id, int channels, int frames, int rate) {
+    OpenAlAudio* self = decoder_;
+    if (!self || self->decodes_.find(id) == self->decodes_.end()) {
+#ifdef __EMSCRIPTEN__
+        brellows_drop_ogg(id);
+#endif
+        return;
+    }
+    Decode& d = self->decodes_[id];
+    AudioClipPtr clip = d.clip.lock();
+    const bool fits = clip && (channels == 1 || channels == 2) && rate > 0 && frames > 0 &&
+                      double(frames) <= kMaxClipSeconds * double(rate);
+    bool taken = false;
+    if (fits) {
+        d.pcm.resize(size_t(frames) * size_t(channels));
+#ifdef __EMSCRIPTEN__
+        taken = brellows_take_ogg(id, d.pcm.data(), frames, channels) != 0;
+#endif
+    } else {
+#ifdef __EMSCRIPTEN__
+        brellows_drop_ogg(id);
+#endif
+    }
+    if (!taken) {
+        d.pcm = {};
+        d.state = Decode::State::Failed;
+        if (self->log_ && clip) self->log_->write("audio: the browser cannot decode the sound " + clip->name + ", silent");
+    } else {
+        d.channels = channels;
+        d.rate = rate;
+        d.state = Decode::State::Ready;
+    }
+    self->startWaiting();
+}
+
+// Voices that waited for their sound start where their clock has got to.
+void OpenAlAudio::startWaiting() {
+    if (!ctx_) return;
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        V& v = it->second;
+        if (v.source != 0) {
+            ++it;
+            continue;
+        }
+        bool waiting = false;
+        decodedSound(v.clip, waiting);
+        if (waiting) {
+            ++it;
+            continue;
+        }
         double at = clock_ - v.start;
         if (v.loop && v.length > 0) at = std::fmod(at, v.length);
         if ((!v.loop && at >= v.length) || !startSource(v, float(at))) {
@@ -118,9 +220,11 @@ void OpenAlAudio::pauseMixer(bool pause) {
 }
 
 OpenAlAudio::~OpenAlAudio() {
+    if (decoder_ == this) decoder_ = nullptr;
     ready();
     if (!ctx_) return;
     for (auto& [h, v] : voices_) {
+        if (v.source == 0) continue;
         alSourceStop(v.source);
         alDeleteSources(1, &v.source);
     }
@@ -155,21 +259,40 @@ uint32_t OpenAlAudio::bufferFor(const AudioClipPtr& clip) {
         }
         ++i;
     }
+    const std::vector<int16_t>* pcm = &clip->samples;
+    int channels = clip->channels, rate = clip->sampleRate;
+    const Decode* decoded = nullptr;
+    if (pcm->empty()) {
+        bool waiting = false;
+        decoded = decodedSound(clip, waiting);
+        if (!decoded) return 0;
+        pcm = &decoded->pcm;
+        channels = decoded->channels;
+        rate = decoded->rate;
+    }
     ALuint id = 0;
     alGenBuffers(1, &id);
-    ALenum fmt = clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    alBufferData(id, fmt, clip->samples.data(), ALsizei(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
+    ALenum fmt = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(id, fmt, pcm->data(), ALsizei(pcm->size() * sizeof(int16_t)), rate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &id);
         return 0;
     }
     buffers_[clip.get()] = {clip, id};
+    // The buffer holds the sound now: the decoded copy goes.
+    if (decoded) {
+        for (auto d = decodes_.begin(); d != decodes_.end(); ++d)
+            if (&d->second == decoded) {
+                d->second.pcm = {};
+                break;
+            }
+    }
     return id;
 }
 
 uint64_t OpenAlAudio::play(const Voice& v) {
     ready();
-    if (!v.clip || v.clip->samples.empty() || v.clip->sampleRate <= 0 ||
+    if (!v.clip || (v.clip->samples.empty() && !v.clip->encoded) || v.clip->sampleRate <= 0 ||
         (v.clip->channels != 1 && v.clip->channels != 2))
         return 0;
     update(0);
@@ -191,7 +314,12 @@ uint64_t OpenAlAudio::play(const Voice& v) {
     voice.loop = v.loop;
     voice.start = clock_;
     voice.length = v.clip->seconds();
-    if (ctx_ && !startSource(voice, 0)) return 0;
+    if (ctx_ && !startSource(voice, 0)) {
+        bool waiting = false;
+        decodedSound(voice.clip, waiting);
+        if (!waiting) return 0;
+        voice.source = 0;  // starts once its sound is decoded
+    }
     voices_[h] = voice;
     return h;
 }
@@ -222,7 +350,7 @@ bool OpenAlAudio::startSource(V& voice, float offset) {
 void OpenAlAudio::release(uint64_t handle) {
     auto it = voices_.find(handle);
     if (it == voices_.end()) return;
-    if (ctx_) {
+    if (ctx_ && it->second.source != 0) {
         alSourceStop(it->second.source);
         alSourcei(it->second.source, AL_BUFFER, 0);
         freeSources_.push_back(it->second.source);
@@ -240,7 +368,7 @@ void OpenAlAudio::setVolume(uint64_t handle, float volume) {
     auto it = voices_.find(handle);
     if (it == voices_.end()) return;
     it->second.volume = volume;
-    if (!ctx_) return;
+    if (!ctx_ || it->second.source == 0) return;
     alSourcef(it->second.source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
@@ -249,7 +377,7 @@ bool OpenAlAudio::isPlaying(uint64_t handle) const {
     auto it = voices_.find(handle);
     if (it == voices_.end()) return false;
     const V& v = it->second;
-    if (!ctx_) return v.loop || clock_ - v.start < v.length;
+    if (!ctx_ || v.source == 0) return v.loop || clock_ - v.start < v.length;
     ALint state = 0;
     alGetSourcei(v.source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING || state == AL_PAUSED || state == AL_INITIAL;

@@ -4,7 +4,10 @@
 // voice plays the device is paused, so an idle game costs no mixing. The
 // device opens on a thread of its own (desktop; the first call waits for
 // it), or with `later` only when openDevice() is called (the browser opens it
-// after the first frame); voices started before go on there.
+// after the first frame); voices started before go on there. In the browser
+// an OGG clip comes encoded and the page's decoder decodes it on its first
+// play; its voices wait for the sound, keeping time, and go on from where
+// their clock has got to.
 #include "engine/Services.h"
 
 #include <cstdint>
@@ -50,8 +53,17 @@ public:
     // sound's tail leave the output buffer).
     static constexpr double kPauseAfter = 0.5;
 
+    // Browser decodes: reported by the page (id, format and length; 0
+    // channels when the bytes were refused).
+    static void decoded(int id, int channels, int frames, int rate);
+
 private:
     uint32_t bufferFor(const AudioClipPtr& clip);
+    // An encoded clip's sound: starts its decode on the first call; nullptr
+    // until decoded (then `waiting`) or when it failed.
+    struct Decode;
+    const Decode* decodedSound(const AudioClipPtr& clip, bool& waiting);
+    void startWaiting();
     void release(uint64_t handle);
     void pauseMixer(bool pause);
     void open(bool tryDevice);
@@ -79,6 +91,16 @@ private:
         double start = 0, length = 0;  // for the silent clock
     };
     std::map<uint64_t, V> voices_;
+    struct Decode {
+        std::weak_ptr<const AudioClip> clip;
+        enum class State { Pending, Ready, Failed } state = State::Pending;
+        std::vector<int16_t> pcm;
+        int channels = 0, rate = 0;
+    };
+    std::map<int, Decode> decodes_;
+    std::unordered_map<const AudioClip*, int> decodeOf_;
+    int nextDecode_ = 1;
+    static OpenAlAudio* decoder_;  // the instance the page reports to
     bool startSource(V& voice, float offset);
     std::vector<uint32_t> freeSources_;
     uint64_t next_ = 1;

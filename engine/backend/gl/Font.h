@@ -22,10 +22,17 @@ namespace engine::gl {
 // Decodes UTF-8; malformed bytes, overlong forms and surrogates give U+FFFD.
 std::u32string decodeUtf8(std::string_view s);
 
+// Why TrueType bytes cannot be handed to stb_truetype ("" when they can):
+// the table directory, the tables it reads (head, maxp, hhea, hmtx, cmap,
+// loca, glyf, kern, GPOS pair adjustments) and every glyph's outline, each
+// within its bounds.
+std::string checkTrueType(std::string_view bytes);
+
 class FontFace {
 public:
-    // nullptr when the bytes are not a usable TrueType font.
-    static std::unique_ptr<FontFace> fromBytes(std::string bytes, std::string name);
+    // nullptr, with the reason in `error`, when the bytes are not a usable
+    // TrueType font (checkTrueType).
+    static std::unique_ptr<FontFace> fromBytes(std::string bytes, std::string name, std::string* error = nullptr);
     ~FontFace();
     const std::string& name() const { return name_; }
     // Font units per em, and vertical metrics in font units (descent < 0).
@@ -43,6 +50,7 @@ public:
 
 private:
     FontFace() = default;
+    bool known(int glyph) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string name_;
