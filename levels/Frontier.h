@@ -75,6 +75,7 @@ private:
     int colours_ = 0;
     size_t memoryLimit_;
     std::vector<uint8_t> dot_;  // colour of the dot on each cell (x + y n), 0 for none
+    std::vector<int> start_;    // each pair's first dot, where its path is read from
     bool finished_ = false, overflow_ = false;
     int count_ = 0;
     uint64_t work_ = 0;

@@ -70,6 +70,7 @@ FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit
             }
             dot_[size_t(e.x + e.y * n_)] = static_cast<uint8_t>(c + 1);
         }
+        start_.push_back(puzzle.ends[c].first.x + puzzle.ends[c].first.y * n_);
     }
     keys_.push_back(Key{0, 0, 0});
     counts_.push_back(1);
@@ -330,12 +331,9 @@ std::vector<Path> FrontierCount::solution(int k) const {
     };
     const int steps[4] = {1, -1, n_, -n_};
     std::vector<Path> paths(static_cast<size_t>(colours_));
-    std::vector<int> first(static_cast<size_t>(colours_) + 1, -1);
-    for (int c = 0; c < cells; ++c)
-        if (dot_[size_t(c)] && first[dot_[size_t(c)]] < 0) first[dot_[size_t(c)]] = c;
     for (int colour = 1; colour <= colours_; ++colour) {
         Path& p = paths[size_t(colour - 1)];
-        int at = first[size_t(colour)], from = -1;
+        int at = start_[size_t(colour - 1)], from = -1;
         while (at >= 0 && static_cast<int>(p.size()) <= cells) {
             p.push_back({at % n_, at / n_});
             if (p.size() > 1 && dot_[size_t(at)]) break;
