@@ -1,6 +1,7 @@
 // The editor's rules and its check, without an engine.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
+#include "levels/Generator.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,25 @@ TEST(LevelCheck, AnswersWithTheSolversVerdictOrRefusesBrokenPaths) {
          CheckAnswer::Broken},
     };
     for (const Case& c : cases) EXPECT_EQ(runCheck(c.level), c.answer) << c.what;
+}
+
+// Open drawn boards take many slices; each does at most a slice's work, and
+// the answer is the solver's verdict.
+TEST(LevelCheck, SpreadsTheProofOverSlicesOfBoundedWork) {
+    using brellows::levels::Status;
+    for (uint64_t seed : {3u, 8u, 21u}) {
+        const brellows::levels::Level level = brellows::levels::randomPartition(10, 9, seed);
+        LevelCheck check(brellows::levels::formatLevel(level));
+        int steps = 0;
+        while (!check.done() && steps < 100000) {
+            check.step();
+            ++steps;
+            ASSERT_FALSE(check.searching()) << "seed " << seed;
+            EXPECT_LE(check.lastStepWork(), LevelCheck::kSliceWork);
+        }
+        EXPECT_GT(steps, 2) << "seed " << seed;
+        const Status status = brellows::levels::solve(level.puzzle()).status;
+        const CheckAnswer want = status == Status::Unique ? CheckAnswer::Unique : CheckAnswer::Several;
+        EXPECT_EQ(check.answer(), want) << "seed " << seed;
+    }
 }
