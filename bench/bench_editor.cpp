@@ -53,13 +53,17 @@ BENCH_SECTION("editor.check") {
     std::mt19937 rng(2024);
     std::vector<double> ms;
     int slow = 0, undecided = 0, maxSlices = 0;
+    double worstSlice = 0;
     for (int i = 0; i < count; ++i) {
         const Level level = drawing(rng, 15, 4 + i % 14, i % 2 ? 40 : 12);
         const auto t0 = std::chrono::steady_clock::now();
         LevelCheck check(brellows::levels::formatLevel(level));
         int slices = 0;
         while (!check.done()) {
+            const auto s0 = std::chrono::steady_clock::now();
             check.step();
+            worstSlice = std::max(worstSlice,
+                                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
             ++slices;
         }
         const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -70,6 +74,6 @@ BENCH_SECTION("editor.check") {
     }
     std::sort(ms.begin(), ms.end());
     std::printf("  editor check, %d drawn 15x15 boards: median %.2f ms, 95th %.2f ms, max %.1f ms; "
-                "%d over 1 s, %d undecided, at most %d slices\n",
-                count, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), slow, undecided, maxSlices);
+                "%d over 1 s, %d undecided, at most %d slices, worst slice %.2f ms\n",
+                count, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), slow, undecided, maxSlices, worstSlice);
 }

@@ -58,12 +58,15 @@ LevelCheck::LevelCheck(const std::string& levelText) {
     size_t cells = 0;
     for (const Path& p : level_.paths) cells += p.size();
     covers_ = cells == size_t(level_.size) * size_t(level_.size);
-    frontier_.emplace(level_.puzzle());
+    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, kFrontierMemory);
 }
 
 void LevelCheck::step() {
     if (done()) return;
-    if (frontier_) {
+    // The search first while its budgets are small: it settles most drawings
+    // at once. Then the frontier count, then the search again.
+    if (frontier_ && budget_ > kFrontierAfter) {
+        lastFrontier_ = true;
         const uint64_t before = frontier_->work();
         frontier_->step(kSliceWork);
         lastStepWork_ = frontier_->work() - before;
@@ -79,6 +82,7 @@ void LevelCheck::step() {
         searching_ = true;
         return;
     }
+    lastFrontier_ = false;
     brellows::levels::SolveOptions options;
     options.nodeLimit = budget_;
     if (covers_) options.known = &level_.paths;

@@ -1,15 +1,16 @@
 #pragma once
 // The editor's "check": whether the drawn level has one full solution,
 // several or none, decided by the level library's solver. The proof runs in
-// slices so that the screen keeps drawing: the frontier count (Frontier.h)
-// sweeps the board, each `step` a bounded amount of its work. Only when its
-// tables outgrow their memory bound does the search take over, each `step`
-// one search under a node budget, an undecided one run again with twice the
-// budget, until the budget's ceiling. No engine is needed.
+// slices so that the screen keeps drawing. First each `step` is one search
+// under a node budget, an undecided one run again with twice the budget; past
+// kFrontierAfter the frontier count (Frontier.h) sweeps the board, each `step`
+// a bounded amount of its work; when its tables outgrow their memory bound the
+// searches go on doubling until the budget's ceiling. No engine is needed.
 #include "levels/Frontier.h"
 #include "levels/Level.h"
 #include "levels/Solver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ const char* checkKey(CheckAnswer a);
 class LevelCheck {
 public:
     static constexpr uint64_t kSliceWork = 6000;  // frontier transitions in one step
+    static constexpr uint64_t kFrontierAfter = 16000;  // the search budget after which the frontier count runs
+    static constexpr size_t kFrontierMemory = size_t(48) << 20;
     static constexpr uint64_t kFirstBudget = 4000;
     static constexpr uint64_t kLastBudget = uint64_t(1) << 19;
 
@@ -44,6 +47,7 @@ public:
     // the search nodes of its one search.
     uint64_t lastStepWork() const { return lastStepWork_; }
     bool searching() const { return searching_; }  // the frontier overflowed: the search goes on
+    bool lastStepFrontier() const { return lastFrontier_; }  // the last step was frontier work
 
     // The drawn level when its paths are well formed, else nothing.
     static std::optional<brellows::levels::Level> drawnLevel(const std::string& levelText);
@@ -56,5 +60,6 @@ private:
     uint64_t nodes_ = 0;
     uint64_t lastStepWork_ = 0;
     bool searching_ = false;
+    bool lastFrontier_ = false;
     std::optional<brellows::levels::FrontierCount> frontier_;
 };

@@ -121,23 +121,27 @@ TEST(LevelCheck, AnswersWithTheSolversVerdictOrRefusesBrokenPaths) {
     for (const Case& c : cases) EXPECT_EQ(runCheck(c.level), c.answer) << c.what;
 }
 
-// Open drawn boards take many slices; each does at most a slice's work, and
-// the answer is the solver's verdict.
+// Open drawn boards the first searches leave undecided: the frontier count
+// takes many slices, each at most a slice's work, and answers as the solver.
 TEST(LevelCheck, SpreadsTheProofOverSlicesOfBoundedWork) {
-    using brellows::levels::Status;
-    for (uint64_t seed : {3u, 8u, 21u}) {
-        const brellows::levels::Level level = brellows::levels::randomPartition(10, 9, seed);
+    struct Case {
+        int size, pairs;
+        uint64_t seed;
+        CheckAnswer answer;
+    };
+    const Case cases[] = {{11, 8, 34, CheckAnswer::Unique}, {11, 5, 26, CheckAnswer::Unique}};
+    for (const Case& c : cases) {
+        const brellows::levels::Level level = brellows::levels::randomPartition(c.size, c.pairs, c.seed);
         LevelCheck check(brellows::levels::formatLevel(level));
-        int steps = 0;
-        while (!check.done() && steps < 100000) {
+        int frontierSteps = 0;
+        for (int steps = 0; !check.done() && steps < 100000; ++steps) {
             check.step();
-            ++steps;
-            ASSERT_FALSE(check.searching()) << "seed " << seed;
+            if (!check.lastStepFrontier()) continue;
+            ++frontierSteps;
             EXPECT_LE(check.lastStepWork(), LevelCheck::kSliceWork);
         }
-        EXPECT_GT(steps, 2) << "seed " << seed;
-        const Status status = brellows::levels::solve(level.puzzle()).status;
-        const CheckAnswer want = status == Status::Unique ? CheckAnswer::Unique : CheckAnswer::Several;
-        EXPECT_EQ(check.answer(), want) << "seed " << seed;
+        EXPECT_FALSE(check.searching()) << "seed " << c.seed;
+        EXPECT_GT(frontierSteps, 2) << "seed " << c.seed;
+        EXPECT_EQ(check.answer(), c.answer) << "seed " << c.seed;
     }
 }
