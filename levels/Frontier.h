@@ -86,7 +86,7 @@ private:
     std::vector<Key> keys_, nextKeys_;
     std::vector<uint8_t> counts_, nextCounts_;
     std::vector<Back> nextBack_;
-    std::vector<uint32_t> table_;  // open addressing into nextKeys_ (index + 1; 0 empty)
+    std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
     std::vector<std::vector<Back>> history_;  // per cell, Full mode
     uint32_t finalIndex_ = 0;
 };

@@ -79,7 +79,7 @@ FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit
 
 size_t FrontierCount::bytesNow() const {
     return historyBytes_ + keys_.capacity() * (sizeof(Key) + 1) + nextKeys_.capacity() * sizeof(Key) +
-           nextBack_.capacity() * sizeof(Back) + table_.capacity() * sizeof(uint32_t);
+           nextBack_.capacity() * sizeof(Back) + table_.capacity() * sizeof(uint64_t);
 }
 
 // Piece labels renumbered in slot order, so that equal frontiers are equal keys.
@@ -99,24 +99,28 @@ void FrontierCount::canonical(Key& key) const {
 // the right link of cell x, then slots x + 1..n - 1), nest like brackets.
 bool FrontierCount::nestedOk(const Key& key, int x) const {
     std::array<uint8_t, 24> seq;
+    std::array<uint8_t, kMate> seen{};
     int len = 0;
-    bool piece = false;
     auto take = [&](int s) {
         const uint8_t v = label(key, s);
-        if (v >= kMate) piece = true;
-        if (v != 0 && v < kMate) seq[size_t(len++)] = v;
+        if (v >= kMate) return false;
+        if (v) {
+            seq[size_t(len++)] = v;
+            ++seen[v];
+        }
+        return true;
     };
-    for (int s = 0; s <= x; ++s) take(s);
-    take(n_);
-    for (int s = x + 1; s < n_; ++s) take(s);
-    if (len < 4 || piece) return true;
+    for (int s = 0; s <= x; ++s)
+        if (!take(s)) return true;
+    if (!take(n_)) return true;
+    for (int s = x + 1; s < n_; ++s)
+        if (!take(s)) return true;
+    if (len < 4) return true;
     std::array<uint8_t, 24> stack;
     int top = 0;
     for (int i = 0; i < len; ++i) {
         const uint8_t v = seq[size_t(i)];
-        bool twice = false;
-        for (int j = 0; j < len && !twice; ++j) twice = j != i && seq[size_t(j)] == v;
-        if (!twice) continue;
+        if (seen[v] < 2) continue;
         if (top > 0 && stack[size_t(top - 1)] == v) {
             --top;
             continue;
@@ -129,12 +133,13 @@ bool FrontierCount::nestedOk(const Key& key, int x) const {
 }
 
 void FrontierCount::grow() {
-    std::vector<uint32_t> bigger(table_.size() * 2, 0);
+    std::vector<uint64_t> bigger(table_.size() * 2, 0);
     const size_t mask = bigger.size() - 1;
     for (size_t i = 0; i < nextKeys_.size(); ++i) {
-        size_t h = hashKey(nextKeys_[i]) & mask;
+        const uint64_t hash = hashKey(nextKeys_[i]);
+        size_t h = hash & mask;
         while (bigger[h]) h = (h + 1) & mask;
-        bigger[h] = static_cast<uint32_t>(i + 1);
+        bigger[h] = (hash >> 32 << 32) | (i + 1);
     }
     table_.swap(bigger);
 }
@@ -144,9 +149,12 @@ void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) 
     const int x = cell_ % n_;
     if (!nestedOk(key, x)) return;
     const size_t mask = table_.size() - 1;
-    size_t h = hashKey(key) & mask;
-    while (uint32_t at = table_[h]) {
-        if (nextKeys_[at - 1] == key) {
+    const uint64_t hash = hashKey(key), tag = hash >> 32 << 32;
+    size_t h = hash & mask;
+    while (const uint64_t entry = table_[h]) {
+        const uint32_t at = static_cast<uint32_t>(entry);
+        const Key& other = nextKeys_[at - 1];
+        if ((entry >> 32 << 32) == tag && other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
             Back& b = nextBack_[at - 1];
             if (b.pred[1] == kNone) {
                 b.pred[1] = pred;
@@ -163,12 +171,16 @@ void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) 
     }
     nextKeys_.push_back(key);
     nextBack_.push_back(Back{{pred, kNone}, {choice, 0}, count});
-    table_[h] = static_cast<uint32_t>(nextKeys_.size());
-    if (nextKeys_.size() * 2 > table_.size()) grow();
-    if ((nextKeys_.size() & 1023) == 0) {
-        const size_t bytes = bytesNow();
+    table_[h] = tag | nextKeys_.size();
+    if ((nextKeys_.size() & 1023) == 0 || nextKeys_.size() * 2 > table_.size()) {
+        // A bigger table counts before it is taken.
+        const size_t bytes = bytesNow() + (nextKeys_.size() * 2 > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0);
         peakBytes_ = std::max(peakBytes_, bytes);
-        if (bytes > memoryLimit_) overflow_ = true;
+        if (bytes > memoryLimit_) {
+            overflow_ = true;
+            return;
+        }
+        if (nextKeys_.size() * 2 > table_.size()) grow();
     }
 }
 
