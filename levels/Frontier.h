@@ -52,7 +52,11 @@ public:
     size_t widestLayer() const { return widest_; }  // most frontiers kept after one cell
 
 private:
-    using Key = std::array<uint64_t, 3>;  // byte s: label of slot s; byte 23: a cell was left empty
+    // Byte s: the label of slot s. The count of a frontier: in Full mode its
+    // partial linkings (capped at 2); in Empty mode 2 once one of them left a
+    // cell empty, else 1 (a frontier with an empty cell behind it wins
+    // wherever its twin without one does).
+    using Key = std::array<uint64_t, 3>;
     struct Back {                         // how a frontier was reached, for reading solutions back
         uint32_t pred[2];
         uint8_t choice[2];  // bit 0: right link on, bit 1: up link on

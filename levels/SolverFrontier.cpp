@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint8_t kMate = 243;    // labels of uncoloured pieces from here up
 constexpr uint8_t kNewMate = 255;  // a new piece, before relabelling
-constexpr int kFlagByte = 23;
 constexpr uint32_t kNone = UINT32_MAX;
 
 uint64_t hashKey(const std::array<uint64_t, 3>& k) {
@@ -160,7 +159,7 @@ void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) 
                 b.pred[1] = pred;
                 b.choice[1] = choice;
             }
-            b.count = static_cast<uint8_t>(std::min(2, b.count + count));
+            b.count = mode_ == Mode::Full ? static_cast<uint8_t>(std::min(2, b.count + count)) : std::max(b.count, count);
             return;
         }
         h = (h + 1) & mask;
@@ -247,11 +246,7 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
         setLabel(k, x, kNewMate);
         emit(k, index, count, 3);
     }
-    if (mode_ == Mode::Empty) {
-        Key k = base;
-        setLabel(k, kFlagByte, 1);
-        emit(k, index, count, 0);
-    }
+    if (mode_ == Mode::Empty) emit(base, index, 2, 0);  // the cell is left empty
 }
 
 void FrontierCount::finishLayer() {
@@ -281,7 +276,7 @@ void FrontierCount::finishLayer() {
             // Every slot is empty after the last cell: there is one frontier.
             count_ = counts_[i];
             finalIndex_ = static_cast<uint32_t>(i);
-        } else if (label(keys_[i], kFlagByte)) {
+        } else if (counts_[i] == 2) {
             count_ = 1;
         }
     }

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
 using brellows::levels::testing::expectRealSolution;
@@ -82,17 +86,59 @@ TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
     EXPECT_GT(seen[2], 0);
 }
 
-TEST(FrontierCount, AnswersWinsWithEmptyCellsAsThePathSearchDoes) {
+namespace {
+
+// Whether every pair can be linked with some cell left empty, by trying every
+// simple path of every pair.
+bool emptyWinByHand(const Puzzle& p) {
+    const int n = p.size;
+    std::vector<char> used(size_t(n * n), 0);
+    for (auto& e : p.ends) used[size_t(e.first.x + e.first.y * n)] = used[size_t(e.second.x + e.second.y * n)] = 1;
+    bool found = false;
+    std::function<void(size_t)> pair;
+    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
+        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (Cell d : step) {
+            const Cell q{at.x + d.x, at.y + d.y};
+            if (found || q.x < 0 || q.y < 0 || q.x >= n || q.y >= n) continue;
+            if (q == p.ends[i].second) {
+                pair(i + 1);
+                continue;
+            }
+            char& u = used[size_t(q.x + q.y * n)];
+            if (u) continue;
+            u = 1;
+            walk(i, q);
+            u = 0;
+        }
+    };
+    pair = [&](size_t i) {
+        if (i == p.ends.size()) {
+            found = found || std::count(used.begin(), used.end(), 0) > 0;
+            return;
+        }
+        walk(i, p.ends[i].first);
+    };
+    pair(0);
+    return found;
+}
+
+}  // namespace
+
+// The frontier's empty mode and winsWithEmptyCells (which runs it after a
+// short search) against brute force.
+TEST(FrontierCount, AnswersWinsWithEmptyCellsAsBruteForce) {
     int seen[2] = {0, 0};
-    for (uint64_t seed = 0; seed < 200; ++seed) {
+    for (uint64_t seed = 0; seed < 300; ++seed) {
         Random rng(mixSeed(seed + 5));
-        const int n = 3 + static_cast<int>(seed % 5);
-        Puzzle p = seed % 2 ? randomPartition(n, 1 + rng.below(n + 1), mixSeed(seed)).puzzle()
+        const int n = 3 + static_cast<int>(seed % 3);
+        Puzzle p = seed % 2 ? randomPartition(n, 2 + rng.below(n), mixSeed(seed)).puzzle()
                             : randomDots(n, 1 + rng.below(3), rng);
-        const EmptyWin search = winsWithEmptyCells(p, nullptr, 0);
+        const bool expected = emptyWinByHand(p);
         FrontierCount f = counted(p, FrontierCount::Mode::Empty);
         ASSERT_FALSE(f.overflow());
-        ASSERT_EQ(f.count() == 1, search == EmptyWin::Yes) << "seed " << seed;
+        ASSERT_EQ(f.count() == 1, expected) << "seed " << seed;
+        ASSERT_EQ(winsWithEmptyCells(p, nullptr, 0), expected ? EmptyWin::Yes : EmptyWin::No) << "seed " << seed;
         ++seen[f.count()];
     }
     EXPECT_GT(seen[0], 0);
