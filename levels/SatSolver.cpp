@@ -300,12 +300,16 @@ SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) {
 
 namespace {
 
-// The search settles most boards within kSearchFirst nodes. Past that SAT and
-// the frontier count start on threads of their own while the search goes on,
-// and the first of the three to settle the question stops the others: on an
-// open board any one may be far faster.
+// The search settles most boards within kSearchFirst nodes. Past that SAT
+// starts on a thread of its own while the search goes on, past kFrontierFirst
+// the frontier count on a third, and the first to settle the question stops
+// the others: on an open board any one may be far faster.
 constexpr uint64_t kSearchFirst = 20000;
 constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between looks at the stop flag
+// The frontier count joins later and with less memory: on most boards the
+// other two are faster, and a third thread slows them down.
+constexpr uint64_t kFrontierFirst = 200000;
+constexpr size_t kFrontierMemory = size_t(64) << 20;
 
 class Race final : public SolveWatch {
 public:
@@ -341,7 +345,7 @@ public:
                 return addNodes(std::move(satResult_), r.nodes + frontierResult_.nodes);
             }
             // SAT hit the node limit too: the frontier may still answer.
-            frontier_.join();
+            if (frontier_.joinable()) frontier_.join();
             return addNodes(frontierSettled_.load() ? std::move(frontierResult_) : std::move(satResult_),
                             r.nodes + frontierResult_.nodes);
         }
@@ -366,8 +370,8 @@ public:
                 if (satResult_.status != Status::Unknown) satSettled_ = true;
                 satDone_ = true;
             });
-            frontier_ = std::thread([this] { countFrontier(); });
         }
+        if (nodes >= kFrontierFirst && !frontier_.joinable()) frontier_ = std::thread([this] { countFrontier(); });
         return satSettled_.load(std::memory_order_relaxed) || frontierSettled_.load(std::memory_order_relaxed);
     }
 
@@ -381,7 +385,7 @@ private:
     // bound it gives up and the others answer.
     void countFrontier() {
         try {
-            FrontierCount f(puzzle_);
+            FrontierCount f(puzzle_, FrontierCount::Mode::Full, kFrontierMemory);
             while (!f.step(kFrontierStep))
                 if (satWatch_.stop.load(std::memory_order_relaxed)) break;
             frontierResult_.nodes = f.work();
