@@ -4,6 +4,8 @@
 // BENCH_DRAWINGS sets how many (default 200).
 #include "bench/bench.h"
 #include "editor/LevelCheck.h"
+#include "levels/Generator.h"
+#include "levels/Random.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,13 +55,17 @@ BENCH_SECTION("editor.check") {
     std::mt19937 rng(2024);
     std::vector<double> ms;
     int slow = 0, undecided = 0, maxSlices = 0;
+    double worstSlice = 0;
     for (int i = 0; i < count; ++i) {
         const Level level = drawing(rng, 15, 4 + i % 14, i % 2 ? 40 : 12);
         const auto t0 = std::chrono::steady_clock::now();
         LevelCheck check(brellows::levels::formatLevel(level));
         int slices = 0;
         while (!check.done()) {
+            const auto s0 = std::chrono::steady_clock::now();
             check.step();
+            worstSlice = std::max(worstSlice,
+                                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
             ++slices;
         }
         const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -70,6 +76,40 @@ BENCH_SECTION("editor.check") {
     }
     std::sort(ms.begin(), ms.end());
     std::printf("  editor check, %d drawn 15x15 boards: median %.2f ms, 95th %.2f ms, max %.1f ms; "
-                "%d over 1 s, %d undecided, at most %d slices\n",
-                count, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), slow, undecided, maxSlices);
+                "%d over 1 s, %d undecided, at most %d slices, worst slice %.2f ms\n",
+                count, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), slow, undecided, maxSlices, worstSlice);
 }
+
+// The check on designer-like boards (the drawn solution of a random full
+// linking, 8x8 to 17x17, about one pair per side; the seeds of
+// levels.designer): worst check, undecided, and the worst slice of each kind.
+BENCH_SECTION("editor.check.designer") {
+    const char* env = std::getenv("BENCH_DESIGNER_BOARDS");
+    const int perSize = env ? std::max(1, std::atoi(env)) : 5;
+    for (int n = 8; n <= 17; ++n) {
+        double worst = 0, worstFrontier = 0, worstSearch = 0;
+        int undecided = 0, maxSlices = 0;
+        for (int i = 0; i < perSize; ++i) {
+            const Level level = brellows::levels::randomPartition(
+                n, n - 1 + i % 3, brellows::levels::mixSeed(uint64_t(n) * 104729u + uint64_t(i)));
+            const auto t0 = std::chrono::steady_clock::now();
+            LevelCheck check(brellows::levels::formatLevel(level));
+            int slices = 0;
+            while (!check.done()) {
+                const auto s0 = std::chrono::steady_clock::now();
+                check.step();
+                const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+                double& w = check.lastStepFrontier() ? worstFrontier : worstSearch;
+                w = std::max(w, t);
+                ++slices;
+            }
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            maxSlices = std::max(maxSlices, slices);
+            if (check.answer() == CheckAnswer::Undecided) ++undecided;
+        }
+        std::printf("  %2dx%-2d n=%d  worst check %9.2f ms  undecided %d  at most %5d slices  worst slice: frontier "
+                    "%6.2f ms, search %7.2f ms\n",
+                    n, n, perSize, worst, undecided, maxSlices, worstFrontier, worstSearch);
+    }
+}
+

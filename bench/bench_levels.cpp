@@ -2,6 +2,7 @@
 // to generate every shipped level.
 #include "bench/bench.h"
 #include "levels/Daily.h"
+#include "levels/Frontier.h"
 #include "levels/Generator.h"
 #include "levels/Level.h"
 #include "levels/Random.h"
@@ -162,6 +163,49 @@ BENCH_SECTION("levels.fresh") {
 // section's); each back end may take BENCH_NODE_LIMIT nodes or conflicts
 // (default 200000), a board SAT does not settle within it counts as SAT's
 // time at the limit. One board at a time, as auto uses a second thread.
+// Designer-like boards: square 8x8 to 17x17 with about one pair per side
+// (n-1..n+1 pairs, long paths), random full-coverage linkings from fixed
+// seeds, some unique and some with several solutions. Each is proved by
+// `prove` (the three back ends) and by the frontier count alone; per size the
+// median, the worst and the boards left undecided. BENCH_DESIGNER_BOARDS sets
+// the boards per size (default 20), BENCH_NODE_LIMIT the limit of `prove`
+// (default 200000).
+BENCH_SECTION("levels.designer") {
+    const int perSize = envInt("BENCH_DESIGNER_BOARDS", 20);
+    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 200000));
+    for (const char* how : {"prove", "frontier"}) {
+        std::printf("  %s:\n", how);
+        for (int n = 8; n <= 17; ++n) {
+            std::vector<double> ms;
+            int undecided = 0, verdicts[4] = {0, 0, 0, 0};
+            size_t peak = 0;
+            for (int i = 0; i < perSize; ++i) {
+                const Level l = randomPartition(n, n - 1 + i % 3, mixSeed(uint64_t(n) * 104729u + uint64_t(i)));
+                const auto t0 = Clock::now();
+                Status status = Status::Unknown;
+                if (std::string(how) == "prove") {
+                    SolveOptions o;
+                    o.nodeLimit = limit;
+                    status = prove(l.puzzle(), o).status;
+                } else {
+                    FrontierCount f(l.puzzle());
+                    f.run();
+                    peak = std::max(peak, f.peakBytes());
+                    if (!f.overflow()) status = f.count() == 0 ? Status::None : f.count() == 1 ? Status::Unique : Status::Several;
+                }
+                ms.push_back(msSince(t0));
+                ++verdicts[static_cast<int>(status)];
+                if (status == Status::Unknown) ++undecided;
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("    %2dx%-2d n=%d  median %9.2f ms  worst %9.2f ms  undecided %d  (unique %d, several %d, none %d)",
+                        n, n, perSize, ms[ms.size() / 2], ms.back(), undecided, verdicts[1], verdicts[2], verdicts[0]);
+            if (peak) std::printf("  peak %zu MB", peak >> 20);
+            std::printf("\n");
+        }
+    }
+}
+
 BENCH_SECTION("levels.auto") {
     if (!haveSat()) {
         std::printf("  no SAT back end in this build\n");

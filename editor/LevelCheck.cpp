@@ -58,15 +58,37 @@ LevelCheck::LevelCheck(const std::string& levelText) {
     size_t cells = 0;
     for (const Path& p : level_.paths) cells += p.size();
     covers_ = cells == size_t(level_.size) * size_t(level_.size);
+    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, kFrontierMemory);
 }
 
 void LevelCheck::step() {
     if (done()) return;
+    // The search first while its budgets are small: it settles most drawings
+    // at once. Then the frontier count, then the search again.
+    if (frontier_ && budget_ > kFrontierAfter) {
+        lastFrontier_ = true;
+        const uint64_t before = frontier_->work();
+        frontier_->step(kSliceWork);
+        lastStepWork_ = frontier_->work() - before;
+        nodes_ += lastStepWork_;
+        if (!frontier_->finished()) return;
+        if (!frontier_->overflow()) {
+            const int count = frontier_->count();
+            answer_ = count == 0 ? CheckAnswer::None : count == 1 ? CheckAnswer::Unique : CheckAnswer::Several;
+            frontier_.reset();
+            return;
+        }
+        frontier_.reset();
+        searching_ = true;
+        return;
+    }
+    lastFrontier_ = false;
     brellows::levels::SolveOptions options;
     options.nodeLimit = budget_;
     if (covers_) options.known = &level_.paths;
     const brellows::levels::SolveResult r = brellows::levels::solve(level_.puzzle(), options);
     nodes_ += r.nodes;
+    lastStepWork_ = r.nodes;
     switch (r.status) {
         case brellows::levels::Status::Unique: answer_ = CheckAnswer::Unique; return;
         case brellows::levels::Status::Several: answer_ = CheckAnswer::Several; return;

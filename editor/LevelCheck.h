@@ -1,12 +1,16 @@
 #pragma once
 // The editor's "check": whether the drawn level has one full solution,
-// several or none, decided by the level library's solver. The search runs in
-// slices so that the screen keeps drawing: each `step` is one search under a
-// node budget, and an undecided search is run again with twice the budget,
-// until the budget's ceiling. No engine is needed.
+// several or none, decided by the level library's solver. The proof runs in
+// slices so that the screen keeps drawing. First each `step` is one search
+// under a node budget, an undecided one run again with twice the budget; past
+// kFrontierAfter the frontier count (Frontier.h) sweeps the board, each `step`
+// a bounded amount of its work; when its tables outgrow their memory bound the
+// searches go on doubling until the budget's ceiling. No engine is needed.
+#include "levels/Frontier.h"
 #include "levels/Level.h"
 #include "levels/Solver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +25,9 @@ const char* checkKey(CheckAnswer a);
 
 class LevelCheck {
 public:
+    static constexpr uint64_t kSliceWork = 6000;  // frontier transitions in one step
+    static constexpr uint64_t kFrontierAfter = 16000;  // the search budget after which the frontier count runs
+    static constexpr size_t kFrontierMemory = size_t(48) << 20;
     static constexpr uint64_t kFirstBudget = 4000;
     static constexpr uint64_t kLastBudget = uint64_t(1) << 19;
 
@@ -33,8 +40,14 @@ public:
     CheckAnswer answer() const { return answer_; }
     // Runs one slice of the search (nothing once done).
     void step();
+    // Work so far: frontier transitions, then search nodes.
     uint64_t nodes() const { return nodes_; }
     uint64_t budget() const { return budget_; }
+    // The work of the last step: frontier transitions (at most kSliceWork) or
+    // the search nodes of its one search.
+    uint64_t lastStepWork() const { return lastStepWork_; }
+    bool searching() const { return searching_; }  // the frontier overflowed: the search goes on
+    bool lastStepFrontier() const { return lastFrontier_; }  // the last step was frontier work
 
     // The drawn level when its paths are well formed, else nothing.
     static std::optional<brellows::levels::Level> drawnLevel(const std::string& levelText);
@@ -45,4 +58,8 @@ private:
     bool covers_ = false;  // the drawn paths fill the board: a known full solution
     uint64_t budget_ = kFirstBudget;
     uint64_t nodes_ = 0;
+    uint64_t lastStepWork_ = 0;
+    bool searching_ = false;
+    bool lastFrontier_ = false;
+    std::optional<brellows::levels::FrontierCount> frontier_;
 };

@@ -1,13 +1,17 @@
 #include "levels/SatSolver.h"
 
+#include "levels/Frontier.h"
+
 #include <algorithm>
 
 #ifdef BRELLOWS_HAVE_SAT
 #include <cadical.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <thread>
 #endif
 
@@ -297,10 +301,15 @@ SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options) {
 namespace {
 
 // The search settles most boards within kSearchFirst nodes. Past that SAT
-// starts on a thread of its own while the search goes on, and the first of
-// the two to settle the question stops the other: on an open board either
-// may be far faster.
+// starts on a thread of its own while the search goes on, past kFrontierFirst
+// the frontier count on a third, and the first to settle the question stops
+// the others: on an open board any one may be far faster.
 constexpr uint64_t kSearchFirst = 20000;
+constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between looks at the stop flag
+// The frontier count joins later and with less memory: on most boards the
+// other two are faster, and a third thread slows them down.
+constexpr uint64_t kFrontierFirst = 200000;
+constexpr size_t kFrontierMemory = size_t(64) << 20;
 
 class Race final : public SolveWatch {
 public:
@@ -308,7 +317,7 @@ public:
         satOptions_ = options;
         satOptions_.watch = &satWatch_;
     }
-    ~Race() override { stopSat(); }
+    ~Race() override { stopOthers(); }
 
     SolveResult run(SolveOptions searchOptions) {
         searchOptions.watch = this;
@@ -321,13 +330,28 @@ public:
             return addNodes(solveSat(puzzle_, alone), r.nodes);
         }
         if (r.status != Status::Unknown || cancelled_) {
-            stopSat();
-            return addNodes(std::move(r), satResult_.nodes);
+            stopOthers();
+            return addNodes(std::move(r), satResult_.nodes + frontierResult_.nodes);
         }
-        // The search gave up at the node limit, or SAT settled it and stopped it.
-        sat_.join();
+        // The search gave up at the node limit, or another settled it and
+        // stopped it: the first of the other two to settle it answers.
+        while (!satDone_.load() && !frontierDone_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!frontierSettled_.load()) {
+            sat_.join();
+            if (satError_) std::rethrow_exception(satError_);
+            if (satResult_.status != Status::Unknown || frontierDone_.load()) {
+                stopOthers();
+                if (frontierSettled_.load()) return addNodes(std::move(frontierResult_), r.nodes + satResult_.nodes);
+                return addNodes(std::move(satResult_), r.nodes + frontierResult_.nodes);
+            }
+            // SAT hit the node limit too: the frontier may still answer.
+            if (frontier_.joinable()) frontier_.join();
+            return addNodes(frontierSettled_.load() ? std::move(frontierResult_) : std::move(satResult_),
+                            r.nodes + frontierResult_.nodes);
+        }
+        stopOthers();
         if (satError_) std::rethrow_exception(satError_);
-        return addNodes(std::move(satResult_), r.nodes);
+        return addNodes(std::move(frontierResult_), r.nodes + satResult_.nodes);
     }
 
     // The search's watch, on this thread.
@@ -336,7 +360,7 @@ public:
             cancelled_ = true;
             return true;
         }
-        if (nodes >= kSearchFirst && !sat_.joinable())
+        if (nodes >= kSearchFirst && !sat_.joinable()) {
             sat_ = std::thread([this] {
                 try {
                     satResult_ = solveSat(puzzle_, satOptions_);
@@ -344,8 +368,11 @@ public:
                     satError_ = std::current_exception();
                 }
                 if (satResult_.status != Status::Unknown) satSettled_ = true;
+                satDone_ = true;
             });
-        return satSettled_.load(std::memory_order_relaxed);
+        }
+        if (nodes >= kFrontierFirst && !frontier_.joinable()) frontier_ = std::thread([this] { countFrontier(); });
+        return satSettled_.load(std::memory_order_relaxed) || frontierSettled_.load(std::memory_order_relaxed);
     }
 
 private:
@@ -354,9 +381,33 @@ private:
         bool progress(uint64_t) override { return stop.load(std::memory_order_relaxed); }
     };
 
-    void stopSat() {
+    // The frontier count, in steps so that a stop is seen; past its memory
+    // bound it gives up and the others answer.
+    void countFrontier() {
+        try {
+            FrontierCount f(puzzle_, FrontierCount::Mode::Full, kFrontierMemory);
+            while (!f.step(kFrontierStep))
+                if (satWatch_.stop.load(std::memory_order_relaxed)) break;
+            frontierResult_.nodes = f.work();
+            if (f.finished() && !f.overflow()) {
+                const int count = f.count();
+                frontierResult_.status = count == 0 ? Status::None : count == 1 ? Status::Unique : Status::Several;
+                if (count >= 1) frontierResult_.solution = f.solution(0);
+                if (count >= 2) frontierResult_.second = f.solution(1);
+                frontierSettled_ = true;
+            } else {
+                frontierResult_.status = Status::Unknown;
+            }
+        } catch (const std::bad_alloc&) {
+            frontierResult_.status = Status::Unknown;
+        }
+        frontierDone_ = true;
+    }
+
+    void stopOthers() {
         satWatch_.stop = true;
         if (sat_.joinable()) sat_.join();
+        if (frontier_.joinable()) frontier_.join();
     }
     static SolveResult addNodes(SolveResult r, uint64_t more) {
         r.nodes += more;
@@ -372,6 +423,11 @@ private:
     SolveResult satResult_;
     std::exception_ptr satError_;
     std::atomic<bool> satSettled_{false};
+    std::atomic<bool> satDone_{false};
+    std::thread frontier_;
+    SolveResult frontierResult_;
+    std::atomic<bool> frontierSettled_{false};
+    std::atomic<bool> frontierDone_{false};
 };
 
 }  // namespace

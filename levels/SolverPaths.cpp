@@ -6,6 +6,7 @@
 // free cell with two ways in must be entered by both. Every rule used here
 // holds in every linking it is asked about (a path end needs a way on; a
 // free cell that must be covered needs two), so a dead end is a proof.
+#include "levels/Frontier.h"
 #include "levels/Solver.h"
 #include "levels/SolverBoard.h"
 
@@ -25,6 +26,9 @@ using solver::kColours;
 constexpr uint8_t kWall = 255;   // colour of the border cells
 constexpr uint8_t kNoDir = 255;  // `back` of a dot
 constexpr int kJoin = -2;        // a way on that links the two ends
+// winsWithEmptyCells: the first search's nodes, the frontier count's transitions.
+constexpr uint64_t kQuickEmptyNodes = 4000;
+constexpr uint64_t kEmptyFrontierWork = 400000;
 
 // kRelaxed: the search for wins that leave cells empty; kLocal: the share of
 // cells the local rules fix.
@@ -360,8 +364,22 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
                 for (size_t j = i + 2; j < p.size(); ++j)
                     if (adjacent(p[i], p[j])) return EmptyWin::Yes;
     }
+    // Open boards show a win soon; a short search first, then the frontier
+    // count, which proves "no" where the search would wander, within a bound
+    // of work; past it the search goes on to its node limit.
+    {
+        PathSearch quick(puzzle, kRelaxed);
+        if (!quick.valid()) return EmptyWin::No;
+        quick.maxSolutions = 1;
+        quick.nodeLimit = nodeLimit ? std::min(nodeLimit, kQuickEmptyNodes) : kQuickEmptyNodes;
+        quick.run();
+        if (!quick.found.empty()) return EmptyWin::Yes;
+        if (!quick.aborted) return EmptyWin::No;
+    }
+    FrontierCount frontier(puzzle, FrontierCount::Mode::Empty);
+    frontier.step(kEmptyFrontierWork);
+    if (frontier.finished() && !frontier.overflow()) return frontier.count() ? EmptyWin::Yes : EmptyWin::No;
     PathSearch search(puzzle, kRelaxed);
-    if (!search.valid()) return EmptyWin::No;
     search.maxSolutions = 1;
     search.nodeLimit = nodeLimit;
     search.run();

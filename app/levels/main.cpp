@@ -118,7 +118,10 @@ int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimi
             auto t0 = std::chrono::steady_clock::now();
             SolveResult r = solver == "search" ? solve(p, o) : solver == "sat" ? solveSat(p, o) : prove(p, o);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            t0 = std::chrono::steady_clock::now();
             EmptyWin empty = winsWithEmptyCells(p, r.solution.empty() ? nullptr : &r.solution);
+            const double emptyMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             const char* emptyName = empty == EmptyWin::Yes ? "yes" : empty == EmptyWin::No ? "no" : "unknown";
             if (json) {
                 nlohmann::ordered_json j;
@@ -139,6 +142,7 @@ int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimi
                 j["size"] = p.size;
                 j["pairs"] = p.ends.size();
                 j["emptyWin"] = emptyName;
+                j["emptyMs"] = emptyMs;
                 std::cout << j.dump() << "\n";
             } else {
                 const char* verdict = r.status == Status::Unique    ? "solved, unique"
@@ -150,7 +154,7 @@ int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimi
                             p.ends.size(), verdict, ms, static_cast<unsigned long long>(r.nodes));
                 if (!r.solution.empty()) std::cout << drawGrid(p.size, r.solution, in.symbols);
                 if (!r.second.empty()) std::cout << "another solution:\n" << drawGrid(p.size, r.second, in.symbols);
-                std::printf("win with empty cells: %s\n", emptyName);
+                std::printf("win with empty cells: %s, %.2f ms\n", emptyName, emptyMs);
             }
         }
     }

@@ -1,6 +1,7 @@
 // The editor's rules and its check, without an engine.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
+#include "levels/Generator.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,29 @@ TEST(LevelCheck, AnswersWithTheSolversVerdictOrRefusesBrokenPaths) {
          CheckAnswer::Broken},
     };
     for (const Case& c : cases) EXPECT_EQ(runCheck(c.level), c.answer) << c.what;
+}
+
+// Open drawn boards the first searches leave undecided: the frontier count
+// takes many slices, each at most a slice's work, and answers as the solver.
+TEST(LevelCheck, SpreadsTheProofOverSlicesOfBoundedWork) {
+    struct Case {
+        int size, pairs;
+        uint64_t seed;
+        CheckAnswer answer;
+    };
+    const Case cases[] = {{11, 8, 34, CheckAnswer::Unique}, {11, 5, 26, CheckAnswer::Unique}};
+    for (const Case& c : cases) {
+        const brellows::levels::Level level = brellows::levels::randomPartition(c.size, c.pairs, c.seed);
+        LevelCheck check(brellows::levels::formatLevel(level));
+        int frontierSteps = 0;
+        for (int steps = 0; !check.done() && steps < 100000; ++steps) {
+            check.step();
+            if (!check.lastStepFrontier()) continue;
+            ++frontierSteps;
+            EXPECT_LE(check.lastStepWork(), LevelCheck::kSliceWork);
+        }
+        EXPECT_FALSE(check.searching()) << "seed " << c.seed;
+        EXPECT_GT(frontierSteps, 2) << "seed " << c.seed;
+        EXPECT_EQ(check.answer(), c.answer) << "seed " << c.seed;
+    }
 }

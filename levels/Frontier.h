@@ -1,0 +1,98 @@
+#pragma once
+// Counting by frontier: the board is swept cell by cell, row by row from the
+// bottom, and every partial linking is reduced to what the rest of the board
+// can see of it, the frontier: which links cross from the swept cells into
+// the unswept ones, the colour each carries (the dot its path starts from), and
+// which two crossings are the ends of one uncoloured piece. Equal frontiers
+// have equal completions, so they merge and add up their counts (capped at 2):
+// the work grows with the number of distinct frontiers, not with a search tree.
+//
+// Full mode counts full solutions per set of links (every free cell takes two
+// links, every dot one, no closed loop). Empty mode asks whether every pair
+// can be linked with some cell left empty (free cells take two links or none).
+//
+// The sweep is resumable: `step` does a bounded amount of work and returns,
+// so a caller can spread one proof over many frames. Past its memory bound it
+// stops without an answer (`overflow`), and the caller falls back to a search.
+#include "levels/Level.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brellows::levels {
+
+class FrontierCount {
+public:
+    enum class Mode { Full, Empty };
+
+    // The default memory bound of one sweep (its tables and the history kept
+    // for reading solutions back): 192 MB natively, 48 MB in the web build.
+    static size_t defaultMemory();
+
+    explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory());
+
+    // Runs at most `work` frontier transitions; true once the sweep is over
+    // (answered or overflowed).
+    bool step(uint64_t work);
+    void run() { step(UINT64_MAX); }
+
+    bool finished() const { return finished_; }
+    bool overflow() const { return overflow_; }
+    // Full mode: full solutions found, 0, 1 or 2 (two or more). Empty mode: 1
+    // when a win with an empty cell exists, else 0. Valid once finished
+    // without overflow.
+    int count() const { return count_; }
+    // Full mode, count() > k: solution k (0 or 1), one path per pair, dot to dot.
+    std::vector<Path> solution(int k) const;
+
+    uint64_t work() const { return work_; }      // transitions done so far
+    size_t peakBytes() const { return peakBytes_; }
+    size_t widestLayer() const { return widest_; }  // most frontiers kept after one cell
+
+private:
+    // Byte s: the label of slot s. The count of a frontier: in Full mode its
+    // partial linkings (capped at 2); in Empty mode 2 once one of them left a
+    // cell empty, else 1 (a frontier with an empty cell behind it wins
+    // wherever its twin without one does).
+    using Key = std::array<uint64_t, 3>;
+    struct Back {                         // how a frontier was reached, for reading solutions back
+        uint32_t pred[2];
+        uint8_t choice[2];  // bit 0: right link on, bit 1: up link on
+        uint8_t count;
+    };
+
+    static uint8_t label(const Key& k, int s) { return reinterpret_cast<const uint8_t*>(k.data())[s]; }
+    static void setLabel(Key& k, int s, uint8_t v) { reinterpret_cast<uint8_t*>(k.data())[s] = v; }
+
+    void finishLayer();
+    void expand(const Key& key, uint32_t index, uint8_t count);
+    void emit(Key key, uint32_t pred, uint8_t count, uint8_t choice);
+    bool nestedOk(const Key& key, int x) const;
+    void canonical(Key& key) const;
+    void grow();
+    size_t bytesNow() const;
+
+    Mode mode_;
+    int n_ = 0;
+    int colours_ = 0;
+    size_t memoryLimit_;
+    std::vector<uint8_t> dot_;  // colour of the dot on each cell (x + y n), 0 for none
+    std::vector<int> start_;    // each pair's first dot, where its path is read from
+    bool finished_ = false, overflow_ = false;
+    int count_ = 0;
+    uint64_t work_ = 0;
+    size_t peakBytes_ = 0, widest_ = 0, historyBytes_ = 0;
+
+    int cell_ = 0;         // the cell being swept, x + y n
+    size_t at_ = 0;        // the next frontier of the layer before it
+    std::vector<Key> keys_, nextKeys_;
+    std::vector<uint8_t> counts_, nextCounts_;
+    std::vector<Back> nextBack_;
+    std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
+    std::vector<std::vector<Back>> history_;  // per cell, Full mode
+    uint32_t finalIndex_ = 0;
+};
+
+}  // namespace brellows::levels

@@ -1,0 +1,196 @@
+// The frontier count against brute force, the search and the SAT back end:
+// the same count of full solutions, real solutions read back, the same answer
+// to wins with empty cells; and the sweep resumed in steps, bounded in work
+// and memory.
+#include "levels/Frontier.h"
+#include "levels/Generator.h"
+#include "levels/Level.h"
+#include "levels/Random.h"
+#include "levels/SatSolver.h"
+#include "levels/Solver.h"
+#include "tests/levels/Answers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace brellows::levels;
+using brellows::levels::testing::countByHand;
+using brellows::levels::testing::expectRealSolution;
+using brellows::levels::testing::randomDots;
+using brellows::levels::testing::verdict;
+
+namespace {
+
+FrontierCount counted(const Puzzle& p, FrontierCount::Mode mode = FrontierCount::Mode::Full) {
+    FrontierCount f(p, mode);
+    f.run();
+    return f;
+}
+
+void expectSolutions(const Puzzle& p, const FrontierCount& f) {
+    if (f.count() >= 1) expectRealSolution(p, f.solution(0));
+    if (f.count() >= 2) {
+        expectRealSolution(p, f.solution(1));
+        EXPECT_NE(f.solution(0), f.solution(1));
+    }
+}
+
+}  // namespace
+
+// Few pairs on small boards: loops away from every dot and paths that run
+// beside themselves are where a count goes wrong.
+TEST(FrontierCount, AgreesWithBruteForceOnRandomSmallBoards) {
+    Random rng(11);
+    int seen[3] = {0, 0, 0};
+    for (int round = 0; round < 300; ++round) {
+        const int n = 3 + rng.below(3);
+        Puzzle p = randomDots(n, 1 + rng.below(3), rng);
+        const int expected = countByHand(p, 2);
+        FrontierCount f = counted(p);
+        ASSERT_FALSE(f.overflow());
+        ASSERT_EQ(f.count(), expected) << "round " << round;
+        expectSolutions(p, f);
+        ++seen[expected];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+}
+
+// Linkings cut from random full paths, some with one dot moved so that no
+// solution is left: the verdict of the SAT back end and of the search.
+TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
+    int seen[3] = {0, 0, 0};
+    for (uint64_t seed = 0; seed < 300; ++seed) {
+        Random rng(mixSeed(seed + 901));
+        const int n = 4 + static_cast<int>(seed % 6);
+        Level l = randomPartition(n, 1 + rng.below(n + 2), mixSeed(seed + 31));
+        Puzzle p = l.puzzle();
+        if (seed % 3 == 0) {
+            p.ends[0].second = {rng.below(n), rng.below(n)};
+            if (!puzzleFault(p).empty()) continue;
+        }
+        FrontierCount f = counted(p);
+        ASSERT_FALSE(f.overflow());
+        const Status sat = solveSat(p).status;
+        ASSERT_EQ(verdict(f.count()), sat) << formatLevel(l);
+        ASSERT_EQ(solve(p).status, sat) << formatLevel(l);
+        expectSolutions(p, f);
+        ++seen[f.count()];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+}
+
+namespace {
+
+// Whether every pair can be linked with some cell left empty, by trying every
+// simple path of every pair.
+bool emptyWinByHand(const Puzzle& p) {
+    const int n = p.size;
+    std::vector<char> used(size_t(n * n), 0);
+    for (auto& e : p.ends) used[size_t(e.first.x + e.first.y * n)] = used[size_t(e.second.x + e.second.y * n)] = 1;
+    bool found = false;
+    std::function<void(size_t)> pair;
+    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
+        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (Cell d : step) {
+            const Cell q{at.x + d.x, at.y + d.y};
+            if (found || q.x < 0 || q.y < 0 || q.x >= n || q.y >= n) continue;
+            if (q == p.ends[i].second) {
+                pair(i + 1);
+                continue;
+            }
+            char& u = used[size_t(q.x + q.y * n)];
+            if (u) continue;
+            u = 1;
+            walk(i, q);
+            u = 0;
+        }
+    };
+    pair = [&](size_t i) {
+        if (i == p.ends.size()) {
+            found = found || std::count(used.begin(), used.end(), 0) > 0;
+            return;
+        }
+        walk(i, p.ends[i].first);
+    };
+    pair(0);
+    return found;
+}
+
+}  // namespace
+
+// The frontier's empty mode and winsWithEmptyCells (which runs it after a
+// short search) against brute force.
+TEST(FrontierCount, AnswersWinsWithEmptyCellsAsBruteForce) {
+    int seen[2] = {0, 0};
+    for (uint64_t seed = 0; seed < 300; ++seed) {
+        Random rng(mixSeed(seed + 5));
+        const int n = 3 + static_cast<int>(seed % 3);
+        Puzzle p = seed % 2 ? randomPartition(n, 2 + rng.below(n), mixSeed(seed)).puzzle()
+                            : randomDots(n, 1 + rng.below(3), rng);
+        const bool expected = emptyWinByHand(p);
+        FrontierCount f = counted(p, FrontierCount::Mode::Empty);
+        ASSERT_FALSE(f.overflow());
+        ASSERT_EQ(f.count() == 1, expected) << "seed " << seed;
+        ASSERT_EQ(winsWithEmptyCells(p, nullptr, 0), expected ? EmptyWin::Yes : EmptyWin::No) << "seed " << seed;
+        ++seen[f.count()];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+// One step does at most the work it is given, and a sweep spread over many
+// steps ends as one run does.
+TEST(FrontierCount, ResumesInStepsOfBoundedWork) {
+    const Puzzle p = randomPartition(9, 8, 77).puzzle();
+    const FrontierCount whole = counted(p);
+    ASSERT_FALSE(whole.overflow());
+    FrontierCount sliced(p);
+    int steps = 0;
+    for (uint64_t before = 0; !sliced.finished(); ++steps) {
+        sliced.step(50);
+        EXPECT_LE(sliced.work() - before, 50u);
+        before = sliced.work();
+    }
+    EXPECT_GT(steps, 2);
+    EXPECT_EQ(sliced.count(), whole.count());
+    EXPECT_EQ(sliced.work(), whole.work());
+    EXPECT_EQ(sliced.solution(0), whole.solution(0));
+}
+
+TEST(FrontierCount, StopsWithoutAnAnswerPastItsMemoryBound) {
+    const Puzzle p = randomPartition(12, 6, 3).puzzle();
+    FrontierCount f(p, FrontierCount::Mode::Full, size_t(1) << 16);
+    f.run();
+    EXPECT_TRUE(f.finished());
+    EXPECT_TRUE(f.overflow());
+    EXPECT_LE(f.peakBytes(), size_t(1) << 18);
+    EXPECT_TRUE(f.solution(0).empty());
+}
+
+TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
+    struct Case {
+        const char* what;
+        Puzzle puzzle;
+        bool overflow;
+    };
+    const Case cases[] = {
+        {"two dots on one cell", {3, {{{0, 0}, {0, 0}}}}, false},
+        {"two pairs on one cell", {3, {{{0, 0}, {2, 2}}, {{0, 0}, {1, 1}}}}, false},
+        {"a dot off the board", {3, {{{0, 0}, {3, 0}}}}, false},
+        {"no board", {0, {{{0, 0}, {1, 0}}}}, true},
+        {"no pairs", {3, {}}, true},
+    };
+    for (const Case& c : cases) {
+        FrontierCount f = counted(c.puzzle);
+        EXPECT_TRUE(f.finished()) << c.what;
+        EXPECT_EQ(f.overflow(), c.overflow) << c.what;
+        EXPECT_EQ(f.count(), 0) << c.what;
+    }
+}
