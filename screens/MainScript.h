@@ -100,5 +100,7 @@ public:
 private:
     // A retry is building the board: the history starts empty.
     bool retrying_ = false;
+    // A sized level asked for before it was made: the board is built when it is.
+    bool waitingLevel_ = false;
     bool edit(bool redo);
 };

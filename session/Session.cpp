@@ -782,6 +782,10 @@ void Session::playEndless(Progress& p, int32_t side, double now, Effects& out) {
         return;
     }
     Sized& z = *p.sized;
+    if (!z.baseKept) {
+        saveText(out, keys::endlessBase, std::to_string(z.base));
+        z.baseKept = true;
+    }
     z.mode = Mode::Endless;
     z.side = side;
     z.index = std::max(z.solved[size_t(side)], 0);

@@ -114,6 +114,7 @@ struct Sized {
     int32_t index = 0;           // endless: its index among the side's levels
     int32_t date = 0;            // daily: its day
     uint64_t base = 0;           // endless: the player's base seed
+    bool baseKept = false;       // base is stored (it is made once, stored at first use)
     std::array<int32_t, size_t(kMaxSide) + 1> solved{};  // endless levels won, by side
     int32_t today = 0;           // the local date now, set by the game
     int32_t dailyDate = 0;       // the day dailySolved is of
