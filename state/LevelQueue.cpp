@@ -101,7 +101,9 @@ std::vector<std::pair<int32_t, uint64_t>> LevelQueue::wanted(const session::Size
 
 void LevelQueue::dropUnwanted(const std::vector<std::pair<int32_t, uint64_t>>& want) {
     std::set<std::pair<int32_t, uint64_t>> keepSet(want.begin(), want.end());
-    for (auto& [s, lines] : sides_) {
+    for (auto& entry : sides_) {
+        const int32_t s = entry.first;
+        Lines& lines = entry.second;
         const size_t before = lines.size();
         std::erase_if(lines, [&keepSet, s](const auto& kv) { return !keepSet.count({s, kv.first}); });
         if (lines.size() != before) save(s);
