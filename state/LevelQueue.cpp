@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int32_t kAhead = 2;  // levels of the side in play made beyond the one in play
+// Levels of the side in play made beyond the one in play: more of the large
+// sides, whose levels take longer to make than a quick player takes to solve.
+constexpr int32_t kAhead = 2, kAheadLarge = 3, kLargeSide = 13;
 
 // A line of a level made by the job: read back and checked before it is kept.
 bool playable(const std::string& line, int32_t side) {
@@ -88,7 +90,8 @@ std::vector<std::pair<int32_t, uint64_t>> LevelQueue::wanted(const session::Size
     auto solved = [&z](int32_t s) { return std::max(z.solved[size_t(s)], 0); };
     if (z.mode != Mode::Levels) add(z.side, z.seed);
     if (z.mode == Mode::Endless && z.side >= session::kMinSide && z.side <= session::kMaxSide)
-        for (int32_t k = 0; k <= kAhead; ++k) add(z.side, session::endlessSeedOf(z, z.side, solved(z.side) + k));
+        for (int32_t k = 0; k <= (z.side >= kLargeSide ? kAheadLarge : kAhead); ++k)
+            add(z.side, session::endlessSeedOf(z, z.side, solved(z.side) + k));
     if (session::validDate(z.today))
         for (size_t k = 0; k < session::kDailySides.size(); ++k)
             if (!session::dailyWon(z, int32_t(k), z.today))

@@ -4,7 +4,7 @@
 // preference store so that a level is ready at once after a restart too.
 // Each side keeps its lines under "levelsReady<side>": "<seed> <line>" per
 // line. What is wanted, most wanted first: the level in play, the next two
-// of its side, today's three dailies not won, then the endless level in play
+// of its side (three from 13x13 up), today's three dailies not won, then the endless level in play
 // of every side and the one after it. Lines of levels no longer wanted are
 // dropped. Without background jobs (headless runs) a level is made when it
 // is asked for and nothing is made ahead.

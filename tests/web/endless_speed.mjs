@@ -43,22 +43,38 @@ const tap = async (page, name) => {
 };
 
 console.log('endless in the browser, CPU slowed 4x (headless Chromium, phone 412x915 @2.6)');
+const builtWithin = (page, test, arg) => page.waitForFunction(test, arg, { timeout: 120000, polling: 10 });
+{
+  // The same press for a shipped level (easy 1, from the grid): the slide and the board's build alone.
+  const { context, page } = await openSlowed();
+  await page.waitForTimeout(1500);
+  await tap(page, 'btnStart');
+  await page.waitForTimeout(1500);
+  await tap(page, 'btneasy');
+  await page.waitForTimeout(2500);
+  await tap(page, 'level1');
+  const t0 = Date.now();
+  await builtWithin(page, () => { const b = Module.brellowsTest.board(); return b && b.size > 0 && b.cells[0][0] >= 0; });
+  console.log(`  press to board, shipped easy level 1 (for comparison): ${Date.now() - t0} ms`);
+  await context.close();
+}
 for (const side of [7, 10, 15]) {
   const { context, page } = await openSlowed();
   await page.waitForTimeout(1500);
   await tap(page, 'btnStart');
   await page.waitForTimeout(1500);
-  const made = await page.evaluate((s) => Module.brellowsTest.sized(), side);
   await tap(page, `endless${side}`);
   const t0 = Date.now();
+  const atPress = await page.evaluate(() => Module.brellowsTest.sized());
+  await builtWithin(page, () => Module.brellowsTest.sized().inPlayReady);
+  const ready = Date.now() - t0;
   // Built: the board of that side, not waiting for its level.
-  await page.waitForFunction((s) => {
+  await builtWithin(page, (s) => {
     const z = Module.brellowsTest.sized(), b = Module.brellowsTest.board();
-    return z.mode === 1 && z.side === s && !z.waiting && b && b.size === s;
-  }, side, { timeout: 120000, polling: 10 });
+    return z.mode === 1 && z.side === s && !z.waiting && b && b.size === s && b.cells[0][0] >= 0;
+  }, side);
   const ms = Date.now() - t0;
-  console.log(`  press to board ${side}x${side}: ${ms} ms (${(await page.evaluate(() => Module.brellowsTest.sized())).inPlayReady ? '' : 'not '}` +
-              `made ahead at the press: ${made.busy ? 'a job was running' : 'no job running'})`);
+  console.log(`  press to board ${side}x${side}: ${ms} ms; its level ${atPress.inPlayReady ? 'made ahead before the press' : `made ${ready} ms after the press`}`);
   await context.close();
 }
 
