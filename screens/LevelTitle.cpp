@@ -29,11 +29,19 @@ std::string sizedTitle(const session::Sized& s) {
 }
 
 std::string withValues(std::string text, std::initializer_list<std::string> values) {
-    size_t k = 0;
-    for (const std::string& v : values) {
-        const std::string mark = "{" + std::to_string(k++) + "}";
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + v.size()))
-            text.replace(at, mark.size(), v);
+    // Written anew: "{k}" with k below the count of values is value k.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at + 1, k = 0;
+        while (text[at] == '{' && end < text.size() && text[end] >= '0' && text[end] <= '9' && end - at < 4)
+            k = k * 10 + size_t(text[end++] - '0');
+        if (text[at] == '{' && end > at + 1 && end < text.size() && text[end] == '}' && k < values.size()) {
+            out += values.begin()[k];
+            at = end + 1;
+        } else {
+            out += text[at++];
+        }
     }
-    return text;
+    return out;
 }

@@ -741,6 +741,14 @@ async function main() {
       check(splash.font, 'the loading screen has no Comfortaa');
       check(/linear-gradient/.test(splash.background), `loading screen background ${splash.background}`);
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+      // The level worker and its module come from the cache too: a level is made offline.
+      const made = await page.evaluate(() => new Promise((done) => {
+        const w = new Worker('brellows-jobs.js');
+        w.onmessage = (e) => { w.terminate(); done(e.data); };
+        w.onerror = (e) => done({ ok: false, answer: 'worker error ' + e.message });
+        w.postMessage({ id: 1, name: 'generate', input: '6 2024' });
+      }));
+      check(made.ok && JSON.parse(made.answer).r === 6, `offline level: ${JSON.stringify(made).slice(0, 200)}`);
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();
     });
