@@ -31,7 +31,7 @@ constexpr int kOrder = 20;
 constexpr Vec2 kCardSize{880, 190};
 constexpr float kCardPitch = 220;
 // The endless card under the five: the title and count, two rows of chips.
-constexpr Vec2 kEndlessSize{880, 400};
+constexpr Vec2 kEndlessSize{880, 430};
 constexpr Vec2 kChip{126, 120};
 constexpr float kChipPitch = 140;
 constexpr float kStackGap = 30;
@@ -134,7 +134,7 @@ void buildLevelMenuScene(Engine& e) {
     lm.endlessLabel = &title;
     engine::Text& about = label(endless, "Caption", "", kSmall, kSecondaryText, kOrder + 1);
     about.align = engine::Align::Left;
-    about.object().localPosition = {-390, kEndlessSize.y / 2 - 124, 0};
+    about.object().localPosition = {-390, kEndlessSize.y / 2 - 120, 0};
     lm.endlessCaption = &about;
     engine::Text& solved = label(endless, "Solved", "", kBody, kSecondaryText, kOrder + 1);
     solved.align = engine::Align::Right;
@@ -147,7 +147,7 @@ void buildLevelMenuScene(Engine& e) {
         const std::string name = LevelMenu::chipName(side);
         Object& chip = button(endless, name.c_str(), kChip, kSecondaryButton, kOrder + 2,
                               [ref, side](Object&) { ref->playEndless(side); });
-        chip.localPosition = {-rowWidth / 2 + kChipPitch / 2 + float(col) * kChipPitch, -10 - float(row) * 138, 0};
+        chip.localPosition = {-rowWidth / 2 + kChipPitch / 2 + float(col) * kChipPitch, -5 - float(row) * 135, 0};
         const std::string text = std::to_string(side) + "\u00D7" + std::to_string(side);
         label(chip, "Label", text, kSmall, kText, kOrder + 3, true);
         lm.sideChips[size_t(k)] = chip;
