@@ -638,8 +638,15 @@ async function main() {
     // Made while the first one was played.
     check((await sized(page)).nextReady, 'the next 7x7 level is not made yet');
     await tapOn('btnConti', 0);
-    await page.waitForTimeout(600);  // the panel's close
-    const second = await sizedBoard(page, 1, 7, 1000);
+    // Up to the second board, built: it never waits for its level, made before the press.
+    let second = null;
+    for (const t0 = Date.now(); !second;) {
+      const z = await sized(page), b = await page.evaluate(() => Module.brellowsTest.board());
+      check(!z.waiting, 'the second board waited for its level');
+      if (z.index === 1 && b && b.size === 7 && JSON.stringify(b.solution) !== JSON.stringify(first.b.solution)) second = { z, b };
+      check(Date.now() - t0 < 20000, 'no second board');
+      await page.waitForTimeout(20);
+    }
     check(second.z.index === 1 && second.z.seed !== first.z.seed, `second ${second.z.index} ${second.z.seed}`);
     check(second.z.line !== first.z.line, 'the second level is the first again');
     check(JSON.stringify(second.b.solution) !== JSON.stringify(first.b.solution), 'the same board twice');
