@@ -133,9 +133,13 @@ void Brellow::init() {
     if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
     // The editor's test view plays a new level under the same numbers every time.
-    const bool again = !g.isTesting && GameData::difficulty == builtDifficulty_ && g.cLevel == builtLevel_;
+    // A sized level is known by its seed.
+    const uint64_t seed = g.sized.mode == session::Mode::Levels ? 0 : g.sized.seed;
+    const bool again =
+        !g.isTesting && GameData::difficulty == builtDifficulty_ && g.cLevel == builtLevel_ && seed == builtSeed_;
     builtDifficulty_ = GameData::difficulty;
     builtLevel_ = g.cLevel;
+    builtSeed_ = seed;
 
     Object& box = *container;
     const Object& cellT = *bgCellTemplate;

@@ -51,4 +51,5 @@ public:
 private:
     std::shared_ptr<BoardParts> parts_;
     int builtDifficulty_ = -1, builtLevel_ = -1;  // the board last built
+    uint64_t builtSeed_ = 0;
 };

@@ -862,6 +862,7 @@ void Engine::frame(float dt) {
     time_ += double(dt);
     performLoads(true);
     runStarts();
+    if (platform_.jobs) guarded("background job", [this] { platform_.jobs->poll(); });
 
     physicsClock_ += double(dt);
     while (physicsClock_ + 1e-9 >= double(fixedDeltaTime)) {

@@ -207,6 +207,25 @@ public:
 };
 
 // The set of services a backend hands to the engine.
+// Work away from the main thread: a job, by name, takes a text and answers a
+// text, handed back on the main thread by poll (the engine's frames). A
+// job's work is defined where the jobs run in this program (threads); a
+// browser worker carries its own, and define does nothing there.
+class BackgroundJobs {
+public:
+    using Work = std::function<std::string(const std::string& input)>;
+    // ok is false when the work failed (threw) or the job could not run.
+    using Done = std::function<void(bool ok, std::string answer)>;
+    virtual ~BackgroundJobs() = default;
+    virtual void define(std::string_view name, Work work) = 0;
+    // Jobs run one at a time, in the order they were started.
+    virtual void start(std::string_view name, std::string input, Done done) = 0;
+    // Runs the done calls of the jobs that ended since the last poll.
+    virtual void poll() = 0;
+    // Jobs started whose done call has not run yet.
+    virtual size_t pending() const = 0;
+};
+
 struct Platform {
     AssetLoader* assets = nullptr;
     PreferenceStore* prefs = nullptr;
@@ -219,6 +238,7 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     AdService* ads = nullptr;             // none: the game shows no ads
     Analytics* analytics = nullptr;       // none: events go nowhere
+    BackgroundJobs* jobs = nullptr;       // none: work is done where it is asked for
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "services/Localization.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
+#include "state/PrefKeys.h"
 
 #include <algorithm>
 #include <charconv>
@@ -155,7 +156,10 @@ void LevelMenu::play(const session::Effect& e) {
             refreshTitle();
             refreshLevel();
             break;
-        case K::RefreshLevels: refreshView(); break;
+        case K::RefreshLevels:
+            refreshView();
+            refreshEndless();
+            break;
         case K::ShowProgress: localizeUI(); break;
         default: break;
     }
@@ -182,6 +186,28 @@ void LevelMenu::localizeUI() {
             t->text = std::to_string(count(g.levelStates, d)) + " / " + std::to_string(GameData::totalLevel[d]);
         if (engine::Text* t = starLabels[d].get()) t->text = std::to_string(count(g.levelStars, d));
     }
+    if (engine::Text* t = endlessLabel.get()) t->text = Localization::Get("endlessLabel");
+    if (engine::Text* t = endlessCaption.get()) t->text = Localization::Get("endlessCaption");
+    refreshEndless();
+}
+
+void LevelMenu::refreshEndless() {
+    const GameData& g = GameData::getInstance();
+    const int32_t side = std::clamp(PrefKeys::endlessSide.get(engine().prefs()), session::kMinSide, session::kMaxSide);
+    if (engine::Text* t = endlessSolvedLabel.get()) {
+        std::string text = Localization::Get("endlessSolved");
+        const std::string n = std::to_string(g.sized.solved[size_t(side)]);
+        if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, n);
+        t->text = std::to_string(side) + "\u00D7" + std::to_string(side) + " \u00B7 " + text;
+    }
+    // The side last played is the accent chip.
+    for (size_t k = 0; k < sideChips.size(); ++k) {
+        Object* chip = sideChips[k].get();
+        if (!chip) continue;
+        const bool last = int32_t(k) + session::kMinSide == side;
+        chip->require<engine::SpriteRenderer>().color = engine::Color::hex(last ? 0xF9CA24 : 0x262D55);
+        if (auto* t = chip->findInChildren<engine::Text>(true)) t->color = engine::Color::hex(last ? 0x12162B : 0xF3F4F8);
+    }
 }
 
 void LevelMenu::refreshTitle() {
@@ -191,6 +217,7 @@ void LevelMenu::refreshTitle() {
 
 void LevelMenu::shrinkButtons() {
     for (engine::Ref* b : difficultyButtons()) (*b)->localScale = {0, 0, 0};
+    if (Object* card = endlessCard.get()) card->localScale = {0, 0, 0};
 }
 
 void LevelMenu::animateButtons(bool appear) {
@@ -201,6 +228,12 @@ void LevelMenu::animateButtons(bool appear) {
             .tweens()
             .scale(**list[i], appear ? engine::Vec3{1, 1, 1} : engine::Vec3{0, 0, 0}, kDifficultyTime)
             .setDelay(kAppearDelays[i])
+            .setEase(appear ? engine::Ease::OutBack : engine::Ease::InBack);
+    if (Object* card = endlessCard.get())
+        engine()
+            .tweens()
+            .scale(*card, appear ? engine::Vec3{1, 1, 1} : engine::Vec3{0, 0, 0}, kDifficultyTime)
+            .setDelay(appear ? kEndlessDelay : 0)
             .setEase(appear ? engine::Ease::OutBack : engine::Ease::InBack);
 }
 
@@ -316,6 +349,12 @@ void LevelMenu::clickLevel(Object& tbtn) {
 }
 
 void LevelMenu::continueLevel() { Flow::get().press(&session::Session::levelContinue); }
+
+void LevelMenu::playEndless(int32_t side) {
+    Flow::get().run([side](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.playEndless(p, side, now, out);
+    });
+}
 
 // --- pages ------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     // Board-size captions of the difficulty buttons ("5×5 – 7×7"), easy
     // first; optional, filled from the level assets when the menu starts.
     std::array<engine::ComponentRef<engine::Text>, 5> sizeLabels{};
+    // The endless card under the difficulties (optional): its title, what it
+    // is, the count won of the side last played, and one chip per side, 5×5 first.
+    engine::Ref endlessCard;
+    engine::ComponentRef<engine::Text> endlessLabel, endlessCaption, endlessSolvedLabel;
+    std::array<engine::Ref, size_t(session::kMaxSide - session::kMinSide + 1)> sideChips{};
     // Inactive root that holds the buttons taken out of the grid, so that
     // they are neither drawn nor pressed; made when first needed if unset.
     engine::Ref spareButtons;
@@ -61,6 +67,10 @@ public:
     static constexpr std::array<const char*, 5> kDifficultyNames{"btneasy", "btnmedium", "btnadvanced", "btnhard",
                                                                  "btnexpert"};
     static constexpr std::array<float, 5> kAppearDelays{0, 0.15f, 0.3f, 0.45f, 0.6f};
+    static constexpr float kEndlessDelay = 0.75f;
+    static constexpr const char* kEndlessCard = "btnendless";
+    // "endless7": the chip of side 7.
+    static std::string chipName(int32_t side) { return "endless" + std::to_string(side); }
     static constexpr float kDifficultyTime = 0.35f;
     static constexpr float kLevelButtonTime = 0.5f;
     static constexpr float kGridWait = 1.0f;   // difficulty buttons away, then the grid
@@ -97,6 +107,10 @@ public:
     void chooseDiff();
     void backMain();
     void continueLevel();
+    // The endless level in play of `side` (the session's).
+    void playEndless(int32_t side);
+    // The endless card's count and the chip of the side last played.
+    void refreshEndless();
 
     // Page operations.
     void move(float dis);

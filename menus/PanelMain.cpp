@@ -54,7 +54,11 @@ void PanelMain::started() {
     animateButtons();
 }
 
-void PanelMain::frame() { Flow::get().frame(); }
+void PanelMain::frame() {
+    Flow::get().frame();
+    // Past midnight the card shows the new day's three.
+    if (dailyCard && GameData::getInstance().sized.today != dailyShown_) refreshDaily();
+}
 
 void PanelMain::destroyed() {
     if (Flow* f = engine().findService<Flow>()) f->close(session::Door::MainMenu);
@@ -68,6 +72,7 @@ void PanelMain::play(const session::Effect& e) {
     switch (e.kind) {
         case K::ShrinkButtons: shrinkButtons(); break;
         case K::PopButtons: animateButtons(); break;
+        case K::RefreshDaily: refreshDaily(); break;
         case K::OpenPanel:
             if (e.panel == session::Panel::Config) openConfig();
             else if (e.panel == session::Panel::Shop) panelShop->setActive(true);
@@ -97,16 +102,42 @@ void PanelMain::localizeUI() {
     soundLabel->text = Localization::Get("soundLabel");
     vibrationLabel->text = Localization::Get("vibrationLabel");
     colorBlindLabel->text = Localization::Get("colorBlindLabel");
+    if (engine::Text* t = dailyLabel.get()) t->text = Localization::Get("dailyLabel");
+    refreshDaily();
+}
+
+void PanelMain::refreshDaily() {
+    if (!dailyCard) return;
+    GameData& g = GameData::getInstance();
+    g.loadSized();
+    const session::Sized& z = g.sized;
+    dailyShown_ = z.today;
+    for (size_t k = 0; k < dailyChips.size(); ++k) {
+        Object* chip = dailyChips[k].get();
+        if (!chip) continue;
+        const bool won = session::dailyWon(z, int32_t(k), z.today);
+        if (Object* tick = chip->child("Tick")) tick->setActive(won);
+        chip->require<engine::SpriteRenderer>().color = engine::Color::hex(won ? 0x6AB04D : 0x262D55);
+    }
+    const int32_t streak = session::streakOn(z, z.today);
+    if (engine::Text* t = streakLabel.get()) t->text = std::to_string(streak);
+    // A flame alight while the streak runs.
+    if (Object* f = streakFlame.get()) f->require<engine::SpriteRenderer>().color.a = streak > 0 ? 1.0f : 0.35f;
 }
 
 void PanelMain::shrinkButtons() {
     for (engine::Ref* b : buttons()) (*b)->localScale = {0, 0, 0};
+    if (Object* card = dailyCard.get()) card->localScale = {0, 0, 0};
 }
 
 void PanelMain::animateButtons() {
     auto list = buttons();
     for (size_t i = 0; i < list.size(); ++i)
         engine().tweens().scale(**list[i], {1, 1, 1}, kButtonTime).setDelay(kButtonDelays[i]).setEase(engine::Ease::OutBack);
+    if (Object* card = dailyCard.get()) {
+        refreshDaily();
+        engine().tweens().scale(*card, {1, 1, 1}, kButtonTime).setDelay(kDailyDelay).setEase(engine::Ease::OutBack);
+    }
 }
 
 // --- presses --------------------------------------------------------------------
@@ -140,6 +171,12 @@ void PanelMain::OnClick(Object& g) {
 void PanelMain::screenResized() { moveX = slideDistance(engine(), engine().screenWidth()); }
 
 // --- continue and random --------------------------------------------------------
+
+void PanelMain::playDaily(int32_t slot) {
+    Flow::get().run([slot](session::Session& s, session::Progress& p, double now, session::Effects& out) {
+        s.playDaily(p, slot, now, out);
+    });
+}
 
 void PanelMain::continueLevel() {
     Flow& flow = Flow::get();

@@ -10,6 +10,7 @@
 #include "session/Session.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 class PanelMain : public engine::Behaviour<PanelMain> {
@@ -23,6 +24,11 @@ public:
         colorBlindLabel;
     engine::Ref panelShop;  // the shop, inactive until opened
     engine::ComponentRef<engine::Toggle> toggleMusic, toggleSFX;
+    // The daily card (optional): its title, the streak's flame and count, and
+    // the chips of today's three, each with a tick once won.
+    engine::Ref dailyCard, streakFlame;
+    engine::ComponentRef<engine::Text> dailyLabel, streakLabel;
+    std::array<engine::Ref, 3> dailyChips{};
     engine::Ref all_level;  // set only when the level screen is part of this scene
     float transitionDuration = 0.25f;
     engine::Ease screenTransitionEase = engine::Ease::Linear;
@@ -39,6 +45,10 @@ public:
     static constexpr const char* kMusicToggle = "ToggleMusic";
     static constexpr const char* kVibrationToggle = "ToggleVibration";
     static constexpr const char* kColorBlindToggle = "ToggleColorBlind";
+    static constexpr const char* kDailyCard = "dailyCard";
+    // "daily0".."daily2": the chips of 7×7, 10×10, 13×13.
+    static std::string dailyChipName(size_t slot) { return "daily" + std::to_string(slot); }
+    static constexpr float kDailyDelay = 0.3f;
 
     // Pop-in delays of buttonStart .. buttonShop, seconds.
     static constexpr std::array<float, 5> kButtonDelays{0, 0.2f, 0.4f, 0.6f, 0.6f};
@@ -62,8 +72,13 @@ public:
     void animateButtons();
     void continueLevel();
     void randomLevel();
+    // Today's daily of slot 0..2 (the session's).
+    void playDaily(int32_t slot);
+    // The daily card for the date now: ticks of the levels won, the streak.
+    void refreshDaily();
 
 private:
+    int32_t dailyShown_ = 0;  // the date the daily card shows
     std::array<engine::Ref*, 5> buttons() { return {&buttonStart, &buttonContinue, &buttonRandom, &buttonConfig, &buttonShop}; }
     void openConfig();
     void closeConfig();

@@ -143,6 +143,14 @@ float iconShape(Icon kind, float x, float y) {
         }
         case Icon::Tick:  // a check mark
             return std::min(segment(x, y, 0.24f, 0.52f, 0.42f, 0.32f), segment(x, y, 0.42f, 0.32f, 0.78f, 0.7f)) - w * 1.1f;
+        case Icon::Flame: {  // a filled drop, round below, narrowing to a tip leaning right
+            constexpr float cx = 0.5f, cy = 0.36f, r = 0.25f, tx = 0.56f, ty = 0.92f;
+            const float dx = tx - cx, dy = ty - cy;
+            const float t = std::clamp(((x - cx) * dx + (y - cy) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+            const float qx = x - (cx + dx * t), qy = y - (cy + dy * t);
+            const float outer = std::sqrt(qx * qx + qy * qy) - r * (1 - t) * (1 - t * 0.3f);
+            return outer;
+        }
     }
     return 1;
 }

@@ -14,7 +14,7 @@ engine::SpritePtr panel(float size, float radius, float border, unsigned fillRgb
 engine::SpritePtr wash(float alpha, float radius);
 
 // White line icons of the buttons, 100 × 100 units, to tint.
-enum class Icon { Back, Retry, Hint, Settings, Shop, More, Star, Lock, Tick, Undo };
+enum class Icon { Back, Retry, Hint, Settings, Shop, More, Star, Lock, Tick, Undo, Flame };
 engine::SpritePtr icon(Icon kind);
 
 // A white filled mark shape of the colour-blind aid (look::Shape as an int),

@@ -9,9 +9,11 @@
 #include "menus/LockShake.h"
 #include "scenes/Scenes.h"
 #include "scenes/Widgets.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 using engine::Color;
 using engine::ComponentRef;
@@ -28,6 +30,15 @@ constexpr const char* kScreen = "LevelScreen";
 constexpr int kOrder = 20;
 constexpr Vec2 kCardSize{880, 190};
 constexpr float kCardPitch = 220;
+// The endless card under the five: the title and count, two rows of chips.
+constexpr Vec2 kEndlessSize{880, 430};
+constexpr Vec2 kChip{126, 120};
+constexpr float kChipPitch = 140;
+constexpr float kStackGap = 30;
+// The five cards sit this far above the middle of the space below the
+// header, the endless card under them; the middle card stays the button
+// nearest the screen's middle (the keyboard's first focus).
+constexpr float kCardsRaise = 190;
 // The grid: 5 × 5 buttons a page, thumb-sized.
 constexpr float kButton = 168, kPitch = 196;
 constexpr int kColumns = 5, kRows = 5;
@@ -113,6 +124,35 @@ void buildLevelMenuScene(Engine& e) {
         *buttons[d] = b;
     }
 
+    // The endless card: title, what it is, the count of the side last played
+    // on the right, and the chips of the sides.
+    Object& endless = card(panel, LevelMenu::kEndlessCard, kEndlessSize, kOrder);
+    lm.endlessCard = endless;
+    engine::Text& title = label(endless, "Label", "", kButtonText, kText, kOrder + 1, true);
+    title.align = engine::Align::Left;
+    title.object().localPosition = {-390, kEndlessSize.y / 2 - 62, 0};
+    lm.endlessLabel = &title;
+    engine::Text& about = label(endless, "Caption", "", kSmall, kSecondaryText, kOrder + 1);
+    about.align = engine::Align::Left;
+    about.object().localPosition = {-390, kEndlessSize.y / 2 - 120, 0};
+    lm.endlessCaption = &about;
+    engine::Text& solved = label(endless, "Solved", "", kBody, kSecondaryText, kOrder + 1);
+    solved.align = engine::Align::Right;
+    solved.object().localPosition = {390, kEndlessSize.y / 2 - 62, 0};
+    lm.endlessSolvedLabel = &solved;
+    for (int32_t side = session::kMinSide; side <= session::kMaxSide; ++side) {
+        const int32_t k = side - session::kMinSide;
+        const int32_t row = k < 6 ? 0 : 1, col = k < 6 ? k : k - 6;
+        const float rowWidth = float(row == 0 ? 6 : 5) * kChipPitch;
+        const std::string name = LevelMenu::chipName(side);
+        Object& chip = button(endless, name.c_str(), kChip, kSecondaryButton, kOrder + 2,
+                              [ref, side](Object&) { ref->playEndless(side); });
+        chip.localPosition = {-rowWidth / 2 + kChipPitch / 2 + float(col) * kChipPitch, -5 - float(row) * 135, 0};
+        const std::string text = std::to_string(side) + "\u00D7" + std::to_string(side);
+        label(chip, "Label", text, kSmall, kText, kOrder + 3, true);
+        lm.sideChips[size_t(k)] = chip;
+    }
+
     // The grid view.
     Object& view = e.create("mainContainer", &root);
     lm.mainContainer = view;
@@ -153,7 +193,9 @@ void layout(Engine& e, Object* screen) {
     Object& panel = part(*screen, "difficultPanel");
     panel.localPosition = {0, middle, 0};
     for (size_t d = 0; d < LevelMenu::kDifficultyNames.size(); ++d)
-        part(panel, LevelMenu::kDifficultyNames[d]).localPosition = {0, (2 - float(d)) * kCardPitch, 0};
+        part(panel, LevelMenu::kDifficultyNames[d]).localPosition = {0, (2 - float(d)) * kCardPitch + kCardsRaise, 0};
+    const float expert = -2 * kCardPitch + kCardsRaise;
+    part(panel, LevelMenu::kEndlessCard).localPosition = {0, expert - kCardSize.y / 2 - kStackGap - kEndlessSize.y / 2, 0};
     // The grid in the same space, the dots under it.
     Object& view = part(*screen, "mainContainer");
     view.localPosition = {0, middle + 40, 0};

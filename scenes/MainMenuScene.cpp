@@ -18,6 +18,7 @@
 #include "state/PrefKeys.h"
 
 #include <array>
+#include <string>
 
 using engine::Color;
 using engine::Engine;
@@ -41,6 +42,9 @@ constexpr float kRound = 132;
 constexpr float kRoundPitch = 210;     // room for each round button's caption
 constexpr float kCaptionGap = 38;      // from a round button's rim to its caption's middle
 constexpr Vec2 kPopupSize{900, 1080};
+// The daily card: the title and the streak above today's three chips.
+constexpr Vec2 kDailySize{760, 260};
+constexpr Vec2 kDailyChip{220, 124};
 
 // The name's dots: palette colour ids, linked left to right.
 constexpr std::array<int, 5> kNameDots{6, 8, 11, 9, 14};
@@ -185,6 +189,37 @@ void buildMainMenuScene(Engine& e) {
     pm.randomLabel = &label(rnd, "Label", "", kButtonText, kText, kMenuOrder + 1, true);
     pm.buttonRandom = rnd;
 
+    // The daily card: the title and the streak, today's three below.
+    Object& daily = card(menu, PanelMain::kDailyCard, kDailySize, kMenuOrder);
+    pm.dailyCard = daily;
+    engine::Text& dailyTitle = label(daily, "Label", "", kBody + 4, kText, kMenuOrder + 1, true);
+    dailyTitle.align = engine::Align::Left;
+    dailyTitle.object().localPosition = {-kDailySize.x / 2 + 48, kDailySize.y / 2 - 50, 0};
+    pm.dailyLabel = &dailyTitle;
+    Object& flame = icon(daily, art::Icon::Flame, 60, 0xF0932B, kMenuOrder + 1);
+    flame.setName("Flame");
+    flame.localPosition = {kDailySize.x / 2 - 130, kDailySize.y / 2 - 50, 0};
+    pm.streakFlame = flame;
+    engine::Text& streak = label(daily, "Streak", "0", kBody + 4, kText, kMenuOrder + 1, true);
+    streak.align = engine::Align::Left;
+    streak.object().localPosition = {kDailySize.x / 2 - 96, kDailySize.y / 2 - 50, 0};
+    pm.streakLabel = &streak;
+    for (size_t k = 0; k < session::kDailySides.size(); ++k) {
+        const int32_t side = session::kDailySides[k];
+        const std::string chipName = PanelMain::dailyChipName(k);
+        const int32_t slot = int32_t(k);
+        Object& chip = button(daily, chipName.c_str(), kDailyChip, kSecondaryButton, kMenuOrder + 2,
+                              [ref, slot](Object&) { ref->playDaily(slot); });
+        chip.localPosition = {(float(k) - 1) * (kDailyChip.x + 24), -40, 0};
+        const std::string text = std::to_string(side) + "\u00D7" + std::to_string(side);
+        label(chip, "Label", text, kBody, kText, kMenuOrder + 3, true).object().localPosition = {-14, 0, 0};
+        Object& tick = icon(chip, art::Icon::Tick, 44, kText, kMenuOrder + 3);
+        tick.setName("Tick");
+        tick.localPosition = {kDailyChip.x / 2 - 32, kDailyChip.y / 2 - 30, 0};
+        tick.setActive(false);
+        pm.dailyChips[k] = chip;
+    }
+
     Object& row = e.create("IconRow", &menu);
     pm.buttonConfig = roundButton(row, "btnConfig", art::Icon::Settings, "settingsLabel", ref);
     pm.buttonShop = roundButton(row, "btnShop", art::Icon::Shop, "titleShop", ref);
@@ -213,12 +248,15 @@ void layout(Engine& e, Object* screen) {
     screen->require<engine::Rect>().size = e.screenSize();
     // The name in the middle of the top third; the buttons below the centre.
     part(*screen, "Title").localPosition = {0, H / 2 - H / 6, 0};
+    // From the centre down: Play (the keyboard's first focus), Continue, the
+    // daily card, Random level, the icons.
     part(*screen, "btnStart").localPosition = {0, -20, 0};
     if (Object* fault = e.find(kLinkFault)) fault->localPosition = {0, H / 2 - H / 6 - 300, 0};
-    part(*screen, "btnContinue").localPosition = {0, -210, 0};
-    part(*screen, "btnRandom").localPosition = {0, -380, 0};
+    part(*screen, "btnContinue").localPosition = {0, -190, 0};
+    part(*screen, PanelMain::kDailyCard).localPosition = {0, -405, 0};
+    part(*screen, "btnRandom").localPosition = {0, -615, 0};
     Object& row = part(*screen, "IconRow");
-    row.localPosition = {0, -600, 0};
+    row.localPosition = {0, -800, 0};
     const std::array<const char*, 4> round{"btnConfig", "btnShop", "btnMore", "btnReview"};
     for (size_t i = 0; i < round.size(); ++i) part(row, round[i]).localPosition = {(float(i) - 1.5f) * kRoundPitch, 0, 0};
 }

@@ -12,6 +12,7 @@
 #include "services/Localization.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
+#include "state/LevelQueue.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -105,6 +106,10 @@ void MainScript::started() {
 
 void MainScript::frame() {
     Flow::get().frame();
+    if (waitingLevel_) {
+        const session::Sized& z = GameData::getInstance().sized;
+        if (z.mode == session::Mode::Levels || LevelQueue::get().ready(z.side, z.seed)) init();
+    }
     refreshPlay();
     refreshSaving();
 }
@@ -194,6 +199,17 @@ void MainScript::play(const session::Effect& e) {
 // --- the board and the labels -------------------------------------------------
 
 void MainScript::init() {
+    GameData& data = GameData::getInstance();
+    const session::Sized& z = data.sized;
+    LevelQueue& queue = LevelQueue::get();
+    waitingLevel_ = z.mode != session::Mode::Levels && queue.background() && !queue.ready(z.side, z.seed);
+    if (waitingLevel_) {
+        // Made in the background, first of all: the board follows when it is.
+        queue.changed();
+        board(engine()).clear();
+        refreshView();
+        return;
+    }
     board(engine()).init();
     // The strokes kept for this level go on, unless it is retried.
     GameData& g = GameData::getInstance();
@@ -211,9 +227,13 @@ void MainScript::refreshView() {
     GameData& g = GameData::getInstance();
     Object& tip = engine().require(kTipButton);
     labelIn(tip).text = std::to_string(g.tipRemain);
-    labelIn(engine().require(kLevelLabel)).text = getDifficultyLabel() + std::to_string(int64_t(g.cLevel) + 1);
-    if (Object* ins = engine().find(kInstructionLabel)) labelIn(*ins).text = Localization::Get("lb_ins");
-    tip.require<engine::Button>().interactable = true;
+    labelIn(engine().require(kLevelLabel)).text = g.sized.mode == session::Mode::Levels
+                                                      ? getDifficultyLabel() + std::to_string(int64_t(g.cLevel) + 1)
+                                                      : sizedTitle(g.sized);
+    if (Object* ins = engine().find(kInstructionLabel))
+        labelIn(*ins).text = Localization::Get(waitingLevel_ ? "makingLevel" : "lb_ins");
+    // No hint for a board not built yet.
+    tip.require<engine::Button>().interactable = !waitingLevel_;
     refreshPlay();
 }
 

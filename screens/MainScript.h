@@ -103,9 +103,13 @@ public:
     void fadeInOver(std::string_view sceneName);
     void fadeOutOver();
     void OnUpdateTween(float value);
+    // A sized level was asked for before it was made: the board waits for it.
+    bool waitingLevel() const { return waitingLevel_; }
 
 private:
     // A retry is building the board: the history starts empty.
     bool retrying_ = false;
+    // A sized level asked for before it was made: the board is built when it is.
+    bool waitingLevel_ = false;
     bool edit(bool redo);
 };

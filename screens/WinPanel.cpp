@@ -36,6 +36,24 @@ void WinPanel::remap(const engine::CloneMap& m) {
 
 void WinPanel::shown() {
     const GameData& g = GameData::getInstance();
+    if (g.sized.mode != session::Mode::Levels) {
+        // Endless goes on to the side's next level; a day's puzzle back to the menu.
+        const bool endless = g.sized.mode == session::Mode::Endless;
+        labelIn(*completeTitle).text = Localization::Get("levelComplete");
+        btnBack->setActive(!endless);
+        btnConti->setActive(endless);
+        labelIn(*btnConti).text = Localization::Get("btnNext");
+        labelIn(*btnBack).text = Localization::Get("btnBack");
+        if (Object* name = levelName.get())
+            labelIn(*name).text =
+                endless ? withValues(Localization::Get("endlessCount"),
+                                     {std::to_string(g.sized.side), std::to_string(g.sized.solved[size_t(g.sized.side)])})
+                        : withValues(Localization::Get("dailyCount"), {std::to_string(g.sized.side)});
+        if (Object* line = filledLine.get())
+            labelIn(*line).text = Localization::Get(g.filledPercent() == 100 ? "boardFilled" : "boardNotFilled");
+        if (Object* s = star.get()) s->setActive(g.winPerfect);
+        return;
+    }
     const int32_t last = lastLevel();
     const int32_t d = GameData::difficulty;
     // After the last level of a difficulty, Next leads on to the next one;

@@ -1,10 +1,13 @@
 #include "session/Session.h"
 
+#include "levels/Daily.h"
+
 #include <algorithm>
 
 // Sections: keys, effect helpers, screens come and go (and the test hooks'
 // jump), the frame, main menu (continue, random, settings, shop), level menu,
-// game screen (hints, the panels, the system's back), the win, the lock.
+// game screen (hints, the panels, the system's back), the win, sized levels
+// (endless and daily), the lock.
 
 namespace session {
 
@@ -13,6 +16,7 @@ namespace session {
 std::string keys::brellow(int32_t d, int32_t n) { return "brellow_" + std::to_string(d) + "_" + std::to_string(n); }
 std::string keys::levelPassedOf(int32_t d) { return "levelPassed" + std::to_string(d); }
 std::string keys::star(int32_t d, int32_t n) { return "star_" + std::to_string(d) + "_" + std::to_string(n); }
+std::string keys::endlessSolved(int32_t side) { return "endlessSolved" + std::to_string(side); }
 
 bool keys::isProgress(std::string_view key) {
     auto digits = [](std::string_view t) {
@@ -26,6 +30,8 @@ bool keys::isProgress(std::string_view key) {
     };
     if (key == rateUs) return true;
     if (key.starts_with(levelPassed) && digits(key.substr(levelPassed.size()))) return true;
+    constexpr std::string_view solved = "endlessSolved";
+    if (key.starts_with(solved) && digits(key.substr(solved.size()))) return true;
     return numbered("brellow_") || numbered("star_");
 }
 
@@ -58,6 +64,20 @@ void saveInt(Effects& out, std::string key, int32_t value) {
     e.value = value;
     out.push_back(std::move(e));
 }
+
+void saveText(Effects& out, std::string_view key, std::string value) {
+    Effect e = of(Effect::SaveText, Door::Game);
+    e.text = std::string(key);
+    e.text2 = std::move(value);
+    out.push_back(std::move(e));
+}
+
+// The difficulties' levels from here on (a sized level is left behind).
+void levelsMode(Progress& p) {
+    if (p.sized) p.sized->mode = Mode::Levels;
+}
+
+bool sizedMode(const Progress& p, Mode c) { return p.sized && p.sized->mode == c; }
 
 void logLine(Effects& out, std::string line) {
     Effect e = of(Effect::Log, Door::Game);
@@ -148,6 +168,13 @@ void Session::progression(const Progress& p, Effects& out) const {
     Effect e = of(Effect::Progression, Door::Game);
     e.value = p.difficulty;
     e.value2 = p.cLevel;
+    // A sized level names its course: "Endless 7x7" number index + 1, "Daily 7x7".
+    if (p.sized && p.sized->mode != Mode::Levels) {
+        const Sized& z = *p.sized;
+        const std::string side = std::to_string(z.side) + "x" + std::to_string(z.side);
+        e.text = (z.mode == Mode::Endless ? "Endless " : "Daily ") + side;
+        e.value2 = z.mode == Mode::Endless ? z.index : 0;
+    }
     out.push_back(std::move(e));
 }
 
@@ -203,6 +230,7 @@ void Session::jump(Progress& p, int32_t d, int32_t n, Effects& out) {
     p.difficulty = d;
     p.cLevel = n;
     p.tipUsed = 0;
+    levelsMode(p);
     onScreen(out, Effect::BuildBoard, Screen::Game);
     sync(p);
 }
@@ -308,6 +336,7 @@ void Session::continueStored(Progress& p, const StoredInt& stored, double now, E
         nextUnwon(p, d, n);
     p.difficulty = d;
     p.cLevel = n;
+    levelsMode(p);
     startLevel(p, Screen::MainMenu, Place::Left, now, out);
 }
 
@@ -346,6 +375,7 @@ void Session::randomLevel(Progress& p, const std::function<int32_t(int32_t, int3
     const int32_t won = std::clamp(pass, 0, kLevels[size_t(d)]);
     p.difficulty = d;
     p.cLevel = won > 0 ? std::clamp(pick(0, won - 1), 0, won - 1) : 0;
+    levelsMode(p);
     startLevel(p, Screen::MainMenu, Place::Left, now, out);
 }
 
@@ -423,6 +453,7 @@ void Session::clickLevel(Progress& p, int32_t n, double now, Effects& out) {
         logLine(out, "no game screen 'all_game' to play the level on");
         return;
     }
+    levelsMode(p);
     startLevel(p, Screen::LevelMenu, Place::Left, now, out);
 }
 
@@ -430,6 +461,7 @@ void Session::levelContinue(Progress& p, double now, Effects& out) {
     if (locked() || !inView(Screen::LevelMenu) || !validDifficulty(p.difficulty) || !present(Screen::Game)) return;
     const int32_t total = kLevels[size_t(p.difficulty)];
     p.cLevel = std::clamp(p.levelPassed, 0, total - 1);
+    levelsMode(p);
     startLevel(p, Screen::LevelMenu, Place::Left, now, out);
 }
 
@@ -462,6 +494,15 @@ void Session::leaveGame(Progress& p, double now, Effects& out) {
     // A win whose panel will not open is reported now (it was kept when won).
     if (waiting(Step::WinWait)) progression(p, out);
     cancel(Screen::Game);
+    if (sizedMode(p, Mode::Daily) && present(Screen::MainMenu)) {
+        // A day's puzzle was chosen on the main menu: back to it.
+        onScreen(out, Effect::RefreshDaily, Screen::MainMenu);
+        onScreen(out, Effect::ShrinkButtons, Screen::MainMenu);
+        slide(Screen::Game, Screen::MainMenu, Place::Right, now, Then::PopMainButtons, out);
+        onScreen(out, Effect::ClearBoard, Screen::Game);
+        sync(p);
+        return;
+    }
     if (!present(Screen::LevelMenu)) {
         Effect e = of(Effect::LoadScene, Door::Game);
         e.text = "LevelMenu";
@@ -577,9 +618,21 @@ bool Session::systemBack(Progress& p, double now, Effects& out) {
 void Session::winContinue(Progress& p, double now, Effects& out) {
     if (panel(Panel::Win) != PanelState::Open) return;
     sound(out);
+    if (sizedMode(p, Mode::Daily)) {
+        // A day has no next level: back to the menu that holds the day's three.
+        p.tipUsed = 0;
+        closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::BackToLevels, out);
+        sync(p);
+        return;
+    }
     closePanel(Panel::Win, Screen::Game, timing.winClose, now, Then::NextBoard, out);
     p.tipUsed = 0;
-    if (validDifficulty(p.difficulty)) {
+    if (sizedMode(p, Mode::Endless)) {
+        // The side's next level, already the one in play since the win.
+        Sized& z = *p.sized;
+        z.index = z.solved[size_t(z.side)];
+        z.seed = endlessSeedOf(z, z.side, z.index);
+    } else if (validDifficulty(p.difficulty)) {
         if (p.cLevel < lastLevel(p.difficulty)) {
             ++p.cLevel;
         } else if (p.difficulty < kDifficulties - 1) {
@@ -623,9 +676,17 @@ void Session::won(Progress& p, bool filled, double now, Effects& out) {
     if (!present(Screen::Game) || waiting(Step::WinWait)) return;
     // Kept the moment it is won: quitting during the wait or at the rate
     // prompt loses nothing.
-    recordCompletion(p, out);
-    recordStar(p, filled, out);
-    recordContinue(p, out);
+    if (sizedMode(p, Mode::Endless)) {
+        recordEndless(p, out);
+        p.winPerfect = p.moves == p.pairs && p.tipUsed == 0 && filled;
+    } else if (sizedMode(p, Mode::Daily)) {
+        recordDaily(p, out);
+        p.winPerfect = p.moves == p.pairs && p.tipUsed == 0 && filled;
+    } else {
+        recordCompletion(p, out);
+        recordStar(p, filled, out);
+        recordContinue(p, out);
+    }
     if (screen_ != Screen::Game) {
         // Won on a board that is leaving: nothing opens.
         progression(p, out);
@@ -646,12 +707,14 @@ void Session::gameWin(Progress& p, const StoredInt& stored, double now, Effects&
     p.isWin = true;
     progression(p, out);
     const int32_t rateUs = stored(keys::rateUs, 0);
-    if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
-        openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
-    } else {
-        requestAd(out, Ad::Interstitial);
-        showWinPanel(p, now, out);
+    if (!p.sized || p.sized->mode == Mode::Levels) {
+        if (p.cLevel >= 1 && p.cLevel % 15 == 0 && rateUs == 0) {
+            openPanel(Panel::Rate, Screen::Game, timing.rateScale, now, out);
+            return;
+        }
     }
+    requestAd(out, Ad::Interstitial);
+    showWinPanel(p, now, out);
 }
 
 void Session::showWinPanel(Progress& /*p*/, double now, Effects& out) {
@@ -689,6 +752,115 @@ void Session::recordContinue(Progress& p, Effects& out) const {
     p.levelPassed = p.cLevel + 1;
     saveInt(out, std::string(keys::levelPassed), p.levelPassed);
     saveInt(out, std::string(keys::difficultyPassed), p.difficulty);
+}
+
+// --- sized levels: endless and daily -----------------------------------------------
+
+bool validDate(int32_t date) {
+    return date > 0 && brellows::levels::validDate(date / 10000, date / 100 % 100, date % 100);
+}
+
+int64_t dayNumber(int32_t date) {
+    // Days from civil (proleptic Gregorian), 1970-01-01 = 0.
+    int64_t y = date / 10000;
+    const int64_t m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool dailyWon(const Sized& s, int32_t slot, int32_t date) {
+    return slot >= 0 && slot < int32_t(kDailySides.size()) && validDate(date) && s.dailyDate == date &&
+           (s.dailySolved >> slot & 1) == 1;
+}
+
+int32_t streakOn(const Sized& s, int32_t date) {
+    if (s.streak <= 0 || !validDate(date) || !validDate(s.streakDate)) return 0;
+    const int64_t gap = dayNumber(date) - dayNumber(s.streakDate);
+    return gap == 0 || gap == 1 ? s.streak : 0;
+}
+
+uint64_t endlessSeedOf(const Sized& s, int32_t side, int32_t index) {
+    return brellows::levels::endlessSeed(s.base, side, uint64_t(std::max(index, 0)));
+}
+
+uint64_t dailySeedOf(int32_t date, int32_t side) {
+    return brellows::levels::dailySeed(date / 10000, date / 100 % 100, date % 100, side);
+}
+
+void Session::playEndless(Progress& p, int32_t side, double now, Effects& out) {
+    if (locked() || !inView(Screen::LevelMenu) || grid_ || !p.sized || side < kMinSide || side > kMaxSide) return;
+    sound(out);
+    if (!present(Screen::Game)) {
+        logLine(out, "no game screen 'all_game' to play the level on");
+        return;
+    }
+    Sized& z = *p.sized;
+    if (!z.baseKept) {
+        saveText(out, keys::endlessBase, std::to_string(z.base));
+        z.baseKept = true;
+    }
+    z.mode = Mode::Endless;
+    z.side = side;
+    z.index = std::max(z.solved[size_t(side)], 0);
+    z.seed = endlessSeedOf(z, side, z.index);
+    saveInt(out, std::string(keys::endlessSide), side);
+    saveText(out, keys::endlessPlay,
+             std::to_string(side) + " " + std::to_string(z.index) + " " + std::to_string(z.seed));
+    startLevel(p, Screen::LevelMenu, Place::Left, now, out);
+}
+
+void Session::playDaily(Progress& p, int32_t slot, double now, Effects& out) {
+    if (locked() || !inView(Screen::MainMenu) || !p.sized || slot < 0 || slot >= int32_t(kDailySides.size()) ||
+        !validDate(p.sized->today))
+        return;
+    sound(out);
+    if (!present(Screen::Game)) return;
+    Sized& z = *p.sized;
+    z.mode = Mode::Daily;
+    z.side = kDailySides[size_t(slot)];
+    z.date = z.today;
+    z.seed = dailySeedOf(z.date, z.side);
+    startLevel(p, Screen::MainMenu, Place::Left, now, out);
+}
+
+void Session::recordEndless(Progress& p, Effects& out) const {
+    Sized& z = *p.sized;
+    if (z.side < kMinSide || z.side > kMaxSide) return;
+    // The count is of levels won: the one won is the side's next only once.
+    int32_t& solved = z.solved[size_t(z.side)];
+    solved = std::max(solved, z.index + 1);
+    saveInt(out, keys::endlessSolved(z.side), solved);
+    // The level in play is the next one from now, even if the game ends here.
+    saveText(out, keys::endlessPlay,
+             std::to_string(z.side) + " " + std::to_string(solved) + " " +
+                 std::to_string(endlessSeedOf(z, z.side, solved)));
+    if (present(Screen::LevelMenu)) onScreen(out, Effect::RefreshLevels, Screen::LevelMenu);
+}
+
+void Session::recordDaily(Progress& p, Effects& out) const {
+    Sized& z = *p.sized;
+    const auto at = std::find(kDailySides.begin(), kDailySides.end(), z.side);
+    if (at == kDailySides.end() || !validDate(z.date)) return;
+    // The level counts for its own day, even when won after midnight.
+    if (z.dailyDate != z.date) {
+        if (validDate(z.dailyDate) && dayNumber(z.dailyDate) > dayNumber(z.date)) return;  // an older day's
+        z.dailyDate = z.date;
+        z.dailySolved = 0;
+        saveInt(out, std::string(keys::dailyDate), z.dailyDate);
+    }
+    z.dailySolved |= 1 << (at - kDailySides.begin());
+    saveInt(out, std::string(keys::dailySolved), z.dailySolved);
+    if (!validDate(z.streakDate) || dayNumber(z.streakDate) < dayNumber(z.date)) {
+        z.streak = streakOn(z, z.date) + 1;
+        z.streakDate = z.date;
+        saveInt(out, std::string(keys::dailyStreak), z.streak);
+        saveInt(out, std::string(keys::dailyStreakDate), z.streakDate);
+    }
+    if (present(Screen::MainMenu)) onScreen(out, Effect::RefreshDaily, Screen::MainMenu);
 }
 
 // --- the lock ----------------------------------------------------------------------

@@ -71,6 +71,8 @@ struct Effect {
         ShowGrid,       // the level menu's grid view shows
         HideGrid,       // the grid view hides
         ShowProgress,   // the difficulty cards' progress captions
+        SaveText,       // text: the key, text2: the value
+        RefreshDaily,   // the main menu's daily card
     };
     Kind kind = Sound;
     Door door = Door::Game;
@@ -82,11 +84,52 @@ struct Effect {
     int32_t value2 = 0;
     float seconds = 0;
     std::string text;
+    std::string text2;
 
     bool operator==(const Effect&) const = default;
 };
 
 using Effects = std::vector<Effect>;
+
+// --- sized levels: endless and the daily puzzle ------------------------------------
+
+// What the level in play belongs to: a difficulty's levels, the endless levels
+// of one side, or a day's puzzle.
+enum class Mode : uint8_t { Levels, Endless, Daily };
+constexpr int32_t kMinSide = 5, kMaxSide = 15;
+constexpr std::array<int32_t, 3> kDailySides{7, 10, 13};
+
+// Dates are local calendar days written yyyymmdd (20261225); 0 is none.
+// The day's number counting from 1970-01-01, for the gaps between two dates;
+// nothing for a date that is not one.
+bool validDate(int32_t date);
+int64_t dayNumber(int32_t date);
+
+// The endless and daily state: the level in play when it is a sized one, the
+// endless count per side, the days won and the streak.
+struct Sized {
+    Mode mode = Mode::Levels;
+    int32_t side = 0;            // side of the level in play
+    uint64_t seed = 0;           // its seed (levels/Daily.h)
+    int32_t index = 0;           // endless: its index among the side's levels
+    int32_t date = 0;            // daily: its day
+    uint64_t base = 0;           // endless: the player's base seed
+    bool baseKept = false;       // base is stored (it is made once, stored at first use)
+    std::array<int32_t, size_t(kMaxSide) + 1> solved{};  // endless levels won, by side
+    int32_t today = 0;           // the local date now, set by the game
+    int32_t dailyDate = 0;       // the day dailySolved is of
+    int32_t dailySolved = 0;     // bit k: kDailySides[k] won on dailyDate
+    int32_t streak = 0;          // days in a row, up to streakDate, with a daily won
+    int32_t streakDate = 0;
+};
+
+// Whether daily `slot` (0..2) of day `date` has been won.
+bool dailyWon(const Sized& s, int32_t slot, int32_t date);
+// The streak as it stands on `date`: gone once a whole day passed without a win.
+int32_t streakOn(const Sized& s, int32_t date);
+// The seed of endless level `index` of `side`, and of a day's level.
+uint64_t endlessSeedOf(const Sized& s, int32_t side, int32_t index);
+uint64_t dailySeedOf(int32_t date, int32_t side);
 
 // --- the state views -----------------------------------------------------------------
 
@@ -111,6 +154,8 @@ struct Progress {
     std::vector<std::vector<int32_t>>& levelStars;
     bool& winPerfect;
     int32_t moves = 0;
+    // The endless and daily state; none: only the difficulties' levels.
+    Sized* sized = nullptr;
 };
 
 // Every level of every difficulty won.
@@ -146,10 +191,23 @@ inline constexpr std::string_view rateUs = "rateUs";
 std::string brellow(int32_t d, int32_t n);
 std::string star(int32_t d, int32_t n);
 std::string levelPassedOf(int32_t d);
-// The keys that only ever rise: completions, stars, "levelPassed<d>" and
-// "rateUs" (once answered). The continue position, hints left and settings
+// The keys that only ever rise: completions, stars, "levelPassed<d>",
+// "endlessSolved<side>" and "rateUs" (once answered). The continue position, hints left and settings
 // go either way.
 bool isProgress(std::string_view key);
+// Endless: the player's base seed (decimal text, made once), the side last
+// played, the levels won per side ("endlessSolved<side>") and the level in
+// play, "<side> <index> <seed>" (text).
+inline constexpr std::string_view endlessBase = "endlessBase";
+inline constexpr std::string_view endlessSide = "endlessSide";
+inline constexpr std::string_view endlessPlay = "endlessPlay";
+std::string endlessSolved(int32_t side);
+// Daily: the day of the won mask, the mask (bit k: kDailySides[k]), the
+// streak and the last day it counted.
+inline constexpr std::string_view dailyDate = "dailyDate";
+inline constexpr std::string_view dailySolved = "dailySolved";
+inline constexpr std::string_view dailyStreak = "dailyStreak";
+inline constexpr std::string_view dailyStreakDate = "dailyStreakDate";
 }  // namespace keys
 
 // --- the session ------------------------------------------------------------------------
@@ -221,6 +279,10 @@ public:
     // n counts from 1, as the button shows it.
     void clickLevel(Progress& p, int32_t n, double now, Effects& out);
     void levelContinue(Progress& p, double now, Effects& out);
+    // The endless level in play of `side` (the next one not yet won).
+    void playEndless(Progress& p, int32_t side, double now, Effects& out);
+    // Today's daily of slot 0..2 (kDailySides), from the main menu.
+    void playDaily(Progress& p, int32_t slot, double now, Effects& out);
 
     // --- game screen -----------------------------------------------------------------
     void retry(Progress& p, double now, Effects& out);
@@ -283,6 +345,8 @@ private:
     void progression(const Progress& p, Effects& out) const;
     void showWinPanel(Progress& p, double now, Effects& out);
     void leaveGame(Progress& p, double now, Effects& out);
+    void recordEndless(Progress& p, Effects& out) const;
+    void recordDaily(Progress& p, Effects& out) const;
 
     std::array<bool, kScreens> present_{};
     std::array<PanelState, kPanels> panels_{};

@@ -1,6 +1,7 @@
 #include "state/Flow.h"
 
 #include "state/GameData.h"
+#include "state/LevelQueue.h"
 
 #include <string>
 
@@ -23,7 +24,7 @@ session::Progress Flow::progress() {
     // session gets the field itself.
     return {GameData::difficultyRef(), g.cLevel,      g.tipUsed,    g.tipRemain, g.levelPassed,
             g.levelPass,               g.levelStates, g.isWin,      g.isLock,    g.winLinkCount,
-            enableLock,                g.levelStars,  g.winPerfect, g.moves};
+            enableLock,                g.levelStars,  g.winPerfect, g.moves,     &g.sized};
 }
 
 session::StoredInt Flow::stored() {
@@ -83,7 +84,10 @@ void Flow::frame() {
     if (ticked_ == e.frameCount()) return;
     ticked_ = e.frameCount();
     const session::StoredInt read = stored();
+    GameData& g = GameData::getInstance();
+    g.sized.today = GameData::localDate();
     run([&read](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.tick(p, read, now, out); });
+    LevelQueue::get().frame(g.sized);
 }
 
 bool Flow::systemBack() {
@@ -105,12 +109,20 @@ void Flow::playOne(const session::Effect& fx) {
     engine::Engine& e = engine::Engine::current();
     using K = session::Effect::Kind;
     switch (fx.kind) {
-        case K::SaveInt: e.prefs().setInt(fx.text, fx.value); return;
+        case K::SaveInt:
+            e.prefs().setInt(fx.text, fx.value);
+            LevelQueue::get().changed();
+            return;
+        case K::SaveText:
+            e.prefs().setString(fx.text, fx.text2);
+            LevelQueue::get().changed();
+            return;
         case K::Log: e.log(fx.text); return;
         case K::LoadScene: e.loadScene(fx.text); return;
         case K::Progression:
             if (engine::Analytics* a = e.platform().analytics)
-                a->progression(engine::ProgressionStatus::Complete, "Difficulty " + std::to_string(fx.value),
+                a->progression(engine::ProgressionStatus::Complete,
+                               fx.text.empty() ? "Difficulty " + std::to_string(fx.value) : fx.text,
                                "Level " + std::to_string(int64_t(fx.value2) + 1), "Level completed");
             return;
         default: break;

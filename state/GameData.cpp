@@ -3,10 +3,15 @@
 #include "engine/Engine.h"
 #include "engine/Errors.h"
 #include "state/Datas.h"
+#include "state/LevelQueue.h"
 #include "state/PrefKeys.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <ctime>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -63,6 +68,40 @@ void GameData::resetData() {
     }
     levelStates = std::move(states);
     levelStars = std::move(stars);
+    loadSized();
+}
+
+int32_t GameData::localDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+void GameData::loadSized() {
+    engine::PreferenceStore& prefs = engine::Engine::current().prefs();
+    // The base seed: made once per install, from the device's randomness and
+    // the clock; stored when endless is first played or made ahead.
+    const std::string text = PrefKeys::endlessBase.get(prefs);
+    uint64_t base = 0;
+    auto read = std::from_chars(text.data(), text.data() + text.size(), base);
+    if (!text.empty() && read.ec == std::errc() && read.ptr == text.data() + text.size()) {
+        sized.base = base;
+        sized.baseKept = true;
+    } else if (sized.baseKept || sized.base == 0) {
+        if (sized.baseKept) engine::Engine::current().log("stored endless base seed \"" + text + "\" is not one: a new one");
+        std::random_device device;
+        sized.base = (uint64_t(device()) << 32 | device()) ^
+                     uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+        sized.baseKept = false;
+    }
+    for (int32_t side = session::kMinSide; side <= session::kMaxSide; ++side)
+        sized.solved[size_t(side)] = std::max(0, prefs.getInt(PrefKeys::endlessSolved(side), 0));
+    sized.dailyDate = PrefKeys::dailyDate.get(prefs);
+    sized.dailySolved = PrefKeys::dailySolved.get(prefs) & 7;
+    sized.streak = std::max(0, PrefKeys::dailyStreak.get(prefs));
+    sized.streakDate = PrefKeys::dailyStreakDate.get(prefs);
+    sized.today = localDate();
 }
 
 void GameData::init() {
@@ -73,6 +112,12 @@ void GameData::init() {
     if (isTesting) {
         line = testData.dump();
         where = "the editor's test level";
+    } else if (sized.mode != session::Mode::Levels) {
+        where = std::string(sized.mode == session::Mode::Endless ? "endless" : "daily") + " level " +
+                std::to_string(sized.side) + "x" + std::to_string(sized.side) + " of seed " + std::to_string(sized.seed);
+        LevelQueue& queue = LevelQueue::get();
+        line = queue.background() ? queue.line(sized.side, sized.seed) : queue.lineNow(sized.side, sized.seed);
+        if (line.empty()) throw engine::Missing(where + ": not made yet");
     } else {
         Datas store;
         const std::vector<std::string> lines = store.getData("brellows");
@@ -146,8 +191,12 @@ int32_t GameData::filledPercent() const {
 }
 
 namespace {
-std::string historyPrefix(int32_t difficulty, int32_t level, int32_t hints) {
-    return std::to_string(difficulty) + " " + std::to_string(level) + " " + std::to_string(hints) + " ";
+// A sized level's strokes are marked by its side and seed ("s7:SEED"), which no
+// difficulty reads as its own.
+std::string historyPrefix(const session::Sized& z, int32_t difficulty, int32_t level, int32_t hints) {
+    const std::string of = z.mode == session::Mode::Levels ? std::to_string(difficulty) + " " + std::to_string(level)
+                                                           : "s" + std::to_string(z.side) + ":" + std::to_string(z.seed) + " 0";
+    return of + " " + std::to_string(hints) + " ";
 }
 }  // namespace
 
@@ -155,7 +204,7 @@ void GameData::storeHistory() const {
     if (isTesting) return;
     engine::PreferenceStore& prefs = engine::Engine::current().prefs();
     const std::string text = isWin ? std::string() : history.save();
-    const std::string value = text.empty() ? std::string() : historyPrefix(difficulty, cLevel, tipUsed) + text;
+    const std::string value = text.empty() ? std::string() : historyPrefix(sized, difficulty, cLevel, tipUsed) + text;
     if (value == PrefKeys::history.get(prefs)) return;
     PrefKeys::history.set(prefs, value);
 }
@@ -164,7 +213,7 @@ PathHistory GameData::storedHistory() const {
     if (isTesting) return {};
     engine::Engine& e = engine::Engine::current();
     const std::string value = PrefKeys::history.get(e.prefs());
-    const std::string prefix = historyPrefix(difficulty, cLevel, tipUsed);
+    const std::string prefix = historyPrefix(sized, difficulty, cLevel, tipUsed);
     if (value.empty() || value.compare(0, prefix.size(), prefix) != 0) return {};
     std::string fault;
     std::optional<PathHistory> h =

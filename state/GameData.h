@@ -9,6 +9,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "levels/Level.h"
+#include "session/Session.h"
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,10 @@ public:
     // The current level as the game reads it: bsize and each pair's path, its
     // dots at the two ends; every cell on the board.
     brellows::levels::Level level;
+    // Endless and daily: the sized level in play (when `sized.mode` is not
+    // Levels, init loads it instead of (difficulty, cLevel)), the counts, the
+    // days won and the streak, as stored.
+    session::Sized sized;
 
     // The instance of the current engine, made with initial values on first
     // use. Throws engine::Missing when there is no engine.
@@ -114,6 +119,11 @@ public:
     // builds the board arrays. Throws engine::Missing / engine::BadData on a
     // missing or bad level; fields set by earlier steps keep their new values.
     void init();
+    // The stored part of `sized` read again (the level in play is kept), the
+    // base seed made and stored on the first run, and today's local date.
+    void loadSized();
+    // The local date now, yyyymmdd.
+    static int32_t localDate();
     // Cells that paths cover, dots at their ends included, in whole percent
     // of the board's cells (0 without a board).
     int32_t filledPercent() const;

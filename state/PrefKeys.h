@@ -42,6 +42,22 @@ struct PrefKeys {
     // 1 once the rate prompt has been answered.
     static constexpr IntPref rateUs{session::keys::rateUs, 0};
 
+    // Endless: the player's base seed, decimal (made on the first run); the
+    // side last played; the level in play, "<side> <index> <seed>".
+    static constexpr StringPref endlessBase{session::keys::endlessBase, ""};
+    static constexpr IntPref endlessSide{session::keys::endlessSide, 7};
+    static constexpr StringPref endlessPlay{session::keys::endlessPlay, ""};
+    // "endlessSolved<side>": endless levels of that side won.
+    static std::string endlessSolved(int32_t side) { return session::keys::endlessSolved(side); }
+    // Daily: the day (yyyymmdd) of the won mask, the mask (bit k: side 7, 10,
+    // 13), the streak of days with a win and its last day.
+    static constexpr IntPref dailyDate{session::keys::dailyDate, 0};
+    static constexpr IntPref dailySolved{session::keys::dailySolved, 0};
+    static constexpr IntPref dailyStreak{session::keys::dailyStreak, 0};
+    static constexpr IntPref dailyStreakDate{session::keys::dailyStreakDate, 0};
+    // "levelsReady<side>": sized levels made ahead, "<seed> <line>" per line
+    // (state/LevelQueue.h).
+
     // "brellow_<d>_<n>": 1 when level n of difficulty d has been completed.
     static std::string brellow(int32_t d, int32_t n) { return session::keys::brellow(d, n); }
     static constexpr int32_t brellowFallback = 0;

@@ -7,6 +7,7 @@
 #include "screens/MainScript.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
+#include "state/LevelQueue.h"
 
 #include <emscripten.h>
 
@@ -174,6 +175,35 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_sprite(const char* name) {
     return out.c_str();
 }
 
+// The sized level in play (mode 0 levels, 1 endless, 2 daily), its seed as
+// text, whether the board waits for it to be made, the levels made ahead by
+// side, whether a job runs, whether the endless level after the last won is
+// made, and the stored line of the level in play.
+EMSCRIPTEN_KEEPALIVE const char* brellows_test_sized() {
+    static std::string out;
+    out = "null";
+    engine::Engine* e = engine::gl::appEngine();
+    if (!e) return out.c_str();
+    const GameData& g = GameData::getInstance();
+    const session::Sized& z = g.sized;
+    bool waiting = false;
+    if (engine::Object* game = e->find("all_game"))
+        if (engine::Object* screen = game->parent())
+            if (auto* m = screen->get<MainScript>()) waiting = m->waitingLevel();
+    LevelQueue& q = LevelQueue::get();
+    // Endless: the side's level after the one won last (the next in play).
+    const bool nextReady = z.mode == session::Mode::Endless && z.side >= session::kMinSide &&
+                           z.side <= session::kMaxSide &&
+                           q.ready(z.side, session::endlessSeedOf(z, z.side, z.solved[size_t(z.side)]));
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    out = "{\"mode\":" + std::to_string(int(z.mode)) + ",\"side\":" + std::to_string(z.side) +
+          ",\"index\":" + std::to_string(z.index) + ",\"seed\":\"" + std::to_string(z.seed) +
+          "\",\"today\":" + std::to_string(z.today) + ",\"waiting\":" + flag(waiting) + ",\"busy\":" + flag(q.busy()) +
+          ",\"inPlayReady\":" + flag(q.ready(z.side, z.seed)) + ",\"nextReady\":" + flag(nextReady) +
+          ",\"line\":" + quoted(q.line(z.side, z.seed)) + "}";
+    return out.c_str();
+}
+
 // The level on the board: its stored paths as [x, y] cells and how many
 // pairs are linked.
 EMSCRIPTEN_KEEPALIVE const char* brellows_test_current() {
@@ -211,6 +241,7 @@ EM_JS(void, brellows_test_install, (), {
             return JSON.parse(UTF8ToString(_brellows_test_sprite(buf)));
         },
         current: function() { return JSON.parse(UTF8ToString(_brellows_test_current())); },
+        sized: function() { return JSON.parse(UTF8ToString(_brellows_test_sized())); },
         object: function(name) {
             var p = _brellows_test_name_buffer(), n = Math.min(name.length, 255);
             for (var i = 0; i < n; i++) HEAPU8[p + i] = name.charCodeAt(i) & 127;

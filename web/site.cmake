@@ -1,10 +1,13 @@
-# cmake -DSRC=<web folder> -DSITE=<site folder> -DFONTS=<staged font folder> -P site.cmake
-# Copies the page, manifest and icons next to the built game and writes the
-# service worker with a version taken from the content of every file.
-file(COPY ${SRC}/index.html ${SRC}/manifest.webmanifest DESTINATION ${SITE})
+# cmake -DSRC=<web folder> -DSITE=<site folder> -DFONTS=<staged font folder> -DGEN=<level module folder> -P site.cmake
+# Copies the page, manifest, icons, the level worker and its module next to
+# the built game and writes the service worker with a version taken from the
+# content of every file.
+file(COPY ${SRC}/index.html ${SRC}/manifest.webmanifest ${SRC}/brellows-jobs.js DESTINATION ${SITE})
 file(COPY ${SRC}/icons DESTINATION ${SITE})
+file(COPY ${GEN}/brellows-gen.js ${GEN}/brellows-gen.wasm DESTINATION ${SITE})
 # The loading screen's face: the game's bold font, as staged for the browser.
-set(_files "./" index.html manifest.webmanifest brellows.js brellows.wasm)
+set(_files "./" index.html manifest.webmanifest brellows.js brellows.wasm brellows-jobs.js brellows-gen.js
+    brellows-gen.wasm)
 if(EXISTS ${FONTS}/Comfortaa-Bold.ttf)
   file(COPY ${FONTS}/Comfortaa-Bold.ttf DESTINATION ${SITE}/fonts)
   list(APPEND _files fonts/Comfortaa-Bold.ttf)

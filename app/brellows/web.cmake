@@ -40,11 +40,13 @@ function(brellows_site target dir)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME brellows SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE ${_flags} ${ARGN})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSITE=${dir} -DFONTS=${_stage}/fonts -P ${_web}/site.cmake
+    COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSITE=${dir} -DFONTS=${_stage}/fonts -DGEN=${CMAKE_BINARY_DIR}/gen
+            -P ${_web}/site.cmake
     VERBATIM)
-  add_dependencies(${target} brellows_web_assets)
+  # The level worker's module (app/gen) is copied in beside the game.
+  add_dependencies(${target} brellows_web_assets brellows_gen)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in ${_web}/site.cmake
-    ${_stamp})
+    ${_web}/brellows-jobs.js ${_stamp} ${CMAKE_BINARY_DIR}/gen/brellows-gen.wasm)
 endfunction()
 
 brellows_site(brellows ${CMAKE_BINARY_DIR}/site)

@@ -2,6 +2,8 @@
 // checked against what the session decided (effects, stored keys, the lock).
 #include "session/Session.h"
 
+#include "levels/Daily.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,12 +29,13 @@ struct Record {
     bool winPerfect = false;
     int32_t moves = 0;
     bool filled = false;  // every cell covered when the board is won
+    Sized sized;
 };
 
 // What a player does, at a time.
 enum class Do {
     Play, Continue, Random, Difficulty, LevelBack, Level, Back, Win, Hint, Yes, No, Store, Retry,
-    WinContinue, WinBack, RateNo, RateLater, Config, CloseConfig, Shop, CloseShop
+    WinContinue, WinBack, RateNo, RateLater, Config, CloseConfig, Shop, CloseShop, Endless, Daily
 };
 struct Press {
     double at;
@@ -45,13 +48,14 @@ struct Course {
     Session s;
     Record r;
     std::map<std::string, int32_t> stored;
+    std::map<std::string, std::string> texts;  // stored text keys
     Effects all;  // every effect so far
     double now = 0;
 
     Progress view() {
         return {r.difficulty, r.cLevel,     r.tipUsed,    r.tipRemain, r.levelPassed,
                 r.levelPass,  r.levelStates, r.isWin,     r.isLock,    r.pairs,
-                r.enableLock, r.levelStars,  r.winPerfect, r.moves};
+                r.enableLock, r.levelStars,  r.winPerfect, r.moves,     &r.sized};
     }
     StoredInt reader() {
         return [this](std::string_view k, int32_t fallback) {
@@ -62,6 +66,7 @@ struct Course {
     void take(Effects& out) {
         for (const Effect& e : out) {
             if (e.kind == Effect::SaveInt) stored[e.text] = e.value;
+            if (e.kind == Effect::SaveText) texts[e.text] = e.text2;
             // The board the game builds: no win yet.
             if (e.kind == Effect::BuildBoard) r.isWin = false;
             all.push_back(e);
@@ -118,6 +123,8 @@ struct Course {
             case Do::CloseConfig: s.closeConfig(p, now, out); break;
             case Do::Shop: s.openShop(p, Screen::MainMenu, now, out); break;
             case Do::CloseShop: s.closeShop(p); break;
+            case Do::Endless: s.playEndless(p, x.arg, now, out); break;
+            case Do::Daily: s.playDaily(p, x.arg, now, out); break;
         }
         take(out);
         ASSERT_EQ(r.isLock, s.locked());
@@ -494,6 +501,173 @@ TEST(SessionKeys, ProgressKeysAreTheOnesThatOnlyRise) {
         {"rateUs", true},         {"levelPassed", false},    {"difficultyPassed", false}, {"tipRemain", false},
         {"history", false},       {"sound", false},          {"brellow_0", false},     {"brellow_x_1", false},
         {"levelPassed3x", false}, {"star__1", false},        {"rateUsed", false},
+        {"endlessSolved7", true}, {"endlessSolved", false},  {"endlessPlay", false},   {"dailyStreak", false},
     };
     for (auto& [key, progress] : cases) EXPECT_EQ(keys::isProgress(key), progress) << key;
+}
+
+// --- endless and the daily puzzle ------------------------------------------------------
+
+namespace {
+
+std::string inPlay(int32_t side, int32_t index, uint64_t base) {
+    return std::to_string(side) + " " + std::to_string(index) + " " +
+           std::to_string(brellows::levels::endlessSeed(base, side, uint64_t(index)));
+}
+
+// Wins the board in play and takes the level-complete panel's Next.
+void winAndNext(Course& run) {
+    const double t = run.now;
+    run.play({{t + 0.1, Do::Win}, {t + 2.7, Do::WinContinue}}, t + 3.3);
+    ASSERT_EQ(run.s.panel(Panel::Win), Session::PanelState::Closed);
+}
+
+}  // namespace
+
+TEST(Session, EndlessPlaysEachSidesLevelsInTurnFromTheBaseSeed) {
+    Course run;
+    run.r.sized.base = 987654321;
+    const uint64_t base = run.r.sized.base;
+    run.play({{0.0, Do::Play}, {0.3, Do::Level, 1}, {0.4, Do::Endless, 4}, {0.5, Do::Endless, 16},
+              {0.6, Do::Endless, 7}}, 1.0);  // the grid is not in view; sides 4 and 16 do not exist
+    EXPECT_EQ(run.s.screen(), Screen::Game);
+    EXPECT_EQ(run.count(Effect::BuildBoard), 1);
+    EXPECT_EQ(run.r.sized.mode, Mode::Endless);
+    EXPECT_EQ(run.r.sized.seed, brellows::levels::endlessSeed(base, 7, 0));
+    EXPECT_EQ(run.key("endlessSide"), 7);
+    EXPECT_EQ(run.texts["endlessPlay"], inPlay(7, 0, base));
+
+    run.play({{1.1, Do::Win}}, 1.2);
+    // Kept at once: the count and the next level in play; no difficulty's progress.
+    EXPECT_EQ(run.key("endlessSolved7"), 1);
+    EXPECT_EQ(run.texts["endlessPlay"], inPlay(7, 1, base));
+    EXPECT_EQ(run.key("levelPassed"), -1);
+    EXPECT_EQ(run.key("brellow_0_0"), -1);
+    EXPECT_EQ(run.r.sized.index, 0);  // the board won is still the one shown
+    run.play({{3.7, Do::WinContinue}}, 4.3);
+    EXPECT_EQ(run.count(Effect::OpenPanel, Panel::Rate), 0);
+    EXPECT_EQ(run.count(Effect::BuildBoard), 2);
+    EXPECT_EQ(run.r.sized.index, 1);
+    EXPECT_EQ(run.r.sized.seed, brellows::levels::endlessSeed(base, 7, 1));
+    winAndNext(run);
+    EXPECT_EQ(run.key("endlessSolved7"), 2);
+    EXPECT_EQ(run.r.sized.seed, brellows::levels::endlessSeed(base, 7, 2));
+
+    // Back to the difficulties: another side starts at its own first level,
+    // and the first side resumes where it was.
+    run.play({{run.now + 0.1, Do::Back}, {run.now + 0.5, Do::Endless, 10}}, run.now + 1.0);
+    EXPECT_EQ(run.r.sized.side, 10);
+    EXPECT_EQ(run.r.sized.seed, brellows::levels::endlessSeed(base, 10, 0));
+    EXPECT_EQ(run.texts["endlessPlay"], inPlay(10, 0, base));
+    run.play({{run.now + 0.1, Do::Back}, {run.now + 0.5, Do::Endless, 7}}, run.now + 1.0);
+    EXPECT_EQ(run.r.sized.index, 2);
+    EXPECT_EQ(run.texts["endlessPlay"], inPlay(7, 2, base));
+
+    // A hint on an endless level is spent like any other.
+    run.play({{run.now + 0.1, Do::Hint}, {run.now + 0.5, Do::Yes}}, run.now + 1.0);
+    EXPECT_EQ(run.key("tipRemain"), 2);
+    EXPECT_EQ(run.count(Effect::DrawHints), 1);
+}
+
+TEST(Session, EndlessAfterAReloadResumesTheStoredLevelAndTheLevelsStayTheirOwn) {
+    Course first;
+    first.r.sized.base = 42;
+    first.play({{0.0, Do::Play}, {0.4, Do::Endless, 13}}, 0.8);
+    winAndNext(first);
+
+    // A new run reads the stored count back (state/GameData does): the same level.
+    Course again;
+    again.r.sized.base = 42;
+    again.r.sized.solved[13] = first.key("endlessSolved13");
+    again.play({{0.0, Do::Play}, {0.4, Do::Endless, 13}}, 0.8);
+    EXPECT_EQ(again.texts["endlessPlay"], first.texts["endlessPlay"]);
+    EXPECT_EQ(again.r.sized.seed, first.r.sized.seed);
+
+    // Continue leads to the difficulties' levels again, with their keys.
+    again.play({{1.0, Do::Back}, {1.4, Do::LevelBack}, {1.8, Do::Continue}}, 2.2);
+    EXPECT_EQ(again.r.sized.mode, Mode::Levels);
+    again.play({{2.3, Do::Win}}, 2.4);
+    EXPECT_EQ(again.key("brellow_0_0"), 1);
+    EXPECT_EQ(again.key("endlessSolved13"), -1);
+}
+
+// The day's three, the mask of the day and the streak, won on `today`.
+TEST(Session, ADailyWinMarksItsDayAndCarriesTheStreakUnlessADayWasMissed) {
+    struct Case {
+        const char* name;
+        int32_t today, slot;
+        int32_t streak, streakDate, dailyDate, dailySolved;  // before
+        int32_t wantStreak, wantMask;
+    };
+    for (Case c : {Case{"the first ever", 20261225, 0, 0, 0, 0, 0, 1, 1},
+                   Case{"won yesterday", 20261225, 1, 3, 20261224, 20261224, 7, 4, 2},
+                   Case{"a second one today", 20261225, 2, 4, 20261225, 20261225, 1, 4, 5},
+                   Case{"a day missed", 20261225, 0, 5, 20261223, 20261223, 1, 1, 1},
+                   Case{"a month missed", 20261225, 0, 5, 20261125, 20261125, 1, 1, 1},
+                   Case{"over the new year", 20270101, 0, 9, 20261231, 20261231, 1, 10, 1},
+                   Case{"over a leap day", 20280301, 0, 2, 20280229, 20280229, 1, 3, 1}}) {
+        SCOPED_TRACE(c.name);
+        Course run;
+        Sized& z = run.r.sized;
+        z.today = c.today;
+        z.streak = c.streak;
+        z.streakDate = c.streakDate;
+        z.dailyDate = c.dailyDate;
+        z.dailySolved = c.dailySolved;
+        EXPECT_EQ(streakOn(z, c.today), c.streak > 0 && c.name != std::string("a day missed") &&
+                                                c.name != std::string("a month missed")
+                                            ? c.streak
+                                            : 0);
+        run.play({{0.0, Do::Daily, c.slot}}, 0.4);
+        ASSERT_EQ(run.s.screen(), Screen::Game);
+        EXPECT_EQ(z.side, kDailySides[size_t(c.slot)]);
+        EXPECT_EQ(z.seed, dailySeedOf(c.today, z.side));
+        run.play({{0.5, Do::Win}}, 0.6);
+        EXPECT_EQ(z.streak, c.wantStreak);
+        EXPECT_EQ(run.key("dailyStreak"), c.streakDate == c.today ? -1 : c.wantStreak);
+        EXPECT_EQ(run.key("dailySolved"), c.wantMask);
+        EXPECT_EQ(z.dailyDate, c.today);
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(dailyWon(z, k, c.today), (c.wantMask >> k & 1) == 1) << k;
+        EXPECT_EQ(streakOn(z, c.today), c.wantStreak);
+    }
+}
+
+TEST(Session, ADailyStartedBeforeMidnightCountsForItsOwnDayAndLeadsBackToTheMainMenu) {
+    Course run;
+    Sized& z = run.r.sized;
+    z.today = 20261231;
+    run.play({{0.0, Do::Daily, 1}}, 0.4);
+    z.today = 20270101;  // the date turns while it is played
+    run.play({{0.5, Do::Win}}, 0.6);
+    EXPECT_EQ(run.key("dailyDate"), 20261231);
+    EXPECT_EQ(run.key("dailyStreakDate"), 20261231);
+    EXPECT_TRUE(dailyWon(z, 1, 20261231));
+    EXPECT_FALSE(dailyWon(z, 1, 20270101));  // the new day's card starts unsolved
+    EXPECT_EQ(streakOn(z, 20270101), 1);     // and the streak waits for it
+    EXPECT_EQ(streakOn(z, 20270102), 0);
+
+    // Next leads back to the main menu, whose card is redrawn.
+    run.play({{3.1, Do::WinContinue}}, 4.0);
+    EXPECT_EQ(run.s.screen(), Screen::MainMenu);
+    EXPECT_GE(run.count(Effect::RefreshDaily), 1);
+    EXPECT_FALSE(run.r.isLock);
+
+    // The new day's level is the new day's seed; its win carries the streak on.
+    run.play({{4.1, Do::Daily, 0}, {4.6, Do::Win}}, 4.7);
+    EXPECT_EQ(z.seed, dailySeedOf(20270101, 7));
+    EXPECT_EQ(run.key("dailyStreak"), 2);
+    EXPECT_EQ(run.key("dailySolved"), 1);
+    EXPECT_EQ(run.key("dailyDate"), 20270101);
+}
+
+TEST(Session, DatesAreCountedInCalendarDays) {
+    EXPECT_EQ(dayNumber(19700101), 0);
+    EXPECT_EQ(dayNumber(20000301) - dayNumber(20000228), 2);  // 2000 is a leap year
+    EXPECT_EQ(dayNumber(21000301) - dayNumber(21000228), 1);  // 2100 is not
+    EXPECT_EQ(dayNumber(20270101) - dayNumber(20261231), 1);
+    for (int32_t bad : {0, 20261301, 20260230, -20261225}) EXPECT_FALSE(validDate(bad)) << bad;
+    Sized z;
+    z.streak = 3;
+    z.streakDate = 20261301;  // a damaged stored day shows no streak
+    EXPECT_EQ(streakOn(z, 20261225), 0);
 }

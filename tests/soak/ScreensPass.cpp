@@ -7,7 +7,8 @@
 // engine brought up from the first scene, then steps until its length in
 // frames is reached. A step is one of
 //   - a press of a named button: every active object with a Button or Toggle
-//     whose name is one of kButtons, or "levelN" / "pageDotN", whose screen
+//     whose name is one of kButtons, or "levelN" / "pageDotN" / "dailyN" /
+//     "endless5".."endless8" (the sides made quickly enough), whose screen
 //     point (as the script runner's `tap` finds it) lies on the screen, the
 //     house ads' close control among them: pointer down there, a frame or
 //     some, pointer up there (the engine's own hit testing and veils decide
@@ -45,6 +46,7 @@
 //       game screen in view, for the (difficulty, cLevel) of that frame; and
 //       from kWinGrace frames after the player saw a won board (isWin, every
 //       pair linked, the game screen in view), for the level the board is;
+//       for a daily or endless level, its day's mask or its side's count;
 //   (e) a hint is spent (the stored or GameData tipRemain goes down) only
 //       with the hint panel active, the game screen in view, no slide on it
 //       and the board not won the frame before;
@@ -119,6 +121,11 @@ bool numbered(std::string_view name, std::string_view prefix) {
 std::string_view groupOf(std::string_view name) {
     for (std::string_view b : kButtons)
         if (b == name) return b;
+    // The daily chips and the small endless sides (larger ones are made too
+    // slowly on the main thread of a debug build for the pass's pace).
+    if (numbered(name, "daily")) return "daily";
+    for (std::string_view b : {"endless5", "endless6", "endless7", "endless8"})
+        if (b == name) return "endless";
     if (name == kAdClose) return kAdClose;
     if (numbered(name, "level")) return "level";
     if (numbered(name, "pageDot")) return "pageDot";
@@ -160,6 +167,16 @@ struct Requirement {
     unsigned long long due = 0;
     bool reported = false;
 };
+
+// A sized level stands in the requirements as (kDailyKey + slot, date) or
+// (kEndlessKey + side, index): its stored mark is the day's mask or the side's count.
+constexpr int kDailyKey = 100, kEndlessKey = 200;
+
+std::pair<int, int> sizedLevel(const session::Sized& z) {
+    if (z.mode == session::Mode::Endless) return {kEndlessKey + z.side, z.index};
+    const auto at = std::find(session::kDailySides.begin(), session::kDailySides.end(), z.side);
+    return {kDailyKey + int(at - session::kDailySides.begin()), z.date};
+}
 
 class Session {
 public:
@@ -544,12 +561,14 @@ private:
                 auto* text = title ? title->findInChildren<engine::Text>(true) : nullptr;
                 winShown = text && text->text == Localization::Get("levelComplete");
             }
-            if (winShown && !winShown_) require({d, g.cLevel}, frame_ + 1);
+            const bool sized = g.sized.mode != session::Mode::Levels;
+            if (winShown && !winShown_) require(sized ? sizedLevel(g.sized) : std::pair{d, g.cLevel}, frame_ + 1);
             winShown_ = winShown;
             if (!wonSeen_ && g.isWin && inView(kGame) && boardInView() && allLinked(g)) {
                 wonSeen_ = true;
                 auto it = byContent_.find(levelKey(g.level));
-                const std::pair<int, int> level = it != byContent_.end() ? it->second : lastLevel_;
+                const std::pair<int, int> level =
+                    sized ? sizedLevel(g.sized) : it != byContent_.end() ? it->second : lastLevel_;
                 if (level.first >= 0 && level.first < 5) ++st_.wins[size_t(level.first)];
                 require(level, frame_ + kWinGrace);
             }
@@ -595,7 +614,26 @@ private:
         for (auto& [level, r] : required_) {
             if (r.reported || frame_ < r.due) continue;
             if (frame_ != r.due && frame_ % 60 != 0) continue;
-            if (PrefKeys::levelState(e_->prefs(), level.first, level.second) == 1) continue;
+            const engine::PreferenceStore& prefs = e_->prefs();
+            if (level.first >= kEndlessKey) {
+                const int side = level.first - kEndlessKey;
+                if (prefs.getInt(PrefKeys::endlessSolved(side), 0) > level.second) continue;
+                r.reported = true;
+                violation(kProgress, "endless level " + std::to_string(level.second) + " of side " +
+                                         std::to_string(side) + " won before the player's eyes, yet " +
+                                         PrefKeys::endlessSolved(side) + " is not above it");
+                continue;
+            }
+            if (level.first >= kDailyKey) {
+                const int slot = level.first - kDailyKey;
+                if (PrefKeys::dailyDate.get(prefs) == level.second && (PrefKeys::dailySolved.get(prefs) >> slot & 1) == 1)
+                    continue;
+                r.reported = true;
+                violation(kProgress, "daily " + std::to_string(slot) + " of " + std::to_string(level.second) +
+                                         " won before the player's eyes, yet not stored as won");
+                continue;
+            }
+            if (PrefKeys::levelState(prefs, level.first, level.second) == 1) continue;
             r.reported = true;
             violation(kProgress, "level " + std::to_string(level.first) + " " + std::to_string(level.second) +
                                      " won before the player's eyes, yet " +

@@ -685,6 +685,118 @@ async function main() {
   // The first easy level by its address (the code brellows' encoder writes
   // for it): the editor's test view plays it at once, it is won by touch and
   // nothing of the progress is stored; edit shows it in the editor.
+  // Sized levels: the board of the level in play, drawn by touch along its
+  // stored solution, and the sized state the game holds.
+  const sizedPhone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+                  serviceWorkers: 'block' };
+  const sized = (page) => page.evaluate(() => Module.brellowsTest.sized());
+  const storedOf = async (page, key) => {
+    const v = await page.evaluate((k) => localStorage.getItem('brellows.' + k), key);
+    return v === null ? null : v.slice(2);
+  };
+  // Waits for the board of the sized level in play (mode, side) and answers it.
+  const sizedBoard = async (page, mode, side, timeout = 20000) => {
+    const start = Date.now();
+    for (;;) {
+      const z = await sized(page), b = await page.evaluate(() => Module.brellowsTest.board());
+      if (z.mode === mode && z.side === side && !z.waiting && b && b.size === side && b.cells[0][0] >= 0) return { z, b };
+      check(Date.now() - start < timeout, `no ${side}x${side} board (mode ${z.mode}, side ${z.side}, waiting ${z.waiting})`);
+      await page.waitForTimeout(50);
+    }
+  };
+  const solve = async (page, drag, dpr, b) => {
+    for (const path of b.solution) {
+      const pts = [];
+      for (let i = 0; i < path.length; i += 2) {
+        const c = b.cells[path[i + 1] * b.size + path[i]];
+        pts.push({ x: c[0] / dpr, y: c[1] / dpr });
+      }
+      await drag(pts, 30);
+      await page.waitForTimeout(100);
+    }
+  };
+  // dailySeed: FNV-1a 64 of "brellows-daily-YYYY-MM-DD-NxN".
+  const dailySeed = (d, side) => {
+    const text = `brellows-daily-${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-` +
+                 `${String(d.getDate()).padStart(2, '0')}-${side}x${side}`;
+    let h = 0xcbf29ce484222325n;
+    for (const ch of Buffer.from(text)) h = ((h ^ BigInt(ch)) * 0x100000001b3n) & 0xffffffffffffffffn;
+    return h.toString();
+  };
+
+  await test('endless 7x7 twice in a row: the second board is another, ready at once; a reload resumes the one in play', async () => {
+    const { context, page, errors } = await openPage(browser, gameUrl, sizedPhone);
+    const { dpr, until, tapOn, drag } = await menuHelpers(page);
+    await page.waitForTimeout(1500);
+    await tapOn('btnStart', 1600);
+    await tapOn('endless7', 300);
+    const first = await sizedBoard(page, 1, 7);
+    check(first.z.index === 0, `first index ${first.z.index}`);
+    const base = await storedOf(page, 'endlessBase');
+    check(/^[0-9]+$/.test(base || ''), `endlessBase ${base}`);
+    check(await storedOf(page, 'endlessPlay') === `7 0 ${first.z.seed}`, `endlessPlay ${await storedOf(page, 'endlessPlay')}`);
+    await solve(page, drag, dpr, first.b);
+    await until('completeTitle', 20000);
+    await page.waitForTimeout(900);
+    check(await storedOf(page, 'endlessSolved7') === '1', `endlessSolved7 ${await storedOf(page, 'endlessSolved7')}`);
+    // Made in the background while the first one was played (on a loaded machine, a
+    // larger level made ahead may still hold the worker: wait for it).
+    await page.waitForFunction(() => Module.brellowsTest.sized().nextReady, null, { timeout: 60000 });
+    await tapOn('btnConti', 0);
+    // Up to the second board, built: it never waits for its level, made before the press.
+    let second = null;
+    for (const t0 = Date.now(); !second;) {
+      const z = await sized(page), b = await page.evaluate(() => Module.brellowsTest.board());
+      check(!z.waiting, 'the second board waited for its level');
+      if (z.index === 1 && b && b.size === 7 && JSON.stringify(b.solution) !== JSON.stringify(first.b.solution)) second = { z, b };
+      check(Date.now() - t0 < 20000, 'no second board');
+      await page.waitForTimeout(20);
+    }
+    check(second.z.index === 1 && second.z.seed !== first.z.seed, `second ${second.z.index} ${second.z.seed}`);
+    check(second.z.line !== first.z.line, 'the second level is the first again');
+    check(JSON.stringify(second.b.solution) !== JSON.stringify(first.b.solution), 'the same board twice');
+
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    await tapOn('btnStart', 1600);
+    await tapOn('endless7', 300);
+    const again = await sizedBoard(page, 1, 7);
+    check(again.z.seed === second.z.seed && again.z.index === 1, `after the reload ${again.z.index} ${again.z.seed}`);
+    check(JSON.stringify(again.b.solution) === JSON.stringify(second.b.solution), 'another board after the reload');
+    check(await storedOf(page, 'endlessBase') === base, 'the base seed changed');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test("the daily card shows today's three; one solved stays solved after a reload", async () => {
+    const { context, page, errors } = await openPage(browser, gameUrl, sizedPhone);
+    const { dpr, obj, until, tapOn, drag } = await menuHelpers(page);
+    await page.waitForTimeout(1500);
+    for (const k of [0, 1, 2]) check((await obj(`daily${k}`)).found, `no daily${k}`);
+    check(!(await obj('Tick')).found, 'a tick before any daily was won');
+    await tapOn('daily0', 300);
+    const { z, b } = await sizedBoard(page, 2, 7);
+    check(z.seed === dailySeed(new Date(), 7), `daily seed ${z.seed}, want ${dailySeed(new Date(), 7)}`);
+    await solve(page, drag, dpr, b);
+    await until('completeTitle', 20000);
+    await page.waitForTimeout(900);
+    await tapOn('btnBack', 1500);  // a day's puzzle leads back to the main menu
+    check((await obj('dailyCard')).found, 'not back on the main menu');
+    const tick = await obj('Tick'), chip = await obj('daily0');
+    check(tick.found && Math.abs(tick.x - chip.x) < 140 * dpr, `tick ${JSON.stringify(tick)} chip ${JSON.stringify(chip)}`);
+    check(await storedOf(page, 'dailySolved') === '1', `dailySolved ${await storedOf(page, 'dailySolved')}`);
+    check(await storedOf(page, 'dailyStreak') === '1', `dailyStreak ${await storedOf(page, 'dailyStreak')}`);
+
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForTimeout(1500);
+    const after = await obj('Tick'), chipAfter = await obj('daily0');
+    check(after.found && Math.abs(after.x - chipAfter.x) < 140 * dpr, 'the solved daily lost its tick after the reload');
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
   await test('a level opened by its address is played, won and not recorded', async () => {
     const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                     serviceWorkers: 'block' };
@@ -741,6 +853,14 @@ async function main() {
       check(splash.font, 'the loading screen has no Comfortaa');
       check(/linear-gradient/.test(splash.background), `loading screen background ${splash.background}`);
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+      // The level worker and its module come from the cache too: a level is made offline.
+      const made = await page.evaluate(() => new Promise((done) => {
+        const w = new Worker('brellows-jobs.js');
+        w.onmessage = (e) => { w.terminate(); done(e.data); };
+        w.onerror = (e) => done({ ok: false, answer: 'worker error ' + e.message });
+        w.postMessage({ id: 1, name: 'generate', input: '6 2024' });
+      }));
+      check(made.ok && JSON.parse(made.answer).r === 6, `offline level: ${JSON.stringify(made).slice(0, 200)}`);
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();
     });

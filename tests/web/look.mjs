@@ -2,7 +2,9 @@
 //   node look.mjs SITE_TEST_DIR OUT_DIR
 // A perfect first level and its star in the grid, the moves and the filling
 // on the next, a 15 x 15 expert board drawn by touch with the colour-blind
-// aid off and on, the end of easy, the Spanish house ads, upright and turned.
+// aid off and on, the end of easy, the Spanish house ads, upright and turned;
+// for a new player, the daily card, the endless card, a 15 x 15 endless board
+// half drawn and its level-complete panel, a daily won and its tick.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -124,5 +126,76 @@ for (let k = 0; k < 4; k++) {  // three hints spent, then the video
 }
 await page.waitForTimeout(800);
 await both('rewarded-es');
+
+// Endless and daily, a new player on a page of their own.
+{
+  const fresh = await browser.newContext({ viewport: upright, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+                                           serviceWorkers: 'block' });
+  const p2 = await fresh.newPage();
+  await p2.goto(url);
+  await p2.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+  const tap2 = async (n, settle = 500) => {
+    await p2.waitForFunction((x) => Module.brellowsTest.object(x).found, n, { timeout: 15000 });
+    const o = await p2.evaluate((x) => Module.brellowsTest.object(x), n);
+    await p2.touchscreen.tap(o.x / dpr, o.y / dpr);
+    await p2.waitForTimeout(settle);
+  };
+  const cdp2 = await fresh.newCDPSession(p2);
+  const draw2 = async (b, pairs) => {
+    const c = (x, y) => b.cells[y * b.size + x].map((v) => v / dpr);
+    for (const path of b.solution.slice(0, pairs)) {
+      const pts = [];
+      for (let i = 0; i < path.length; i += 2) pts.push(c(path[i], path[i + 1]));
+      await cdp2.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: pts[0][0], y: pts[0][1], id: 1 }] });
+      for (const q of pts.slice(1)) {
+        await p2.waitForTimeout(30);
+        await cdp2.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: q[0], y: q[1], id: 1 }] });
+      }
+      await cdp2.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await p2.waitForTimeout(100);
+    }
+  };
+  const built = async (mode, side) => {
+    await p2.waitForFunction(([m, s]) => {
+      const z = Module.brellowsTest.sized(), b = Module.brellowsTest.board();
+      return z.mode === m && z.side === s && !z.waiting && b && b.size === s;
+    }, [mode, side], { timeout: 120000 });
+    await p2.waitForTimeout(1200);
+    return p2.evaluate(() => Module.brellowsTest.board());
+  };
+  const both2 = async (name) => {
+    await p2.screenshot({ path: `${out}/${name}.png` });
+    await p2.setViewportSize(turned);
+    await p2.waitForTimeout(600);
+    await p2.screenshot({ path: `${out}/${name}-turned.png` });
+    await p2.setViewportSize(upright);
+    await p2.waitForTimeout(600);
+  };
+  await p2.waitForTimeout(1500);
+  await both2('daily-card');
+  await tap2('btnStart', 1800);
+  await both2('endless-card');
+  await tap2('endless15', 300);
+  let b = await built(1, 15);
+  await draw2(b, Math.ceil(b.solution.length / 2));
+  await both2('endless-15');
+  await draw2(b, b.solution.length);
+  await p2.waitForFunction(() => Module.brellowsTest.object('completeTitle').found, null, { timeout: 20000 });
+  await p2.waitForTimeout(900);
+  await both2('endless-15-complete');
+  await tap2('btnConti', 300);
+  await p2.waitForFunction(() => Module.brellowsTest.sized().index === 1, null, { timeout: 20000 });
+  b = await built(1, 15);
+  await both2('endless-15-next');
+  await tap2('btnGameBack', 1500);
+  await tap2('btnLevelBack', 1500);
+  await tap2('daily1', 300);
+  b = await built(2, 10);
+  await draw2(b, b.solution.length);
+  await p2.waitForTimeout(3200);
+  await tap2('btnBack', 1800);
+  await both2('daily-solved');
+  await fresh.close();
+}
 await browser.close();
 server.close();

@@ -1,6 +1,7 @@
 #include "engine/backend/gl/App.h"
 
 #include "engine/Prefs.h"
+#include "engine/ThreadJobs.h"
 #include "engine/backend/gl/Audio.h"
 #include "engine/backend/gl/Gl.h"
 #include "engine/backend/gl/GlRenderer.h"
@@ -173,6 +174,12 @@ private:
     SystemDevice device_;
     OpenAlAudio audio_;
     SystemClipboard clipboard_;
+    // Outlives the engine: answers after it are dropped by their owners.
+#ifdef __EMSCRIPTEN__
+    WorkerJobs jobs_;
+#else
+    ThreadJobs jobs_;
+#endif
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GlRenderer> renderer_;
     Letterbox lb_;
@@ -510,6 +517,7 @@ void App::startEngine() {
     p.device = &device_;
     p.audio = &audio_;
     p.clipboard = &clipboard_;
+    p.jobs = &jobs_;
     p.ads = cfg_.ads;
     p.analytics = cfg_.analytics;
     engine_ = std::make_unique<Engine>(p);

@@ -65,6 +65,44 @@ EM_JS(void, engine_keep_awake, (int on), {
 EM_JS(void, engine_clipboard_write, (const char* text), {
     try { if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function() {}); } catch (e) {}
 });
+// Jobs for the worker: answers wait in Module.engineJobs.answers by id. A
+// worker that fails to load answers every job sent to it, and later ones, "no worker".
+EM_JS(void, engine_job_start, (int id, const char* name, const char* input), {
+    var j = Module.engineJobs;
+    if (!j) {
+        j = Module.engineJobs = {answers: {}, sent: {}, worker: null, failed: false};
+        var fail = function(why) {
+            j.failed = true;
+            for (var k in j.sent) j.answers[k] = {id: +k, ok: false, answer: why};
+            j.sent = {};
+        };
+        try {
+            j.worker = new Worker(Module.jobsWorker || 'brellows-jobs.js');
+            j.worker.onmessage = function(e) {
+                var d = e.data;
+                delete j.sent[d.id];
+                j.answers[d.id] = d;
+            };
+            j.worker.onerror = function(e) { fail('no worker: ' + (e && e.message)); };
+        } catch (e) { fail('no worker: ' + e); }
+    }
+    if (j.failed) { j.answers[id] = {id: id, ok: false, answer: 'no worker'}; return; }
+    j.sent[id] = true;
+    j.worker.postMessage({id: id, name: UTF8ToString(name), input: UTF8ToString(input)});
+});
+// The answer of job `id` when it arrived (ok written to *ok), else 0.
+EM_JS(char*, engine_job_take, (int id, int* ok), {
+    var j = Module.engineJobs;
+    if (!j || !j.answers[id]) return 0;
+    var a = j.answers[id];
+    delete j.answers[id];
+    HEAP32[ok >> 2] = a.ok ? 1 : 0;
+    var s = String(a.answer === undefined || a.answer === null ? '' : a.answer);
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
 EM_JS(void, engine_storage_set, (const char* key, const char* value), {
     try { localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); } catch (e) {}
 });
@@ -163,6 +201,30 @@ EM_JS(char*, engine_storage_all, (const char* prefix), {
     stringToUTF8(s, p, n);
     return p;
 });
+#endif
+
+#ifdef __EMSCRIPTEN__
+void WorkerJobs::start(std::string_view name, std::string input, Done done) {
+    const int id = next_++;
+    running_.emplace(id, std::move(done));
+    engine_job_start(id, std::string(name).c_str(), input.c_str());
+}
+
+void WorkerJobs::poll() {
+    for (auto it = running_.begin(); it != running_.end();) {
+        int ok = 0;
+        char* answer = engine_job_take(it->first, &ok);
+        if (!answer) {
+            ++it;
+            continue;
+        }
+        std::string text(answer);
+        std::free(answer);
+        Done done = std::move(it->second);
+        it = running_.erase(it);
+        done(ok == 1, std::move(text));
+    }
+}
 #endif
 
 void ConsoleLog::write(std::string_view line) {

@@ -4,6 +4,7 @@
 #include "engine/Prefs.h"
 #include "engine/Services.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,22 @@ private:
 };
 
 #ifdef __EMSCRIPTEN__
+// Background jobs in a Web Worker (web/brellows-jobs.js), made on the first
+// job: the worker runs a job as the function job_<name>(input) of its own
+// module and posts the answer back; poll takes the answers that arrived. A
+// worker that cannot start or load fails every job given to it.
+class WorkerJobs : public BackgroundJobs {
+public:
+    void define(std::string_view, Work) override {}
+    void start(std::string_view name, std::string input, Done done) override;
+    void poll() override;
+    size_t pending() const override { return running_.size(); }
+
+private:
+    std::map<int, Done> running_;
+    int next_ = 1;
+};
+
 // Each key in localStorage as prefix + key. The keys changed since the last
 // write are written together: on every set, or at each flush while held (the
 // engine's frames), and when the page is hidden or unloaded.
