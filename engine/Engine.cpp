@@ -147,6 +147,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
     if (screen_ == logical && view_ == view) return;
     screen_ = logical;
     view_ = view;
+    ++activity_;
     pointerStale_ = pointer_.present;
     // Every object of the loaded scenes, parents first, gathered before any
     // hook runs: a hook may create or destroy objects.
@@ -167,6 +168,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
 
 void Engine::registerObject(Object& o) {
     live_[o.id_] = &o;
+    ++activity_;
     o.order_ = nextOrder_++;
     if (!o.template_) indexName(o, o.name_, true);
 }
@@ -223,9 +225,11 @@ Object& Engine::createTemplate(std::string name) {
 
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_[c.cid_] = &c;
+    ++activity_;
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
+    startsWaiting_ = true;
     if (!o.activeInHierarchy_) return;
     if (building_ > 0)
         deferredCreated_.push_back(&c);
@@ -243,6 +247,8 @@ void Engine::runCreated(Component& c) {
 }
 
 void Engine::activate(Object& o) {
+    startsWaiting_ = startsWaiting_ || !o.components_.empty();
+    ++activity_;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (!c.created_) {
@@ -257,6 +263,7 @@ void Engine::activate(Object& o) {
 }
 
 void Engine::deactivate(Object& o) {
+    ++activity_;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (c.created_) hook(c, &Component::hidden, "hidden");
@@ -321,6 +328,7 @@ void Engine::destroy(Object& o) {
     };
     mark(o);
     toDestroy_.push_back(&o);
+    ++activity_;
     if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();
 }
 
@@ -330,6 +338,7 @@ void Engine::destroy(Component& c) {
         if (it->get() != &c) continue;
         if (c.created_) hook(c, &Component::destroyed, "destroyed");
         stopRoutines(c);
+        ++activity_;
         liveComponents_.erase(c.cid_);
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
@@ -532,6 +541,7 @@ void Engine::doLoad(const std::string& name, LoadMode mode) {
     const SceneBuilder* b = builderFor(name);
     if (!b) throw Missing("no scene named '" + name + "'");
     SceneBuilder builder = *b;  // the registry may change while building
+    ++activity_;
     if (mode == LoadMode::Replace) {
         std::vector<Object*> doomed;
         for (auto& s : scenes_)
@@ -600,6 +610,7 @@ void Engine::processCalls() {
     std::vector<Call> later;
     for (auto& k : calls_) (k.due <= time_ + 1e-9 ? due : later).push_back(std::move(k));
     calls_ = std::move(later);
+    if (!due.empty()) ++activity_;
     std::stable_sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
     for (auto& k : due)
         if (Component* c = component(k.cid)) guarded("delayed call", [&] { call(*c, k.method); });
@@ -622,6 +633,7 @@ void Engine::stopRoutines(Component& c) {
 
 void Engine::resume(RoutineSlot& slot) {
     slot.h.promise().wait = Routine::promise_type::Wait::None;
+    ++activity_;
     slot.h.resume();
     auto& p = slot.h.promise();
     if (p.error) {
@@ -736,7 +748,10 @@ void Engine::processInput() {
     if (pointer_.phase == P::Ended) pointer_.phase = P::None;
     auto events = std::move(events_);
     events_.clear();
-    if (!events.empty()) pointerStale_ = false;
+    if (!events.empty()) {
+        pointerStale_ = false;
+        ++activity_;
+    }
     bool lastWasSample = false;
     for (const PointerEvent& ev : events) {
         switch (applyPointerEvent(ev)) {
@@ -823,6 +838,7 @@ void Engine::pointerStep() {
 // ---------------------------------------------------------------- frame
 
 void Engine::runStarts() {
+    startsWaiting_ = false;
     if (toStart_.empty()) return;
     size_t n = toStart_.size();
     std::vector<Slot> waiting;
@@ -860,6 +876,8 @@ void Engine::frame(float dt) {
     ++frame_;
     dt_ = dt;
     time_ += double(dt);
+    if (time_ + 1e-9 >= wake_) wake_ = std::numeric_limits<double>::infinity();
+    if (!keys_.empty() || !bodies.empty()) ++activity_;
     performLoads(true);
     runStarts();
 
@@ -879,10 +897,13 @@ void Engine::frame(float dt) {
 
     processCalls();
     resumeRoutines(false);
-    tweens_.update(dt);
+    if (tweens_.update(dt)) ++activity_;
     for (size_t i = 0; i < particleSystems.size(); ++i) {
         ParticleSystem* p = particleSystems[i];
-        if (!p->particles.empty()) p->simulate(dt);
+        if (!p->particles.empty()) {
+            p->simulate(dt);
+            ++activity_;
+        }
     }
     if (platform_.audio) platform_.audio->update(dt);
     resumeRoutines(true);
@@ -903,12 +924,26 @@ void Engine::flushPrefs() {
 }
 
 bool Engine::busy() const {
-    if (tweens_.running() > 0 || !routines_.empty() || !calls_.empty() || !loads_.empty() || pointer_.down ||
-        !events_.empty() || !keys_.empty())
+    if (tweens_.moving() || !loads_.empty() || pointer_.down || !events_.empty() || !keys_.empty() || !bodies.empty() ||
+        startsWaiting_)
         return true;
+    using W = Routine::promise_type::Wait;
+    for (const RoutineSlot& r : routines_)
+        if (r.h && r.h.promise().wait != W::Seconds) return true;
     for (auto* p : particleSystems)
         if (!p->particles.empty()) return true;
-    return false;
+    return nextWake() <= time_ + 1e-9;
 }
+
+double Engine::nextWake() const {
+    double soonest = std::min(wake_, time_ + tweens_.nextStart());
+    using W = Routine::promise_type::Wait;
+    for (const RoutineSlot& r : routines_)
+        if (r.h && r.h.promise().wait == W::Seconds) soonest = std::min(soonest, r.h.promise().until);
+    for (const Call& c : calls_) soonest = std::min(soonest, c.due);
+    return soonest;
+}
+
+void Engine::wakeAt(double t) { wake_ = std::min(wake_, t); }
 
 }  // namespace engine

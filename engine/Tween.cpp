@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -140,13 +141,26 @@ size_t Tweens::running() const {
     return size_t(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->done_; }));
 }
 
+bool Tweens::moving() const {
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [](const auto& t) { return !t->done_ && t->elapsed_ + 1e-6f >= t->delay_; });
+}
+
+double Tweens::nextStart() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& t : tweens_)
+        if (!t->done_ && t->elapsed_ + 1e-6f < t->delay_) soonest = std::min(soonest, double(t->delay_ - t->elapsed_));
+    return soonest;
+}
+
 size_t Tweens::runningOn(const Object& o) const {
     return size_t(std::count_if(tweens_.begin(), tweens_.end(),
                                 [&](const auto& t) { return !t->done_ && t->target_.id() == o.id(); }));
 }
 
-void Tweens::update(float dt) {
+bool Tweens::update(float dt) {
     Engine* e = Engine::currentOrNull();
+    bool moved = false;
     size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
         Tween* t = tweens_[i].get();
@@ -163,6 +177,7 @@ void Tweens::update(float dt) {
             t->begun_ = true;
             if (t->begin_) t->begin_();
         }
+        moved = true;
         float run = t->elapsed_ - t->delay_;
         bool finished = t->duration_ <= 0 || run + 1e-6f >= t->duration_;
         float k = finished ? 1.0f : run / t->duration_;
@@ -183,6 +198,7 @@ void Tweens::update(float dt) {
         }
     }
     std::erase_if(tweens_, [](const auto& t) { return t->done_; });
+    return moved;
 }
 
 }  // namespace engine

@@ -61,10 +61,15 @@ public:
     // Stops every tween of `o`; returns how many. Completion callbacks run only with `complete`.
     int kill(Object& o, bool complete = false);
     size_t running() const;
+    // A tween past its delay: the next update changes something.
+    bool moving() const;
+    // Seconds until the first tween still in its delay begins; infinity when none.
+    double nextStart() const;
     size_t runningOn(const Object& o) const;
 
-    // Advances every tween; callbacks may start new tweens, which begin next update.
-    void update(float dt);
+    // Advances every tween; callbacks may start new tweens, which begin next
+    // update. Returns whether any tween past its delay moved something.
+    bool update(float dt);
     void clear() { tweens_.clear(); }
 
 private:

@@ -84,6 +84,8 @@ void Flow::frame() {
     ticked_ = e.frameCount();
     const session::StoredInt read = stored();
     run([&read](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.tick(p, read, now, out); });
+    // The loop may rest between frames: the next step wakes it at its time.
+    for (const session::Session::Pending& step : session.pending()) e.wakeAt(step.due);
 }
 
 bool Flow::systemBack() {

@@ -25,6 +25,8 @@
 #include <emscripten/html5.h>
 #else
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_EGL
+#include <GLFW/glfw3native.h>
 #endif
 
 namespace engine::gl {
@@ -151,7 +153,16 @@ public:
     void key(Key k, std::function<void(bool)> done);
     bool finished = false;
     int exitCode = 0;
-    static constexpr double kIdleFrame = 0.1;
+    // A resting engine still runs a frame this often (work handed over from
+    // other threads arrives in frame hooks), and its picture is looked at
+    // this often even when no frame did anything.
+    static constexpr double kIdleTick = 0.5;
+    static constexpr double kLookAgain = 1.0;
+    // Real time of the engine's next timed step, at most kIdleTick after the last frame.
+    double wakeTime() const {
+        double wait = engine_->nextWake() - engine_->time();
+        return last_ + std::clamp(wait, 0.0, kIdleTick);
+    }
 
 private:
     void updateSize();
@@ -494,6 +505,19 @@ int App::init() {
         return 1;
     }
     mark("renderer");
+#ifndef __EMSCRIPTEN__
+    // A back buffer that keeps its picture across swaps lets a frame repaint
+    // only what changed (a pulsing label, not the whole menu).
+    if (cfg_.screenshot.empty() && glfwGetWindowAttrib(window_, GLFW_CONTEXT_CREATION_API) == GLFW_EGL_CONTEXT_API) {
+        EGLDisplay d = glfwGetEGLDisplay();
+        EGLSurface surface = glfwGetEGLSurface(window_);
+        EGLint behaviour = 0;
+        if (d != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
+            eglSurfaceAttrib(d, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) &&
+            eglQuerySurface(d, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
+            renderer_->setKeepsPicture(true);
+    }
+#endif
     startEngine();
     mark("scene");
     return finished ? exitCode : 0;
@@ -544,17 +568,22 @@ void App::frame() {
     updateSize();
     bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
-    // Nothing moves and nobody touches: ten engine frames a second are plenty.
-    if (!shot && !dirty_ && !input_ && !engine_->busy() && now - last_ < kIdleFrame) return;
-    float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, 0.1));
+    // Nothing moves and nobody touches: the engine runs at its next timed step.
+    bool busy = engine_->busy();
+    if (!shot && !dirty_ && !input_ && !busy && now < wakeTime()) return;
+    // A resting engine steps straight to the step it waits for; one that
+    // moves steps at most a tenth of a second.
+    double step = busy || dirty_ || input_ ? 0.1 : std::max(0.1, engine_->nextWake() - engine_->time());
+    float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, std::min(step, kIdleTick)));
     last_ = now;
-    bool wake = dirty_ || input_ || engine_->busy();
+    unsigned long long activity = engine_->activity();
     engine_->frame(dt);
     ++status.frames;
-    wake = wake || engine_->busy() || shot;
-    // An idle game is looked at four times a second, in case a frame hook changed something.
-    if (wake || now >= nextIdleCheck_) {
-        nextIdleCheck_ = now + 0.25;
+    // Drawn when the frame did something, else looked at now and then in
+    // case a frame hook changed what shows.
+    if (shot || dirty_ || input_ || engine_->activity() != activity || now >= nextIdleCheck_) {
+        nextIdleCheck_ = now + kLookAgain;
+        if (dirty_) renderer_->repaintAll();
         bool changed = renderer_->prepare(*engine_, lb_);
         if (status.firstFrameSeconds < 0) mark("prepare");
         if (changed || dirty_ || shot) {
@@ -610,10 +639,10 @@ void App::loop() {
         double start = device_.realtime();
         frame();
         if (shot) continue;
-        // Sleep out the rest of the frame, waking for input.
-        double period = 1.0 / std::max(1, device_.targetFrameRate());
-        if (!dirty_ && !input_ && !engine_->busy()) period = kIdleFrame;
-        double next = start + period;
+        // Sleep out the rest of the frame, or until the engine's next timed
+        // step when it rests, waking for input.
+        double next = start + 1.0 / std::max(1, device_.targetFrameRate());
+        if (!dirty_ && !input_ && !engine_->busy()) next = std::max(next, wakeTime());
         for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
             glfwWaitEventsTimeout(next - now);
     }
