@@ -944,6 +944,18 @@ double Engine::nextWake() const {
     return soonest;
 }
 
+bool Engine::startsPending() const {
+    if (!startsWaiting_) return false;
+    for (const Slot& slot : toStart_) {
+        auto it = liveComponents_.find(slot.cid);
+        if (it == liveComponents_.end()) continue;
+        const Component* c = it->second;
+        if (!c->started_ && c->created_ && c->enabled && c->object().activeInHierarchy_ && !c->object().isDestroyed())
+            return true;
+    }
+    return false;
+}
+
 void Engine::wakeAt(double t) { wake_ = std::min(wake_, t); }
 
 }  // namespace engine

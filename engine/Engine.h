@@ -135,6 +135,10 @@ public:
     // Engine time of the first timed step still waiting (a routine's wait, a
     // delayed call, a tween's delay, a wakeAt); infinity when none.
     double nextWake() const;
+    // A component of an active object still waits for its `started` hook
+    // (a scene loaded at the end of this frame): what it shows is not set up
+    // yet, so the frame is not one to draw.
+    bool startsPending() const;
     // Asks for a frame at engine time `t` (for work a frame hook polls, such as
     // a step that falls due at a time). Forgotten once that time is reached.
     void wakeAt(double t);

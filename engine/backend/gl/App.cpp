@@ -575,13 +575,17 @@ void App::frame() {
     // moves steps at most a tenth of a second.
     double step = busy || dirty_ || input_ ? 0.1 : std::max(0.1, engine_->nextWake() - engine_->time());
     float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, std::min(step, kIdleTick)));
+    // Objects loaded at the end of the last frame start in a frame of no time:
+    // the first frame drawn shows them set up, their animations at their first state.
+    if (engine_->startsPending()) dt = 0;
     last_ = now;
     unsigned long long activity = engine_->activity();
     engine_->frame(dt);
     ++status.frames;
     // Drawn when the frame did something, else looked at now and then in
     // case a frame hook changed what shows.
-    if (shot || dirty_ || input_ || engine_->activity() != activity || now >= nextIdleCheck_) {
+    bool settled = !engine_->startsPending();
+    if (settled && (shot || dirty_ || input_ || engine_->activity() != activity || now >= nextIdleCheck_)) {
         nextIdleCheck_ = now + kLookAgain;
         if (dirty_) renderer_->repaintAll();
         bool changed = renderer_->prepare(*engine_, lb_);
