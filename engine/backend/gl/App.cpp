@@ -3,6 +3,7 @@
 #include "engine/Prefs.h"
 #include "engine/backend/gl/Audio.h"
 #include "engine/backend/gl/Gl.h"
+#include "engine/backend/gl/FramePacer.h"
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Services.h"
 #include "engine/backend/gl/TestScene.h"
@@ -153,16 +154,6 @@ public:
     void key(Key k, std::function<void(bool)> done);
     bool finished = false;
     int exitCode = 0;
-    // A resting engine still runs a frame this often (work handed over from
-    // other threads arrives in frame hooks), and its picture is looked at
-    // this often even when no frame did anything.
-    static constexpr double kIdleTick = 0.5;
-    static constexpr double kLookAgain = 1.0;
-    // Real time of the engine's next timed step, at most kIdleTick after the last frame.
-    double wakeTime() const {
-        double wait = engine_->nextWake() - engine_->time();
-        return last_ + std::clamp(wait, 0.0, kIdleTick);
-    }
 
 private:
     void updateSize();
@@ -187,7 +178,8 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GlRenderer> renderer_;
     Letterbox lb_;
-    double start_ = 0, last_ = 0, nextIdleCheck_ = 0;
+    double start_ = 0, nextStats_ = 0;
+    FramePacer pacer_;
     bool dirty_ = true, input_ = false, held_ = false;
     int winWidth_ = 1, winHeight_ = 1;  // window (desktop) or CSS (browser) size
 #ifdef __EMSCRIPTEN__
@@ -551,7 +543,7 @@ void App::startEngine() {
         return;
     }
     engine_->loadScene(scene);
-    last_ = device_.realtime();
+    pacer_.start(device_.realtime());
 }
 
 void App::frame() {
@@ -569,24 +561,14 @@ void App::frame() {
     bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
     // Nothing moves and nobody touches: the engine runs at its next timed step.
-    bool busy = engine_->busy();
-    if (!shot && !dirty_ && !input_ && !busy && now < wakeTime()) return;
-    // A resting engine steps straight to the step it waits for; one that
-    // moves steps at most a tenth of a second.
-    double step = busy || dirty_ || input_ ? 0.1 : std::max(0.1, engine_->nextWake() - engine_->time());
-    float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, std::min(step, kIdleTick)));
-    // Objects loaded at the end of the last frame start in a frame of no time:
-    // the first frame drawn shows them set up, their animations at their first state.
-    if (engine_->startsPending()) dt = 0;
-    last_ = now;
+    const bool forced = shot || dirty_ || input_;
+    if (!pacer_.due(*engine_, now, forced)) return;
+    float dt = pacer_.step(*engine_, now, forced);
+    if (shot && dt > 0) dt = 1.0f / 60.0f;
     unsigned long long activity = engine_->activity();
     engine_->frame(dt);
     ++status.frames;
-    // Drawn when the frame did something, else looked at now and then in
-    // case a frame hook changed what shows.
-    bool settled = !engine_->startsPending();
-    if (settled && (shot || dirty_ || input_ || engine_->activity() != activity || now >= nextIdleCheck_)) {
-        nextIdleCheck_ = now + kLookAgain;
+    if (pacer_.look(*engine_, now, forced, activity)) {
         if (dirty_) renderer_->repaintAll();
         bool changed = renderer_->prepare(*engine_, lb_);
         if (status.firstFrameSeconds < 0) mark("prepare");
@@ -634,6 +616,15 @@ void App::frame() {
     }
     dirty_ = false;
     input_ = false;
+#ifndef __EMSCRIPTEN__
+    // With timing on, the loop's counts once a second (the bench reads them).
+    if (timing.on && now >= nextStats_) {
+        nextStats_ = now + 1.0;
+        std::printf("loop-stats frames %llu drawn %llu partial %llu\n", status.frames, status.drawn,
+                    renderer_->stats().partialFrames);
+        std::fflush(stdout);
+    }
+#endif
 }
 
 void App::loop() {
@@ -646,7 +637,7 @@ void App::loop() {
         // Sleep out the rest of the frame, or until the engine's next timed
         // step when it rests, waking for input.
         double next = start + 1.0 / std::max(1, device_.targetFrameRate());
-        if (!dirty_ && !input_ && !engine_->busy()) next = std::max(next, wakeTime());
+        if (!dirty_ && !input_ && !engine_->busy()) next = std::max(next, pacer_.wakeTime(*engine_));
         for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
             glfwWaitEventsTimeout(next - now);
     }
