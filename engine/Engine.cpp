@@ -606,12 +606,18 @@ bool Engine::call(Component& c, std::string_view method) {
 
 void Engine::processCalls() {
     if (calls_.empty()) return;
-    std::vector<Call> due;
-    std::vector<Call> later;
-    for (auto& k : calls_) (k.due <= time_ + 1e-9 ? due : later).push_back(std::move(k));
-    calls_ = std::move(later);
+    std::vector<Call>& due = dueScratch_;  // reused: no allocation per frame
+    due.clear();
+    std::erase_if(calls_, [&](Call& k) {
+        if (k.due > time_ + 1e-9) return false;
+        due.push_back(std::move(k));
+        return true;
+    });
     if (!due.empty()) ++activity_;
-    std::stable_sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
+    // In the order they fall due, ties in the order they were made (an
+    // insertion sort: few at a time, and stable_sort would allocate).
+    for (size_t i = 1; i < due.size(); ++i)
+        for (size_t j = i; j > 0 && due[j].due < due[j - 1].due; --j) std::swap(due[j], due[j - 1]);
     for (auto& k : due)
         if (Component* c = component(k.cid)) guarded("delayed call", [&] { call(*c, k.method); });
 }
@@ -658,10 +664,12 @@ void Engine::resume(RoutineSlot& slot) {
 void Engine::resumeRoutines(bool endOfFrame) {
     if (routines_.empty()) return;
     using W = Routine::promise_type::Wait;
-    auto list = std::move(routines_);
-    routines_.clear();
-    std::vector<RoutineSlot> keep;
-    keep.reserve(list.size());
+    // Both lists are kept between frames: no allocation per frame.
+    std::vector<RoutineSlot>& list = routineScratch_;
+    list.clear();
+    list.swap(routines_);
+    std::vector<RoutineSlot>& keep = routineKeep_;
+    keep.clear();
     for (auto& slot : list) {
         if (!slot.h) continue;
         Component* c = component(slot.cid);
@@ -682,7 +690,7 @@ void Engine::resumeRoutines(bool endOfFrame) {
     }
     // Routines started while resuming were appended to routines_.
     for (auto& r : routines_) keep.push_back(r);
-    routines_ = std::move(keep);
+    routines_.swap(keep);
 }
 
 // ---------------------------------------------------------------- input
@@ -746,8 +754,9 @@ void Engine::processInput() {
     using P = Pointer::Phase;
     if (pointer_.phase == P::Began || pointer_.phase == P::Moved) pointer_.phase = P::Stationary;
     if (pointer_.phase == P::Ended) pointer_.phase = P::None;
-    auto events = std::move(events_);
-    events_.clear();
+    std::vector<PointerEvent>& events = eventScratch_;  // reused: no allocation per frame
+    events.clear();
+    events.swap(events_);
     if (!events.empty()) {
         pointerStale_ = false;
         ++activity_;
@@ -841,7 +850,8 @@ void Engine::runStarts() {
     startsWaiting_ = false;
     if (toStart_.empty()) return;
     size_t n = toStart_.size();
-    std::vector<Slot> waiting;
+    std::vector<Slot>& waiting = startScratch_;  // reused: no allocation per frame
+    waiting.clear();
     for (size_t i = 0; i < n; ++i) {
         Slot slot = toStart_[i];
         if (!liveComponents_.count(slot.cid)) continue;
@@ -857,7 +867,7 @@ void Engine::runStarts() {
     }
     // Components added by started hooks wait for the next frame.
     for (size_t i = n; i < toStart_.size(); ++i) waiting.push_back(toStart_[i]);
-    toStart_ = std::move(waiting);
+    toStart_.swap(waiting);
 }
 
 void Engine::runBehaviours(void (Component::*h)(), const char* name) {

@@ -341,13 +341,16 @@ private:
     std::vector<Slot> behaviours_;
     std::vector<Slot> toStart_;
     bool startsWaiting_ = false;  // a component may start on the next frame
+    std::vector<Slot> startScratch_;
     bool sweepSlots_ = false;  // a component was removed since the last sweep
     std::vector<Object*> toDestroy_;
     std::vector<std::unique_ptr<Component>> detachedComponents_;
 
     std::vector<Call> calls_;
+    std::vector<Call> dueScratch_;
     std::exception_ptr strictFailure_;  // the first UnknownMethod a guard caught
     std::vector<RoutineSlot> routines_;
+    std::vector<RoutineSlot> routineScratch_, routineKeep_;
     Tweens tweens_;
 
     struct PointerEvent {
@@ -355,6 +358,7 @@ private:
         Vec2 pos;
     };
     std::vector<PointerEvent> events_;
+    std::vector<PointerEvent> eventScratch_;
     Pointer pointer_;
     bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;
