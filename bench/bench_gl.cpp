@@ -380,6 +380,10 @@ void webFigures() {
     std::fflush(stdout);
     std::string cmd = "node '" + e2e.string() + "' --bench '" + site.string() + "'";
     if (std::system(cmd.c_str()) != 0) std::printf("web load-to-first-frame: the browser run failed\n");
+    std::fflush(stdout);
+    // The main menu at rest, as a phone, at full speed and slowed four times.
+    std::string idle = "node '" + (sourceDir() / "tests" / "web" / "idle.mjs").string() + "' '" + site.string() + "'";
+    if (std::system(idle.c_str()) != 0) std::printf("web idle: the browser run failed\n");
 }
 
 }  // namespace

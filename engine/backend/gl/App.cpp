@@ -186,6 +186,14 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
     long touchId_ = -1;
     bool audioResumed_ = false;
+    bool resting_ = false;  // the main loop runs on a timer, not animation frames
+    // Back to animation frames at once (the pending timer is dropped).
+    void wake() {
+        if (!resting_) return;
+        resting_ = false;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        emscripten_resume_main_loop();
+    }
 #else
     GLFWwindow* window_ = nullptr;
 #endif
@@ -271,6 +279,10 @@ struct Callbacks {
         return EM_TRUE;
     }
     static void frame(void* p) { static_cast<App*>(p)->frame(); }
+    static EM_BOOL resize(int, const EmscriptenUiEvent*, void* p) {
+        static_cast<App*>(p)->wake();
+        return EM_FALSE;
+    }
 #else
     static App* of(GLFWwindow* w) { return static_cast<App*>(glfwGetWindowUserPointer(w)); }
     static void cursor(GLFWwindow* w, double x, double y) { of(w)->pointer(1, x, y); }
@@ -328,6 +340,9 @@ void App::pointer(int kind, double x, double y) {
     if (!engine_) return;
     Vec2 p = toLogical(x, y);
     input_ = true;
+#ifdef __EMSCRIPTEN__
+    wake();
+#endif
     switch (kind) {
         case 0:
             if (held_) return;
@@ -356,6 +371,9 @@ void App::key(Key k, std::function<void(bool)> done) {
         return;
     }
     input_ = true;
+#ifdef __EMSCRIPTEN__
+    wake();
+#endif
     engine_->keyDown(k, std::move(done));
 }
 
@@ -434,6 +452,7 @@ int App::init() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::key);
     installCoalescedSamples(canvas);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, Callbacks::resize);
 #else
     // Nothing is typed into the window, so libX11's input method need not
     // parse the locale's compose table (some 20 ms of the start). The
@@ -616,7 +635,20 @@ void App::frame() {
     }
     dirty_ = false;
     input_ = false;
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+    // A resting engine needs no animation frames: the page's loop sleeps on a
+    // timer until the next timed step, and input or a resize wakes it at once.
+    if (!shot && !engine_->busy()) {
+        double wait = pacer_.wakeTime(*engine_) - device_.realtime();
+        if (wait > 0.05) {
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, int(wait * 1000)));
+            resting_ = true;
+        }
+    } else if (resting_) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        resting_ = false;
+    }
+#else
     // With timing on, the loop's counts once a second (the bench reads them).
     if (timing.on && now >= nextStats_) {
         nextStats_ = now + 1.0;
