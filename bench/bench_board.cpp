@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/StandardSprites.h"
 #include "engine/backend/headless/Headless.h"
+#include "scenes/Art.h"
 #include "scenes/Scenes.h"
 #include "state/GameData.h"
 
@@ -178,6 +179,17 @@ void samplesBench(int n) {
 }  // namespace
 
 BENCH_SECTION("board") {
+    {
+        // The game screen's two panels (the board and its rounded rim), painted
+        // once per process: time and bytes of their pictures.
+        auto t0 = Clock::now();
+        engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
+        engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
+                    board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
+                    rim->pixels->width, rim->pixels->height);
+    }
     strokeBench(15);
     strokeBench(20);
     samplesBench(15);
