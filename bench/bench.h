@@ -7,6 +7,9 @@
 
 namespace bench {
 
+// Allocations made by the program so far (every operator new).
+unsigned long long allocationCount();
+
 struct Section {
     std::string name;
     std::function<void()> run;

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/StandardSprites.h"
 #include "engine/backend/headless/Headless.h"
+#include "scenes/Art.h"
 #include "scenes/Scenes.h"
 #include "state/GameData.h"
 
@@ -131,35 +132,64 @@ void strokeBench(int n) {
 }
 
 // A swipe that the platform reports as ten samples per frame: each frame
-// carries the next ten cells of the snake. Budget: 0.5 ms worst.
+// carries the next ten cells of the snake (the level's one path over the
+// whole board). Ten runs; the allocations of every frame after the first.
 void samplesBench(int n) {
     constexpr size_t kPerFrame = 10;
-    Rig rig(n);
-    rig.build(0);
-    for (int i = 0; i < 120; ++i) rig.e->frame(1 / 60.0f);
-    auto cells = snake(n);
-    std::vector<double> frames;
-    rig.e->pointerDown(rig.at(cells[0].first, cells[0].second));
-    rig.e->frame(1 / 60.0f);
-    for (size_t i = 1; i < cells.size(); i += kPerFrame) {
-        for (size_t k = i; k < std::min(cells.size(), i + kPerFrame); ++k)
-            rig.e->pointerMove(rig.at(cells[k].first, cells[k].second));
-        auto t0 = Clock::now();
+    constexpr int kRuns = 10;
+    std::vector<double> frames, medians;
+    std::vector<unsigned long long> allocs;
+    size_t pathCells = 0;
+    bool won = true;
+    for (int run = 0; run < kRuns; ++run) {
+        Rig rig(n);
+        rig.build(0);
+        for (int i = 0; i < 120; ++i) rig.e->frame(1 / 60.0f);
+        auto cells = snake(n);
+        std::vector<double> these;
+        rig.e->pointerDown(rig.at(cells[0].first, cells[0].second));
         rig.e->frame(1 / 60.0f);
-        frames.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        std::vector<engine::Vec2> at;
+        for (auto [x, y] : cells) at.push_back(rig.at(x, y));
+        for (size_t i = 1; i < cells.size(); i += kPerFrame) {
+            unsigned long long a0 = bench::allocationCount();
+            auto t0 = Clock::now();
+            for (size_t k = i; k < std::min(cells.size(), i + kPerFrame); ++k) rig.e->pointerMove(at[k]);
+            rig.e->frame(1 / 60.0f);
+            these.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            if (i > 1) allocs.push_back(bench::allocationCount() - a0);
+        }
+        rig.e->pointerUp(at.back());
+        rig.e->frame(1 / 60.0f);
+        GameData& g = GameData::getInstance();
+        pathCells = g.paths.size() > 1 ? g.paths[1].size() : 0;
+        won = won && g.isWin;
+        medians.push_back(median(these));
+        frames.insert(frames.end(), these.begin(), these.end());
     }
-    rig.e->pointerUp(rig.at(cells.back().first, cells.back().second));
-    rig.e->frame(1 / 60.0f);
-    GameData& g = GameData::getInstance();
     double worst = *std::max_element(frames.begin(), frames.end());
-    std::printf("stroke %dx%d, %zu samples a frame: %zu frames, median %.1f us, worst %.1f us%s (path %zu cells, won %s)\n",
-                n, n, kPerFrame, frames.size(), median(frames), worst, worst > 500 ? " OVER THE 500 us BUDGET" : "",
-                g.paths.size() > 1 ? g.paths[1].size() : 0, g.isWin ? "yes" : "no");
+    std::sort(allocs.begin(), allocs.end());
+    std::printf("stroke %dx%d, %zu samples a frame, %d runs: median %.1f us (target <= 150), worst %.1f us "
+                "(target <= 400) (path %zu cells, won %s)\n",
+                n, n, kPerFrame, kRuns, median(medians), worst, pathCells, won ? "yes" : "no");
+    std::printf("  allocations per stroke frame after the first: median %llu, most %llu (target 0)\n",
+                allocs.empty() ? 0ull : allocs[allocs.size() / 2], allocs.empty() ? 0ull : allocs.back());
 }
 
 }  // namespace
 
 BENCH_SECTION("board") {
+    {
+        // The game screen's two panels (the board and its rounded rim), painted
+        // once per process: time and bytes of their pictures.
+        auto t0 = Clock::now();
+        engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
+        engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
+                    board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
+                    rim->pixels->width, rim->pixels->height);
+    }
     strokeBench(15);
     strokeBench(20);
     samplesBench(15);

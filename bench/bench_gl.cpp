@@ -3,9 +3,11 @@
 // the board frame draws offscreen; the web figures need the web preset built.
 #include "bench/bench.h"
 #include "engine/backend/gl/Gl.h"
+#include "engine/backend/gl/FramePacer.h"
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Offscreen.h"
 #include "engine/backend/headless/Headless.h"
+#include "scenes/Scenes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,8 +157,10 @@ void desktopFigures() {
         std::printf(" first-frame %.0f\n", median(ms));
     }
 
-    // Idle: the test scene once its confetti has settled, nothing moving.
-    pid_t pid = spawn({prog.string(), "--scene", "DrawableTest", "--size", "540x960", "--prefs", prefs});
+    // Idle: the real main menu (its Play label pulsing) once it has popped in,
+    // at two window sizes; the whole process, software GL threads included.
+    for (const char* size : {"540x960", "1080x1920"}) {
+    pid_t pid = spawn({prog.string(), "--size", size, "--prefs", prefs});
     if (pid > 0) {
         auto cpuTicks = [pid] {
             std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
@@ -182,8 +186,10 @@ void desktopFigures() {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         if (a >= 0 && b >= a)
-            std::printf("desktop idle CPU %% over 5 s, nothing moving: %.2f (target < 1)\n",
-                        double(b - a) / double(sysconf(_SC_CLK_TCK)) / 5.0 * 100.0);
+            std::printf("desktop main menu at rest (Play pulsing), %s window, CPU %% of one core over 5 s: %.1f "
+                        "(target <= 3)\n",
+                        size, double(b - a) / double(sysconf(_SC_CLK_TCK)) / 5.0 * 100.0);
+    }
     }
     fs::remove_all(tmp);
 }
@@ -257,6 +263,77 @@ void boardFrame() {
                 r.stats().quads, r.stats().drawCalls, cpu, wall);
 }
 
+// The window loop's pacing (FramePacer, as the window program runs it) over
+// the real scenes at rest, on a simulated clock: engine frames, looks and
+// draws a second, and the main thread's CPU for them as a share of one core
+// (the renderer draws offscreen; no swap, no software GL threads counted).
+void restFigures() {
+    auto ctx = gl::OffscreenContext::create(1080, 1920);
+    if (!ctx) {
+        std::printf("rest: no offscreen GL context; skipped\n");
+        return;
+    }
+    struct Scene {
+        const char* what;
+        bool menu;
+        double target;
+    };
+    for (const Scene& s : {Scene{"main menu (Play pulsing)", true, 3}, Scene{"game screen at rest", false, 1}}) {
+        headless::HeadlessPlatform hp;
+        Engine e(hp.platform());
+        gl::Letterbox lb = gl::Letterbox::fit(1080, 1920);
+        e.setScreenSize(lb.logical, lb.view);
+        if (!s.menu) sceneSettings(e).startupLoads = false;
+        registerScenes(e);
+        e.loadScene(firstScene());
+        if (!s.menu) {
+            e.frame(1 / 60.f);
+            e.loadScene("Game");
+        }
+        gl::GlRenderer r(hp.assets, nullptr);
+        r.setKeepsPicture(true);  // an offscreen framebuffer keeps its picture
+        gl::FramePacer pacer;
+        double now = 0;
+        pacer.start(now);
+        struct Counts {
+            int frames = 0, looks = 0, draws = 0;
+            double cpuMs = 0;
+        };
+        auto run = [&](double seconds) {
+            Counts c;
+            double end = now + seconds, cpu0 = threadCpuMs();
+            while (now < end) {
+                double start = now;
+                if (pacer.due(e, now, false)) {
+                    unsigned long long activity = e.activity();
+                    e.frame(pacer.step(e, now, false));
+                    ++c.frames;
+                    if (pacer.look(e, now, false, activity)) {
+                        ++c.looks;
+                        if (r.prepare(e, lb)) {
+                            r.draw();
+                            ++c.draws;
+                        }
+                    }
+                }
+                double next = start + 1.0 / 60;
+                if (!e.busy()) next = std::max(next, pacer.wakeTime(e));
+                now = next;
+            }
+            glFinish();
+            c.cpuMs = threadCpuMs() - cpu0;
+            return c;
+        };
+        run(4);  // the start and its animations
+        const double seconds = 5;
+        Counts c = run(seconds);
+        std::printf("%s, 1080x1920, %.0f s: %.1f engine frames, %.1f looks, %.1f draws a second; main thread %.2f %% of "
+                    "one core (target <= %.0f %%)\n",
+                    s.what, seconds, c.frames / seconds, c.looks / seconds, c.draws / seconds,
+                    c.cpuMs / (seconds * 1000) * 100, s.target);
+    }
+}
+
 void webFigures() {
     fs::path site = binDir().parent_path().parent_path() / "web" / "site";
     if (!fs::exists(site / "brellows.wasm")) {
@@ -303,12 +380,17 @@ void webFigures() {
     std::fflush(stdout);
     std::string cmd = "node '" + e2e.string() + "' --bench '" + site.string() + "'";
     if (std::system(cmd.c_str()) != 0) std::printf("web load-to-first-frame: the browser run failed\n");
+    std::fflush(stdout);
+    // The main menu at rest, as a phone, at full speed and slowed four times.
+    std::string idle = "node '" + (sourceDir() / "tests" / "web" / "idle.mjs").string() + "' '" + site.string() + "'";
+    if (std::system(idle.c_str()) != 0) std::printf("web idle: the browser run failed\n");
 }
 
 }  // namespace
 
 BENCH_SECTION("gl") {
     desktopFigures();
+    restFigures();
     boardFrame();
     webFigures();
 }

@@ -27,6 +27,7 @@ public:
 // A sprite drawn at the object's transform. `size` 0 uses the sprite's own size.
 class SpriteRenderer : public BuiltIn<SpriteRenderer, Renderer> {
 public:
+    Drawn drawn() const override { return Drawn::Sprite; }
     SpritePtr sprite;
     Vec2 size{0, 0};
     // Drawn with its edges on device pixels (when not rotated). A sprite
@@ -52,6 +53,7 @@ enum class Align { Left, Center, Right };
 
 class Text : public BuiltIn<Text, Renderer> {
 public:
+    Drawn drawn() const override { return Drawn::Text; }
     std::string text;
     float fontSize = 40;
     bool bold = false;
@@ -90,6 +92,7 @@ public:
 
 class Button : public BuiltIn<Button> {
 public:
+    Drawn drawn() const override { return Drawn::Button; }
     bool interactable = true;
     std::vector<std::function<void(Object&)>> onClick;
     void addListener(std::function<void(Object&)> f) { onClick.push_back(std::move(f)); }
@@ -168,6 +171,7 @@ private:
 // Burst particles simulated in world space.
 class ParticleSystem : public BuiltIn<ParticleSystem> {
 public:
+    Drawn drawn() const override { return Drawn::Particles; }
     struct Particle {
         Vec2 pos, vel;
         float age = 0, life = 1, size = 10, rotation = 0, spin = 0;

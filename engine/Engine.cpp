@@ -147,6 +147,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
     if (screen_ == logical && view_ == view) return;
     screen_ = logical;
     view_ = view;
+    ++activity_;
     pointerStale_ = pointer_.present;
     // Every object of the loaded scenes, parents first, gathered before any
     // hook runs: a hook may create or destroy objects.
@@ -167,6 +168,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
 
 void Engine::registerObject(Object& o) {
     live_[o.id_] = &o;
+    ++activity_;
     o.order_ = nextOrder_++;
     if (!o.template_) indexName(o, o.name_, true);
 }
@@ -223,9 +225,11 @@ Object& Engine::createTemplate(std::string name) {
 
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_[c.cid_] = &c;
+    ++activity_;
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
+    startsWaiting_ = true;
     if (!o.activeInHierarchy_) return;
     if (building_ > 0)
         deferredCreated_.push_back(&c);
@@ -243,6 +247,8 @@ void Engine::runCreated(Component& c) {
 }
 
 void Engine::activate(Object& o) {
+    startsWaiting_ = startsWaiting_ || !o.components_.empty();
+    ++activity_;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (!c.created_) {
@@ -257,6 +263,7 @@ void Engine::activate(Object& o) {
 }
 
 void Engine::deactivate(Object& o) {
+    ++activity_;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (c.created_) hook(c, &Component::hidden, "hidden");
@@ -321,6 +328,7 @@ void Engine::destroy(Object& o) {
     };
     mark(o);
     toDestroy_.push_back(&o);
+    ++activity_;
     if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();
 }
 
@@ -330,6 +338,7 @@ void Engine::destroy(Component& c) {
         if (it->get() != &c) continue;
         if (c.created_) hook(c, &Component::destroyed, "destroyed");
         stopRoutines(c);
+        ++activity_;
         liveComponents_.erase(c.cid_);
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
@@ -532,6 +541,7 @@ void Engine::doLoad(const std::string& name, LoadMode mode) {
     const SceneBuilder* b = builderFor(name);
     if (!b) throw Missing("no scene named '" + name + "'");
     SceneBuilder builder = *b;  // the registry may change while building
+    ++activity_;
     if (mode == LoadMode::Replace) {
         std::vector<Object*> doomed;
         for (auto& s : scenes_)
@@ -596,11 +606,18 @@ bool Engine::call(Component& c, std::string_view method) {
 
 void Engine::processCalls() {
     if (calls_.empty()) return;
-    std::vector<Call> due;
-    std::vector<Call> later;
-    for (auto& k : calls_) (k.due <= time_ + 1e-9 ? due : later).push_back(std::move(k));
-    calls_ = std::move(later);
-    std::stable_sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.due < b.due; });
+    std::vector<Call>& due = dueScratch_;  // reused: no allocation per frame
+    due.clear();
+    std::erase_if(calls_, [&](Call& k) {
+        if (k.due > time_ + 1e-9) return false;
+        due.push_back(std::move(k));
+        return true;
+    });
+    if (!due.empty()) ++activity_;
+    // In the order they fall due, ties in the order they were made (an
+    // insertion sort: few at a time, and stable_sort would allocate).
+    for (size_t i = 1; i < due.size(); ++i)
+        for (size_t j = i; j > 0 && due[j].due < due[j - 1].due; --j) std::swap(due[j], due[j - 1]);
     for (auto& k : due)
         if (Component* c = component(k.cid)) guarded("delayed call", [&] { call(*c, k.method); });
 }
@@ -622,6 +639,7 @@ void Engine::stopRoutines(Component& c) {
 
 void Engine::resume(RoutineSlot& slot) {
     slot.h.promise().wait = Routine::promise_type::Wait::None;
+    ++activity_;
     slot.h.resume();
     auto& p = slot.h.promise();
     if (p.error) {
@@ -646,10 +664,12 @@ void Engine::resume(RoutineSlot& slot) {
 void Engine::resumeRoutines(bool endOfFrame) {
     if (routines_.empty()) return;
     using W = Routine::promise_type::Wait;
-    auto list = std::move(routines_);
-    routines_.clear();
-    std::vector<RoutineSlot> keep;
-    keep.reserve(list.size());
+    // Both lists are kept between frames: no allocation per frame.
+    std::vector<RoutineSlot>& list = routineScratch_;
+    list.clear();
+    list.swap(routines_);
+    std::vector<RoutineSlot>& keep = routineKeep_;
+    keep.clear();
     for (auto& slot : list) {
         if (!slot.h) continue;
         Component* c = component(slot.cid);
@@ -670,7 +690,7 @@ void Engine::resumeRoutines(bool endOfFrame) {
     }
     // Routines started while resuming were appended to routines_.
     for (auto& r : routines_) keep.push_back(r);
-    routines_ = std::move(keep);
+    routines_.swap(keep);
 }
 
 // ---------------------------------------------------------------- input
@@ -734,9 +754,13 @@ void Engine::processInput() {
     using P = Pointer::Phase;
     if (pointer_.phase == P::Began || pointer_.phase == P::Moved) pointer_.phase = P::Stationary;
     if (pointer_.phase == P::Ended) pointer_.phase = P::None;
-    auto events = std::move(events_);
-    events_.clear();
-    if (!events.empty()) pointerStale_ = false;
+    std::vector<PointerEvent>& events = eventScratch_;  // reused: no allocation per frame
+    events.clear();
+    events.swap(events_);
+    if (!events.empty()) {
+        pointerStale_ = false;
+        ++activity_;
+    }
     bool lastWasSample = false;
     for (const PointerEvent& ev : events) {
         switch (applyPointerEvent(ev)) {
@@ -823,9 +847,11 @@ void Engine::pointerStep() {
 // ---------------------------------------------------------------- frame
 
 void Engine::runStarts() {
+    startsWaiting_ = false;
     if (toStart_.empty()) return;
     size_t n = toStart_.size();
-    std::vector<Slot> waiting;
+    std::vector<Slot>& waiting = startScratch_;  // reused: no allocation per frame
+    waiting.clear();
     for (size_t i = 0; i < n; ++i) {
         Slot slot = toStart_[i];
         if (!liveComponents_.count(slot.cid)) continue;
@@ -841,7 +867,7 @@ void Engine::runStarts() {
     }
     // Components added by started hooks wait for the next frame.
     for (size_t i = n; i < toStart_.size(); ++i) waiting.push_back(toStart_[i]);
-    toStart_ = std::move(waiting);
+    toStart_.swap(waiting);
 }
 
 void Engine::runBehaviours(void (Component::*h)(), const char* name) {
@@ -860,6 +886,8 @@ void Engine::frame(float dt) {
     ++frame_;
     dt_ = dt;
     time_ += double(dt);
+    if (time_ + 1e-9 >= wake_) wake_ = std::numeric_limits<double>::infinity();
+    if (!keys_.empty() || !bodies.empty()) ++activity_;
     performLoads(true);
     runStarts();
     if (platform_.jobs) guarded("background job", [this] { platform_.jobs->poll(); });
@@ -880,10 +908,13 @@ void Engine::frame(float dt) {
 
     processCalls();
     resumeRoutines(false);
-    tweens_.update(dt);
+    if (tweens_.update(dt)) ++activity_;
     for (size_t i = 0; i < particleSystems.size(); ++i) {
         ParticleSystem* p = particleSystems[i];
-        if (!p->particles.empty()) p->simulate(dt);
+        if (!p->particles.empty()) {
+            p->simulate(dt);
+            ++activity_;
+        }
     }
     if (platform_.audio) platform_.audio->update(dt);
     resumeRoutines(true);
@@ -903,13 +934,45 @@ void Engine::flushPrefs() {
     }
 }
 
+namespace {
+constexpr double kJobPoll = 0.02;  // seconds between looks at running background jobs
+}
+
 bool Engine::busy() const {
-    if (tweens_.running() > 0 || !routines_.empty() || !calls_.empty() || !loads_.empty() || pointer_.down ||
-        !events_.empty() || !keys_.empty())
+    if (tweens_.moving() || !loads_.empty() || pointer_.down || !events_.empty() || !keys_.empty() || !bodies.empty() ||
+        startsWaiting_)
         return true;
+    using W = Routine::promise_type::Wait;
+    for (const RoutineSlot& r : routines_)
+        if (r.h && r.h.promise().wait != W::Seconds) return true;
     for (auto* p : particleSystems)
         if (!p->particles.empty()) return true;
+    return nextWake() <= time_ + 1e-9;
+}
+
+double Engine::nextWake() const {
+    double soonest = std::min(wake_, time_ + tweens_.nextStart());
+    using W = Routine::promise_type::Wait;
+    for (const RoutineSlot& r : routines_)
+        if (r.h && r.h.promise().wait == W::Seconds) soonest = std::min(soonest, r.h.promise().until);
+    for (const Call& c : calls_) soonest = std::min(soonest, c.due);
+    // A background job's answer is taken by polling: look again soon while one runs.
+    if (platform_.jobs && platform_.jobs->pending() > 0) soonest = std::min(soonest, time_ + kJobPoll);
+    return soonest;
+}
+
+bool Engine::startsPending() const {
+    if (!startsWaiting_) return false;
+    for (const Slot& slot : toStart_) {
+        auto it = liveComponents_.find(slot.cid);
+        if (it == liveComponents_.end()) continue;
+        const Component* c = it->second;
+        if (!c->started_ && c->created_ && c->enabled && c->object().activeInHierarchy_ && !c->object().isDestroyed())
+            return true;
+    }
     return false;
 }
+
+void Engine::wakeAt(double t) { wake_ = std::min(wake_, t); }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,9 +127,26 @@ public:
     // pending scene loads, the preference flush.
     void frame(float dt);
     bool inFrame() const { return inFrame_; }
-    // Something moves or waits: a tween, routine, delayed call, particle,
-    // pending load or held pointer (the renderer may skip idle frames).
+    // The next frame has work: a tween past its delay, a routine waiting for
+    // the next (or end of) frame, a due delayed call or wake, particles, a
+    // body, a pending load, a held pointer or unread input. When not busy the
+    // loop may sleep until nextWake().
     bool busy() const;
+    // Engine time of the first timed step still waiting (a routine's wait, a
+    // delayed call, a tween's delay, a wakeAt); infinity when none.
+    double nextWake() const;
+    // A component of an active object still waits for its `started` hook
+    // (a scene loaded at the end of this frame): what it shows is not set up
+    // yet, so the frame is not one to draw.
+    bool startsPending() const;
+    // Asks for a frame at engine time `t` (for work a frame hook polls, such as
+    // a step that falls due at a time). Forgotten once that time is reached.
+    void wakeAt(double t);
+    // Counts frames that did something beyond the frame hooks: input, keys,
+    // a timed step, a tween, particles, a load, objects made or destroyed, a
+    // resize. A frame that leaves it unchanged drew nothing new unless a frame
+    // hook changed what shows.
+    unsigned long long activity() const { return activity_; }
 
     // Objects. Roots go to the scene being built, else the active scene.
     Object& create(std::string name, Object* parent = nullptr);
@@ -292,6 +310,8 @@ private:
     double time_ = 0;
     float dt_ = 0;
     double physicsClock_ = 0;
+    double wake_ = std::numeric_limits<double>::infinity();  // the earliest wakeAt not yet reached
+    unsigned long long activity_ = 0;
     unsigned long long frame_ = 0;
     bool inFrame_ = false;
     int building_ = 0;
@@ -320,13 +340,17 @@ private:
     };
     std::vector<Slot> behaviours_;
     std::vector<Slot> toStart_;
+    bool startsWaiting_ = false;  // a component may start on the next frame
+    std::vector<Slot> startScratch_;
     bool sweepSlots_ = false;  // a component was removed since the last sweep
     std::vector<Object*> toDestroy_;
     std::vector<std::unique_ptr<Component>> detachedComponents_;
 
     std::vector<Call> calls_;
+    std::vector<Call> dueScratch_;
     std::exception_ptr strictFailure_;  // the first UnknownMethod a guard caught
     std::vector<RoutineSlot> routines_;
+    std::vector<RoutineSlot> routineScratch_, routineKeep_;
     Tweens tweens_;
 
     struct PointerEvent {
@@ -334,6 +358,7 @@ private:
         Vec2 pos;
     };
     std::vector<PointerEvent> events_;
+    std::vector<PointerEvent> eventScratch_;
     Pointer pointer_;
     bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;

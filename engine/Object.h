@@ -33,6 +33,10 @@ public:
     virtual void remap(const CloneMap&) {}
     // Built-in drawables and controls take no part in the frame loop.
     virtual bool isBehaviour() const { return true; }
+    // What a renderer makes of it (the built-in drawables and buttons say),
+    // so that it need not try a cast per kind.
+    enum class Drawn : uint8_t { Nothing, Sprite, Text, Particles, Button };
+    virtual Drawn drawn() const { return Drawn::Nothing; }
 
     // Hooks.
     virtual void created() {}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -31,86 +32,129 @@ float evaluate(Ease e, float t) {
     return t;
 }
 
-Tween& Tweens::add(Object* target, float duration) {
-    auto t = std::make_unique<Tween>();
+Tween& Tweens::add(Object* target, float duration, Tween::Kind kind) {
+    Tween* t;
+    if (!free_.empty()) {
+        t = free_.back();
+        free_.pop_back();
+    } else {
+        pool_.push_back(std::make_unique<Tween>());
+        t = pool_.back().get();
+    }
     t->target_ = Ref(target);
+    t->object_ = target;
+    t->kind_ = kind;
     t->duration_ = std::max(0.0f, duration);
-    tweens_.push_back(std::move(t));
-    return *tweens_.back();
+    tweens_.push_back(t);
+    return *t;
+}
+
+void Tween::begin() {
+    Object* o = object_;
+    switch (kind_) {
+        case Kind::Move: {
+            Vec3 p = o->position();
+            from_[0] = p.x, from_[1] = p.y, from_[2] = p.z;
+            break;
+        }
+        case Kind::LocalMove: from_[0] = o->localPosition.x, from_[1] = o->localPosition.y, from_[2] = o->localPosition.z; break;
+        case Kind::MoveX: from_[0] = o->position().x; break;
+        case Kind::LocalMoveX: from_[0] = o->localPosition.x; break;
+        case Kind::LocalMoveY: from_[0] = o->localPosition.y; break;
+        case Kind::Scale: from_[0] = o->localScale.x, from_[1] = o->localScale.y, from_[2] = o->localScale.z; break;
+        case Kind::Colour: {
+            Color c = renderer_->color;
+            from_[0] = c.r, from_[1] = c.g, from_[2] = c.b, from_[3] = c.a;
+            break;
+        }
+        case Kind::Value: break;  // its start is given
+    }
+}
+
+void Tween::apply(float k) {
+    auto at = [&](int i) { return from_[i] + (to_[i] - from_[i]) * k; };
+    // Vec3::lerp's own arithmetic, so a finished tween lands on its end exactly.
+    auto lerp3 = [&] { return Vec3::lerp({from_[0], from_[1], from_[2]}, {to_[0], to_[1], to_[2]}, k); };
+    Object* o = object_;
+    switch (kind_) {
+        case Kind::Move: o->setPosition(lerp3()); break;
+        case Kind::LocalMove: o->localPosition = lerp3(); break;
+        case Kind::MoveX: {
+            Vec3 w = o->position();
+            w.x = at(0);
+            o->setPosition(w);
+            break;
+        }
+        case Kind::LocalMoveX: o->localPosition.x = at(0); break;
+        case Kind::LocalMoveY: o->localPosition.y = at(0); break;
+        case Kind::Scale: o->localScale = lerp3(); break;
+        case Kind::Colour:
+            renderer_->color = Color::lerp({from_[0], from_[1], from_[2], from_[3]}, {to_[0], to_[1], to_[2], to_[3]}, k);
+            break;
+        case Kind::Value:
+            if (set_) set_(at(0));
+            break;
+    }
 }
 
 Tween& Tweens::move(Object& o, Vec3 to, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<Vec3>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->position(); };
-    t.apply_ = [p, from, to](float k) { p->setPosition(Vec3::lerp(*from, to, k)); };
+    Tween& t = add(&o, duration, Tween::Kind::Move);
+    t.to_[0] = to.x, t.to_[1] = to.y, t.to_[2] = to.z;
     return t;
 }
 
 Tween& Tweens::localMove(Object& o, Vec3 to, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<Vec3>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->localPosition; };
-    t.apply_ = [p, from, to](float k) { p->localPosition = Vec3::lerp(*from, to, k); };
+    Tween& t = add(&o, duration, Tween::Kind::LocalMove);
+    t.to_[0] = to.x, t.to_[1] = to.y, t.to_[2] = to.z;
     return t;
 }
 
 Tween& Tweens::moveX(Object& o, float x, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<float>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->position().x; };
-    t.apply_ = [p, from, x](float k) {
-        Vec3 w = p->position();
-        w.x = *from + (x - *from) * k;
-        p->setPosition(w);
-    };
+    Tween& t = add(&o, duration, Tween::Kind::MoveX);
+    t.to_[0] = x;
     return t;
 }
 
 Tween& Tweens::localMoveX(Object& o, float x, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<float>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->localPosition.x; };
-    t.apply_ = [p, from, x](float k) { p->localPosition.x = *from + (x - *from) * k; };
+    Tween& t = add(&o, duration, Tween::Kind::LocalMoveX);
+    t.to_[0] = x;
     return t;
 }
 
 Tween& Tweens::localMoveY(Object& o, float y, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<float>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->localPosition.y; };
-    t.apply_ = [p, from, y](float k) { p->localPosition.y = *from + (y - *from) * k; };
+    Tween& t = add(&o, duration, Tween::Kind::LocalMoveY);
+    t.to_[0] = y;
     return t;
 }
 
 Tween& Tweens::scale(Object& o, Vec3 to, float duration) {
-    Tween& t = add(&o, duration);
-    auto from = std::make_shared<Vec3>();
-    Object* p = &o;
-    t.begin_ = [p, from] { *from = p->localScale; };
-    t.apply_ = [p, from, to](float k) { p->localScale = Vec3::lerp(*from, to, k); };
+    Tween& t = add(&o, duration, Tween::Kind::Scale);
+    t.to_[0] = to.x, t.to_[1] = to.y, t.to_[2] = to.z;
     return t;
 }
 
 Tween& Tweens::color(Renderer& r, Color to, float duration) {
-    Tween& t = add(&r.object(), duration);
+    Tween& t = add(&r.object(), duration, Tween::Kind::Colour);
     t.componentId_ = r.componentId();
-    auto from = std::make_shared<Color>();
-    Renderer* p = &r;
-    t.begin_ = [p, from] { *from = p->color; };
-    t.apply_ = [p, from, to](float k) { p->color = Color::lerp(*from, to, k); };
+    t.renderer_ = &r;
+    t.to_[0] = to.r, t.to_[1] = to.g, t.to_[2] = to.b, t.to_[3] = to.a;
     return t;
 }
 
 Tween& Tweens::value(Object* target, float from, float to, float duration, std::function<void(float)> set) {
-    Tween& t = add(target, duration);
-    t.apply_ = [from, to, set = std::move(set)](float k) { set(from + (to - from) * k); };
+    Tween& t = add(target, duration, Tween::Kind::Value);
+    t.from_[0] = from;
+    t.to_[0] = to;
+    t.set_ = std::move(set);
     return t;
+}
+
+void Tweens::clear() {
+    for (Tween* t : tweens_) {
+        *t = Tween();
+        free_.push_back(t);
+    }
+    tweens_.clear();
 }
 
 int Tweens::kill(Object& o, bool complete) {
@@ -121,9 +165,9 @@ int Tweens::kill(Object& o, bool complete) {
         t->done_ = true;
         ++n;
         if (complete) {
-            if (!t->begun_ && t->begin_) t->begin_();
-            if (t->apply_) t->apply_(evaluate(t->ease_, 1));
-            if (t->complete_) callbacks.push_back(t->complete_);
+            if (!t->begun_) t->begin();
+            t->apply(evaluate(t->ease_, 1));
+            if (t->complete_) callbacks.push_back(std::move(t->complete_));
         }
     }
     Engine* e = Engine::currentOrNull();
@@ -140,16 +184,29 @@ size_t Tweens::running() const {
     return size_t(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->done_; }));
 }
 
+bool Tweens::moving() const {
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [](const auto& t) { return !t->done_ && t->elapsed_ + 1e-6f >= t->delay_; });
+}
+
+double Tweens::nextStart() const {
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& t : tweens_)
+        if (!t->done_ && t->elapsed_ + 1e-6f < t->delay_) soonest = std::min(soonest, double(t->delay_ - t->elapsed_));
+    return soonest;
+}
+
 size_t Tweens::runningOn(const Object& o) const {
     return size_t(std::count_if(tweens_.begin(), tweens_.end(),
                                 [&](const auto& t) { return !t->done_ && t->target_.id() == o.id(); }));
 }
 
-void Tweens::update(float dt) {
+bool Tweens::update(float dt) {
     Engine* e = Engine::currentOrNull();
+    bool moved = false;
     size_t n = tweens_.size();
     for (size_t i = 0; i < n; ++i) {
-        Tween* t = tweens_[i].get();
+        Tween* t = tweens_[i];
         if (t->done_) continue;
         bool targetGone = t->target_.id() != 0 && !t->target_.get();
         if (!targetGone && t->componentId_ && e && !e->component(t->componentId_)) targetGone = true;
@@ -161,12 +218,13 @@ void Tweens::update(float dt) {
         if (t->elapsed_ + 1e-6f < t->delay_) continue;
         if (!t->begun_) {
             t->begun_ = true;
-            if (t->begin_) t->begin_();
+            t->begin();
         }
+        moved = true;
         float run = t->elapsed_ - t->delay_;
         bool finished = t->duration_ <= 0 || run + 1e-6f >= t->duration_;
         float k = finished ? 1.0f : run / t->duration_;
-        auto step = [&] { if (t->apply_) t->apply_(evaluate(t->ease_, k)); };
+        auto step = [&] { t->apply(evaluate(t->ease_, k)); };
         if (e)
             e->guarded("tween", step);
         else
@@ -174,7 +232,7 @@ void Tweens::update(float dt) {
         if (finished) {
             t->done_ = true;
             if (t->complete_) {
-                auto cb = t->complete_;
+                auto cb = std::move(t->complete_);
                 if (e)
                     e->guarded("tween callback", cb);
                 else
@@ -182,7 +240,13 @@ void Tweens::update(float dt) {
             }
         }
     }
-    std::erase_if(tweens_, [](const auto& t) { return t->done_; });
+    std::erase_if(tweens_, [this](Tween* t) {
+        if (!t->done_) return false;
+        *t = Tween();  // lets go of its setter and callback
+        free_.push_back(t);
+        return true;
+    });
+    return moved;
 }
 
 }  // namespace engine

@@ -34,13 +34,20 @@ public:
 
 private:
     friend class Tweens;
+    // What the tween moves; the start is captured when its delay has passed.
+    enum class Kind : uint8_t { Move, LocalMove, MoveX, LocalMoveX, LocalMoveY, Scale, Colour, Value };
+    void begin();
+    void apply(float k);  // eased progress 0..1
     Ref target_;
-    uint64_t componentId_ = 0;  // for colour tweens: the renderer
+    Object* object_ = nullptr;      // the target, while target_ holds
+    Renderer* renderer_ = nullptr;  // colour tweens, while componentId_ is alive
+    uint64_t componentId_ = 0;
+    Kind kind_ = Kind::Value;
     float duration_ = 0, delay_ = 0, elapsed_ = 0;
     Ease ease_ = Ease::Default;
     bool begun_ = false, done_ = false;
-    std::function<void()> begin_;        // captures start values
-    std::function<void(float)> apply_;   // eased progress 0..1
+    float from_[4] = {0, 0, 0, 0}, to_[4] = {0, 0, 0, 0};
+    std::function<void(float)> set_;  // value tweens
     std::function<void()> complete_;
 };
 
@@ -61,15 +68,25 @@ public:
     // Stops every tween of `o`; returns how many. Completion callbacks run only with `complete`.
     int kill(Object& o, bool complete = false);
     size_t running() const;
+    // A tween past its delay: the next update changes something.
+    bool moving() const;
+    // Seconds until the first tween still in its delay begins; infinity when none.
+    double nextStart() const;
     size_t runningOn(const Object& o) const;
 
-    // Advances every tween; callbacks may start new tweens, which begin next update.
-    void update(float dt);
-    void clear() { tweens_.clear(); }
+    // Advances every tween; callbacks may start new tweens, which begin next
+    // update. Returns whether any tween past its delay moved something.
+    bool update(float dt);
+    void clear();
 
 private:
-    Tween& add(Object* target, float duration);
-    std::vector<std::unique_ptr<Tween>> tweens_;
+    Tween& add(Object* target, float duration, Tween::Kind kind);
+    // Running tweens, in start order. Finished ones go back to `free_` and
+    // are reused: starting a tween allocates nothing once the pool has grown
+    // (a value tween's setter or a completion callback may, by their captures).
+    std::vector<Tween*> tweens_;
+    std::vector<std::unique_ptr<Tween>> pool_;
+    std::vector<Tween*> free_;
 };
 
 }  // namespace engine

@@ -230,29 +230,30 @@ engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb) {
     });
 }
 
-engine::SpritePtr panel(float size, float radius, float border, unsigned fillRgb, unsigned borderRgb) {
-    std::string key = "panel" + std::to_string(size) + "_" + std::to_string(radius) + "_" + std::to_string(border) +
-                      "_" + std::to_string(fillRgb) + "_" + std::to_string(borderRgb);
+engine::SpritePtr panel(float radius, float border, unsigned fillRgb, unsigned borderRgb) {
+    std::string key = "panel" + std::to_string(radius) + "_" + std::to_string(border) + "_" + std::to_string(fillRgb) +
+                      "_" + std::to_string(borderRgb);
     return cached(key, [&] {
-        // One pixel per unit up to 1024 pixels.
-        int n = int(std::min(1024.0f, std::ceil(size)));
-        float k = float(n) / size;  // pixels per unit
+        // One pixel per unit: the corners (radius and border, a pixel more for
+        // the edge's smoothing) and a middle of two pixels that stretches.
+        const float corner = std::ceil(std::max(radius, border)) + 1;
+        const int n = int(2 * corner) + 2;
         auto px = std::make_shared<engine::Pixels>();
         px->width = px->height = n;
         px->rgba.resize(size_t(n) * size_t(n) * 4);
         engine::Color f = rgb(fillRgb), e = rgb(borderRgb);
-        float r = radius * k, bw = border * k;
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                float d = roundedBox(float(x) + 0.5f, float(y) + 0.5f, float(n), float(n), r);
+                float d = roundedBox(float(x) + 0.5f, float(y) + 0.5f, float(n), float(n), radius);
                 float outer = cover(d);
-                float inner = cover(d + bw);  // inside the border
+                float inner = cover(d + border);  // inside the border
                 engine::Color c = engine::Color::lerp(e, f, inner);
                 put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], c.r, c.g, c.b, outer);
             }
         auto s = std::make_shared<engine::Sprite>();
         s->name = "art/panel";
-        s->size = {size, size};
+        s->size = {float(n), float(n)};
+        s->border = {corner, corner, corner, corner};
         s->pixels = px;
         return engine::SpritePtr(s);
     });

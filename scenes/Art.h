@@ -6,9 +6,10 @@ namespace art {
 
 // Vertical gradient from `top` to `bottom`; 100 × 100 units.
 engine::SpritePtr gradient(unsigned topRgb, unsigned bottomRgb);
-// Rounded rectangle filled with `fillRgb` and edged with `borderRgb`, of
-// `size` units with corner radius and border width in units.
-engine::SpritePtr panel(float size, float radius, float border, unsigned fillRgb, unsigned borderRgb);
+// Rounded rectangle filled with `fillRgb` and edged with `borderRgb`, with
+// corner radius and border width in units: a small nine-sliced picture (its
+// corners keep their size), to draw at the panel's size (SpriteRenderer::size).
+engine::SpritePtr panel(float radius, float border, unsigned fillRgb, unsigned borderRgb);
 // White rounded square whose own alpha is `alpha`: tinted, it draws a wash
 // of the tint. 100 × 100 units.
 engine::SpritePtr wash(float alpha, float radius);

@@ -166,7 +166,8 @@ void editorView(Engine& e, Object& view) {
     // The board: "editorBoard" sits at its lower-left corner, and so do the cells.
     Object& frame = e.create("editorFrame", &view);
     frame.localPosition = {kBoardCorner.x + kBoardSide / 2, kBoardCorner.y + kBoardSide / 2, 0};
-    sprite(frame, art::panel(kBoardSide + 2 * kBoardRim, 24 + kBoardRim, 2, kFrame, kGrid), Color::white(), 0);
+    const float frameSide = kBoardSide + 2 * kBoardRim;
+    sprite(frame, art::panel(24 + kBoardRim, 2, kFrame, kGrid), Color::white(), 0, {frameSide, frameSide});
     Object& board = e.create(EditorNames::BOARD, &view);
     board.localPosition = {kBoardCorner.x, kBoardCorner.y, 0};
     sprite(board, cornerSprite(e, "builtin/square"), Color::hex(kGrid), 0, {kBoardSide, kBoardSide});

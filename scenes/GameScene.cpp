@@ -244,10 +244,11 @@ Object& buildBackground(Engine& e) {
 Object& buildBoard(Engine& e, Object* parent) {
     Object& game = e.create("GameElementsContainer", parent);
     game.localPosition = {0, kBoardY, 0};
-    sprite(e, game, art::panel(kBoardWidth, 0, 0, kFrame, kFrame), Color::white(), 0);
+    sprite(e, game, art::panel(0, 0, kFrame, kFrame), Color::white(), 0, {kBoardWidth, kBoardWidth});
     // The rounded frame shows around the grid, whose corner cells are square.
     Object& rim = e.create("Frame", &game);
-    sprite(e, rim, art::panel(kBoardWidth + 2 * kRim, 24 + kRim, 2, kFrame, kGrid), Color::white(), -1);
+    const float rimSide = kBoardWidth + 2 * kRim;
+    sprite(e, rim, art::panel(24 + kRim, 2, kFrame, kGrid), Color::white(), -1, {rimSide, rimSide});
     auto& b = game.add<Brellow>();
 
     Object& box = e.create("Container", &game);

@@ -88,6 +88,8 @@ void Flow::frame() {
     g.sized.today = GameData::localDate();
     run([&read](session::Session& s, session::Progress& p, double now, session::Effects& out) { s.tick(p, read, now, out); });
     LevelQueue::get().frame(g.sized);
+    // The loop may rest between frames: the next step wakes it at its time.
+    for (const session::Session::Pending& step : session.pending()) e.wakeAt(step.due);
 }
 
 bool Flow::systemBack() {

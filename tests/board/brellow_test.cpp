@@ -96,7 +96,7 @@ TEST_F(BoardTest, GridIsCentredOnTheContainerAndFillsTheFrameWidth) {
     // Sizes 2 to 6 (a 1x1 board holds no pair, so none loads).
     for (Case c : {Case{3, 6}, Case{2, 2}, Case{0, 5}}) {
         build(0, c.level, false);
-        float W = e.require("GameElementsContainer").require<engine::SpriteRenderer>().sprite->size.x;
+        float W = e.require("GameElementsContainer").require<engine::SpriteRenderer>().drawSize().x;
         float d = W / float(c.n);
         float s = d / 100.0f;
         for (int y = 0; y < c.n; ++y)

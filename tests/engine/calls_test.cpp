@@ -1,6 +1,8 @@
 // Calls by name: delayed calls and Engine::call check the name; messages do not.
 #include "EngineFixture.h"
 
+#include <functional>
+#include <limits>
 #include <string>
 
 using namespace engine;
@@ -147,4 +149,56 @@ TEST(Calls, AMessageNeedsNoReceiverEvenWhenStrict) {
     EXPECT_EQ(run.frames(1), "");
     EXPECT_EQ(inner.played, 1);
     EXPECT_TRUE(run.hp.log.lines.empty());
+}
+
+// What the loop may sleep through: timed waits wake it at their time, only
+// work for the very next frame keeps it busy.
+namespace {
+struct Waiter : engine::Behaviour<Waiter> {
+    engine::Routine sleeper(float s) { co_await engine::wait(s); }
+    engine::Routine everyFrame() {
+        for (;;) co_await engine::nextFrame();
+    }
+    bool receive(std::string_view) override { return true; }
+};
+}  // namespace
+
+TEST_F(EngineTest, TimedWaitsWakeTheLoopAtTheirTimeWithoutKeepingItBusy) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(engine::Object&, Waiter&)> start;
+        bool busy;
+        double wakeIn;  // from now
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](engine::Object&, Waiter&) {}, false, inf},
+        {"a routine waiting", [](engine::Object&, Waiter& w) { w.startRoutine(w.sleeper(0.5f)); }, false, 0.5},
+        {"a routine every frame", [](engine::Object&, Waiter& w) { w.startRoutine(w.everyFrame()); }, true, inf},
+        {"a delayed call", [this](engine::Object&, Waiter& w) { e.invoke(w, "later", 2.0f); }, false, 2.0},
+        {"a tween in its delay",
+         [this](engine::Object& o, Waiter&) { e.tweens().moveX(o, 10, 1).setDelay(0.75f); }, false, 0.75},
+        {"a running tween", [this](engine::Object& o, Waiter&) { e.tweens().moveX(o, 10, 1); }, true, inf},
+        {"a wake asked for", [this](engine::Object&, Waiter&) { e.wakeAt(e.time() + 0.25); }, false, 0.25},
+    };
+    for (const Case& c : cases) {
+        engine::Object& o = e.create(c.what);
+        Waiter& w = o.add<Waiter>();
+        frames(1);
+        ASSERT_FALSE(e.busy()) << c.what;
+        c.start(o, w);
+        EXPECT_EQ(e.busy(), c.busy) << c.what;
+        if (c.wakeIn < inf)
+            EXPECT_NEAR(e.nextWake() - e.time(), c.wakeIn, 1e-4) << c.what;
+        else
+            EXPECT_EQ(e.nextWake(), inf) << c.what;
+        if (c.wakeIn < inf) {
+            // Stepping straight to the wake does the work that waited.
+            e.frame(float(c.wakeIn));
+            EXPECT_GT(e.nextWake() - e.time(), 1e-6) << c.what;
+        }
+        e.destroy(o);
+        e.tweens().clear();
+        frames(2);
+    }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -94,4 +95,50 @@ TEST(Screenshot, TestSceneColoursAtKnownPoints) {
     EXPECT_EQ(px->height, 1920);
     auto bad = wrongProbes(*px);
     EXPECT_TRUE(bad.empty()) << joined(bad);
+}
+
+// A framebuffer that keeps its picture is repainted only where the frame
+// changed, and shows what a whole repaint shows.
+TEST(Renderer, RepaintsOnlyTheChangedAreaOfAKeptPicture) {
+    auto ctx = OffscreenContext::create(540, 960);
+    if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    e.setScreenSize({1080, 1920});
+    registerTestScene(e, "Brellows");
+    e.loadScene(kTestSceneName);
+    for (int i = 0; i < 300; ++i) e.frame(1 / 60.f);  // the confetti settles
+    Letterbox lb = Letterbox::fit(540, 960);
+    GlRenderer kept(hp.assets, nullptr);
+    kept.setKeepsPicture(true);
+    ASSERT_TRUE(kept.prepare(e, lb));
+    kept.draw();
+    EXPECT_EQ(kept.stats().partialFrames, 0u);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        double mostPainted;
+    };
+    const std::vector<Change> changes = {
+        {"a cell's colour", [&] { e.require("BG_1_1").require<SpriteRenderer>().color = Color::white(); }, 0.05},
+        {"a label grows", [&] { e.require("Title").localScale = {1.2f, 1.2f, 1}; }, 0.1},
+        {"a square moves across the screen",
+         [&] { e.require("SortRed").localPosition = {300, 500, 0}; }, 0.5},
+        {"a text changes", [&] { e.require("English").require<Text>().text = "The lazy dog sleeps"; }, 0.1},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        e.frame(1 / 60.f);
+        ASSERT_TRUE(kept.prepare(e, lb)) << c.what;
+        unsigned long long partial = kept.stats().partialFrames;
+        kept.draw();
+        EXPECT_EQ(kept.stats().partialFrames, partial + 1) << c.what;
+        EXPECT_LE(kept.stats().paintedShare, c.mostPainted) << c.what;
+        Pixels got = kept.readPixels();
+        kept.repaintAll();
+        kept.prepare(e, lb);
+        kept.draw();
+        EXPECT_EQ(got.rgba, kept.readPixels().rgba) << c.what;
+    }
 }

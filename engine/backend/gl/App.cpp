@@ -4,6 +4,7 @@
 #include "engine/ThreadJobs.h"
 #include "engine/backend/gl/Audio.h"
 #include "engine/backend/gl/Gl.h"
+#include "engine/backend/gl/FramePacer.h"
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Services.h"
 #include "engine/backend/gl/TestScene.h"
@@ -26,6 +27,8 @@
 #include <emscripten/html5.h>
 #else
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_EGL
+#include <GLFW/glfw3native.h>
 #endif
 
 namespace engine::gl {
@@ -152,7 +155,6 @@ public:
     void key(Key k, std::function<void(bool)> done);
     bool finished = false;
     int exitCode = 0;
-    static constexpr double kIdleFrame = 0.1;
 
 private:
     void updateSize();
@@ -183,13 +185,22 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GlRenderer> renderer_;
     Letterbox lb_;
-    double start_ = 0, last_ = 0, nextIdleCheck_ = 0;
+    double start_ = 0, nextStats_ = 0;
+    FramePacer pacer_;
     bool dirty_ = true, input_ = false, held_ = false;
     int winWidth_ = 1, winHeight_ = 1;  // window (desktop) or CSS (browser) size
 #ifdef __EMSCRIPTEN__
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
     long touchId_ = -1;
     bool audioResumed_ = false;
+    bool resting_ = false;  // the main loop runs on a timer, not animation frames
+    // Back to animation frames at once (the pending timer is dropped).
+    void wake() {
+        if (!resting_) return;
+        resting_ = false;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        emscripten_resume_main_loop();
+    }
 #else
     GLFWwindow* window_ = nullptr;
 #endif
@@ -275,6 +286,10 @@ struct Callbacks {
         return EM_TRUE;
     }
     static void frame(void* p) { static_cast<App*>(p)->frame(); }
+    static EM_BOOL resize(int, const EmscriptenUiEvent*, void* p) {
+        static_cast<App*>(p)->wake();
+        return EM_FALSE;
+    }
 #else
     static App* of(GLFWwindow* w) { return static_cast<App*>(glfwGetWindowUserPointer(w)); }
     static void cursor(GLFWwindow* w, double x, double y) { of(w)->pointer(1, x, y); }
@@ -332,6 +347,9 @@ void App::pointer(int kind, double x, double y) {
     if (!engine_) return;
     Vec2 p = toLogical(x, y);
     input_ = true;
+#ifdef __EMSCRIPTEN__
+    wake();
+#endif
     switch (kind) {
         case 0:
             if (held_) return;
@@ -360,6 +378,9 @@ void App::key(Key k, std::function<void(bool)> done) {
         return;
     }
     input_ = true;
+#ifdef __EMSCRIPTEN__
+    wake();
+#endif
     engine_->keyDown(k, std::move(done));
 }
 
@@ -438,6 +459,7 @@ int App::init() {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::mouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, Callbacks::key);
     installCoalescedSamples(canvas);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, Callbacks::resize);
 #else
     // Nothing is typed into the window, so libX11's input method need not
     // parse the locale's compose table (some 20 ms of the start). The
@@ -501,6 +523,19 @@ int App::init() {
         return 1;
     }
     mark("renderer");
+#ifndef __EMSCRIPTEN__
+    // A back buffer that keeps its picture across swaps lets a frame repaint
+    // only what changed (a pulsing label, not the whole menu).
+    if (cfg_.screenshot.empty() && glfwGetWindowAttrib(window_, GLFW_CONTEXT_CREATION_API) == GLFW_EGL_CONTEXT_API) {
+        EGLDisplay d = glfwGetEGLDisplay();
+        EGLSurface surface = glfwGetEGLSurface(window_);
+        EGLint behaviour = 0;
+        if (d != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
+            eglSurfaceAttrib(d, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) &&
+            eglQuerySurface(d, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
+            renderer_->setKeepsPicture(true);
+    }
+#endif
     startEngine();
     mark("scene");
     return finished ? exitCode : 0;
@@ -535,7 +570,7 @@ void App::startEngine() {
         return;
     }
     engine_->loadScene(scene);
-    last_ = device_.realtime();
+    pacer_.start(device_.realtime());
 }
 
 void App::frame() {
@@ -552,17 +587,16 @@ void App::frame() {
     updateSize();
     bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
-    // Nothing moves and nobody touches: ten engine frames a second are plenty.
-    if (!shot && !dirty_ && !input_ && !engine_->busy() && now - last_ < kIdleFrame) return;
-    float dt = shot ? 1.0f / 60.0f : float(std::clamp(now - last_, 0.0, 0.1));
-    last_ = now;
-    bool wake = dirty_ || input_ || engine_->busy();
+    // Nothing moves and nobody touches: the engine runs at its next timed step.
+    const bool forced = shot || dirty_ || input_;
+    if (!pacer_.due(*engine_, now, forced)) return;
+    float dt = pacer_.step(*engine_, now, forced);
+    if (shot && dt > 0) dt = 1.0f / 60.0f;
+    unsigned long long activity = engine_->activity();
     engine_->frame(dt);
     ++status.frames;
-    wake = wake || engine_->busy() || shot;
-    // An idle game is looked at four times a second, in case a frame hook changed something.
-    if (wake || now >= nextIdleCheck_) {
-        nextIdleCheck_ = now + 0.25;
+    if (pacer_.look(*engine_, now, forced, activity)) {
+        if (dirty_) renderer_->repaintAll();
         bool changed = renderer_->prepare(*engine_, lb_);
         if (status.firstFrameSeconds < 0) mark("prepare");
         if (changed || dirty_ || shot) {
@@ -609,6 +643,28 @@ void App::frame() {
     }
     dirty_ = false;
     input_ = false;
+#ifdef __EMSCRIPTEN__
+    // A resting engine needs no animation frames: the page's loop sleeps on a
+    // timer until the next timed step, and input or a resize wakes it at once.
+    if (!shot && !engine_->busy()) {
+        double wait = pacer_.wakeTime(*engine_) - device_.realtime();
+        if (wait > 0.05) {
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, int(wait * 1000)));
+            resting_ = true;
+        }
+    } else if (resting_) {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        resting_ = false;
+    }
+#else
+    // With timing on, the loop's counts once a second (the bench reads them).
+    if (timing.on && now >= nextStats_) {
+        nextStats_ = now + 1.0;
+        std::printf("loop-stats frames %llu drawn %llu partial %llu\n", status.frames, status.drawn,
+                    renderer_->stats().partialFrames);
+        std::fflush(stdout);
+    }
+#endif
 }
 
 void App::loop() {
@@ -618,10 +674,10 @@ void App::loop() {
         double start = device_.realtime();
         frame();
         if (shot) continue;
-        // Sleep out the rest of the frame, waking for input.
-        double period = 1.0 / std::max(1, device_.targetFrameRate());
-        if (!dirty_ && !input_ && !engine_->busy()) period = kIdleFrame;
-        double next = start + period;
+        // Sleep out the rest of the frame, or until the engine's next timed
+        // step when it rests, waking for input.
+        double next = start + 1.0 / std::max(1, device_.targetFrameRate());
+        if (!dirty_ && !input_ && !engine_->busy()) next = std::max(next, pacer_.wakeTime(*engine_));
         for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
             glfwWaitEventsTimeout(next - now);
     }

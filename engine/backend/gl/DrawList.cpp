@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 
 namespace engine::gl {
 
@@ -126,7 +127,7 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
     Vec2 pivot = sr->sprite ? sr->sprite->pivot : Vec2{0.5f, 0.5f};
-    bool isImage = dynamic_cast<const Image*>(sr) != nullptr;
+    bool isImage = typeid(*sr) == typeid(Image);  // nothing derives from Image
     if (isImage && sr->size.x == 0 && sr->size.y == 0) {
         // A UI picture fills its layout rectangle.
         if (auto* rc = sr->object().get<Rect>()) {
@@ -233,7 +234,9 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
         if (!o.activeInHierarchy() || o.isDestroyed()) return;
         Mat2D m = parent * o.localMatrix();
         for (auto& c : o.components())
-            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->isHeld && b->enabled && b->interactable) {
+            if (c->drawn() != Component::Drawn::Button) {
+                continue;
+            } else if (auto* b = static_cast<const Button*>(c.get()); b->isHeld && b->enabled && b->interactable) {
                 // Shrink about the button's own origin, and darken its subtree.
                 Vec2 p = m.apply({0, 0});
                 m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
@@ -248,12 +251,19 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
         for (auto& c : o.components()) {
             if (!c->enabled) continue;
             const Component* comp = c.get();
-            if (auto* sr = dynamic_cast<const SpriteRenderer*>(comp))
-                items_.push_back({sr->sortingOrder, seq++, 0, comp, m, bright});
-            else if (auto* t = dynamic_cast<const Text*>(comp))
-                items_.push_back({t->sortingOrder, seq++, 1, comp, m, bright});
-            else if (auto* ps = dynamic_cast<const ParticleSystem*>(comp); ps && !ps->particles.empty())
-                items_.push_back({ps->sortingOrder, seq++, 2, comp, view.worldToScreen, 1});
+            switch (comp->drawn()) {
+                case Component::Drawn::Sprite:
+                    items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, seq++, 0, comp, m, bright});
+                    break;
+                case Component::Drawn::Text:
+                    items_.push_back({static_cast<const Text*>(comp)->sortingOrder, seq++, 1, comp, m, bright});
+                    break;
+                case Component::Drawn::Particles:
+                    if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
+                        items_.push_back({ps->sortingOrder, seq++, 2, comp, view.worldToScreen, 1});
+                    break;
+                default: break;
+            }
         }
         for (auto& ch : o.children()) walk(*ch, m, bright);
         if (&o == focus) {
@@ -265,7 +275,8 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     };
     for (auto& s : e.scenes())
         for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1);
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    // seq is unique: a plain sort keeps the hierarchy order and needs no buffer.
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
     });
     bool ok = true;

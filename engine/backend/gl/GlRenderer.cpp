@@ -3,6 +3,8 @@
 #include "engine/Services.h"
 #include "engine/backend/gl/Gl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -113,7 +115,46 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
                     lb.logical == lastLb_.logical && lb.view == lastLb_.view;
     bool same = sameSize && list_.vertices.size() == last_.size() &&
                 (last_.empty() || std::memcmp(last_.data(), list_.vertices.data(), last_.size() * sizeof(Vertex)) == 0);
+    partial_ = !same && sameSize && keepsPicture_ && changedArea(damage_);
     return !same;
+}
+
+bool GlRenderer::changedArea(float out[4]) {
+    // A texture page that was started afresh moves what its quads sample.
+    // (Pages that only grew keep every region already drawn.)
+    const auto& pages = atlas_.pages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (i < pageTex_.size() && pageTex_[i].id && pageTex_[i].version != pages[i]->version) return false;
+    if (glyphTex_.id && glyphTex_.version != glyphs_.page().version) return false;
+    // The quads alike at the start and at the end of both frames, with their
+    // pages, draw alike in the same order; the ones between cover what changed.
+    const auto& now = list_.vertices;
+    const size_t nNow = now.size() / 4, nLast = last_.size() / 4;
+    auto page = [](const std::vector<Batch>& batches, size_t q) {
+        for (const Batch& b : batches)
+            if (q >= b.firstQuad && q < size_t(b.firstQuad) + b.quadCount) return b.spritePage;
+        return -1;
+    };
+    auto same = [&](size_t a, size_t b) {
+        return std::memcmp(&now[a * 4], &last_[b * 4], 4 * sizeof(Vertex)) == 0 &&
+               page(list_.batches, a) == page(lastBatches_, b);
+    };
+    size_t head = 0;
+    while (head < nNow && head < nLast && same(head, head)) ++head;
+    size_t tail = 0;
+    while (tail < nNow - head && tail < nLast - head && same(nNow - 1 - tail, nLast - 1 - tail)) ++tail;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    auto cover = [&](const std::vector<Vertex>& v, size_t from, size_t to) {
+        for (size_t i = from * 4; i < to * 4; ++i) {
+            x0 = std::min(x0, v[i].x), y0 = std::min(y0, v[i].y);
+            x1 = std::max(x1, v[i].x), y1 = std::max(y1, v[i].y);
+        }
+    };
+    cover(now, head, nNow - tail);
+    cover(last_, head, nLast - tail);
+    if (x1 < x0) return false;
+    out[0] = x0, out[1] = y0, out[2] = x1, out[3] = y1;
+    return true;
 }
 
 void GlRenderer::upload(Page& p, Tex& t, bool alpha) {
@@ -141,15 +182,31 @@ void GlRenderer::upload(Page& p, Tex& t, bool alpha) {
 
 void GlRenderer::draw() {
     const Letterbox& lb = lb_;
-    glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, lb.fbWidth, lb.fbHeight);
+    // The part of the framebuffer painted: all of it, or the changed area
+    // widened by two pixels for filtering, in framebuffer pixels.
+    int px0 = 0, py0 = 0, px1 = lb.fbWidth, py1 = lb.fbHeight;
+    if (partial_) {
+        const float sy = float(lb.fbHeight) / lb.logical.y;
+        px0 = std::max(0, int(std::floor(lb.offsetX + damage_[0] * lb.scale)) - 2);
+        px1 = std::min(lb.fbWidth, int(std::ceil(lb.offsetX + damage_[2] * lb.scale)) + 2);
+        py0 = std::max(0, int(std::floor(damage_[1] * sy)) - 2);
+        py1 = std::min(lb.fbHeight, int(std::ceil(damage_[3] * sy)) + 2);
+        if (px1 <= px0 || py1 <= py0) px0 = py0 = px1 = py1 = 0;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(px0, py0, px1 - px0, py1 - py0);
     glClearColor(kBars.r, kBars.g, kBars.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(lb.viewportX, 0, lb.viewportWidth, lb.fbHeight);
-    glClearColor(kBackground.r, kBackground.g, kBackground.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    const int vx0 = std::max(px0, lb.viewportX), vx1 = std::min(px1, lb.viewportX + lb.viewportWidth);
+    if (vx1 > vx0) {
+        glScissor(vx0, py0, vx1 - vx0, py1 - py0);
+        glClearColor(kBackground.r, kBackground.g, kBackground.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glScissor(px0, py0, px1 - px0, py1 - py0);
+    stats_.paintedShare = double(px1 - px0) * double(py1 - py0) / (double(lb.fbWidth) * double(lb.fbHeight));
+    if (partial_) ++stats_.partialFrames;
     // The view spans the framebuffer; the logical screen starts offsetX
     // pixels from its left edge.
 
@@ -205,8 +262,10 @@ void GlRenderer::draw() {
     stats_.quads = list_.quadCount();
     ++stats_.frames;
     last_ = list_.vertices;
+    lastBatches_ = list_.batches;
     lastLb_ = lb;
     drawnOnce_ = true;
+    partial_ = false;
 }
 
 Pixels GlRenderer::readPixels() const {

@@ -20,8 +20,16 @@ public:
     // Builds the frame's quads; returns true when they differ from the last
     // drawn frame (or the size changed), so that an idle game can skip drawing.
     bool prepare(const Engine& e, const Letterbox& lb);
-    // Draws what prepare() built into the current framebuffer.
+    // Draws what prepare() built into the current framebuffer. When the
+    // framebuffer keeps its picture between frames, only the part that changed
+    // since the last drawn frame is painted again.
     void draw();
+    // Whether the framebuffer still holds the last drawn frame when the next
+    // one is drawn (a preserved back buffer). Off by default.
+    void setKeepsPicture(bool keeps) { keepsPicture_ = keeps; }
+    // The framebuffer lost its picture (exposed, resized): the next frame is
+    // drawn whole.
+    void repaintAll() { drawnOnce_ = false; }
     // The framebuffer's pixels, rows from the top.
     Pixels readPixels() const;
 
@@ -29,6 +37,8 @@ public:
         int drawCalls = 0;
         size_t quads = 0;
         unsigned long long frames = 0;  // frames drawn
+        unsigned long long partialFrames = 0;  // of them, drawn only where they changed
+        double paintedShare = 1;  // of the last frame, the share of the framebuffer painted
     };
     const Stats& stats() const { return stats_; }
     const DrawList& drawList() const { return list_; }
@@ -43,12 +53,19 @@ private:
         uint32_t id = 0, version = 0;
     };
     void upload(Page& p, Tex& t, bool alpha);
+    // The rectangle (logical units) where this frame differs from the last
+    // drawn one; false when the whole frame has to be painted.
+    bool changedArea(float out[4]);
+    bool keepsPicture_ = false;
+    bool partial_ = false;
+    float damage_[4] = {0, 0, 0, 0};
     Log* log_;
     FontSet fonts_;
     SpriteAtlas atlas_{1024};
     GlyphCache glyphs_{1024};
     DrawList list_;
     std::vector<Vertex> last_;
+    std::vector<Batch> lastBatches_;
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
     Stats stats_;

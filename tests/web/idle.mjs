@@ -1,0 +1,83 @@
+// Main-thread figures of the web build in headless Chromium as a phone
+// (412x915 CSS px, device scale 2.6, touch), for the bench:
+//   node idle.mjs SITE_DIR [TEST_SITE_DIR]
+// The main menu at rest (its Play label pulsing) on SITE_DIR, and, on the
+// test build (whose hooks find the buttons), the game screen at rest: the
+// share of the main thread spent in tasks over 5 s, at full speed and with
+// the CPU slowed four times, and the animation frames the page ran.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { serve } from './serve.mjs';
+
+const chromiumPath = ['chromium', 'chromium-browser'].map((n) => {
+  try { return execFileSync('which', [n]).toString().trim(); } catch (e) { return ''; }
+}).find((p) => p);
+
+async function measure(page, cdp, seconds) {
+  const out = {};
+  for (const rate of [1, 4]) {
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    await page.waitForTimeout(1000);
+    const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const frames0 = await page.evaluate(() => window.__rafCount || 0);
+    const t0 = await task();
+    await page.waitForTimeout(seconds * 1000);
+    const t1 = await task();
+    const frames1 = await page.evaluate(() => window.__rafCount || 0);
+    out[rate] = { busy: (t1 - t0) / seconds * 100, fps: (frames1 - frames0) / seconds };
+  }
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  return out;
+}
+
+async function open(browser, site) {
+  const server = await serve(site);
+  const context = await browser.newContext({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6,
+                                             hasTouch: true, isMobile: true, serviceWorkers: 'block' });
+  // Counts the animation frames the page's own main loop asked for.
+  await context.addInitScript(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.__rafCount = 0;
+    window.requestAnimationFrame = (f) => raf((t) => { window.__rafCount++; f(t); });
+  });
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 60000 });
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  return { server, context, page, cdp };
+}
+
+const show = (what, m) => console.log(`web ${what}: main thread busy ${m[1].busy.toFixed(1)} % at full speed ` +
+  `(${m[1].fps.toFixed(0)} frames/s), ${m[4].busy.toFixed(1)} % with the CPU slowed 4x (${m[4].fps.toFixed(0)} frames/s)`);
+
+const [site, testSite] = process.argv.slice(2);
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist'],
+});
+{
+  const s = await open(browser, site);
+  await s.page.waitForTimeout(4000);
+  show('main menu at rest, Play pulsing (targets <= 2 % and <= 5 %)', await measure(s.page, s.cdp, 5));
+  await s.context.close();
+  s.server.close();
+}
+if (testSite) {
+  const s = await open(browser, testSite);
+  const tap = async (name, settle) => {
+    await s.page.waitForFunction((n) => Module.brellowsTest.object(n).found, name, { timeout: 15000 });
+    const o = await s.page.evaluate((n) => Module.brellowsTest.object(n), name);
+    await s.page.touchscreen.tap(o.x / 2.6, o.y / 2.6);
+    await s.page.waitForTimeout(settle);
+  };
+  await s.page.waitForTimeout(2000);
+  await tap('btnStart', 1300);
+  await tap('btneasy', 1900);
+  await tap('level1', 4000);
+  show('game screen at rest, test build (target <= 1 %, 0 frames/s)', await measure(s.page, s.cdp, 5));
+  await s.context.close();
+  s.server.close();
+}
+await browser.close();
