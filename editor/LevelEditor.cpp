@@ -1,5 +1,7 @@
 #include "editor/LevelEditor.h"
 
+#include "editor/CheckJob.h"
+
 #include "board/Brellow.h"
 #include "editor/DragInEditor.h"
 #include "editor/EditorNames.h"
@@ -221,6 +223,8 @@ void LevelEditor::clearAll() {
 void LevelEditor::recordData(bool isForce) {
     tempLevel = engine::Json();
     check_.reset();
+    ++checkSerial_;
+    checkAway_ = false;
     setCheckText("");
     setSelected(false);
     engine::Json level = EditorRules::levelRecord(gridSizeX, gridSizeY, paths);
@@ -364,8 +368,25 @@ void LevelEditor::setSelected(bool on) {
 
 void LevelEditor::check() {
     check_.reset();
+    const unsigned serial = ++checkSerial_;
+    checkAway_ = false;
     if (tempLevel.isEmpty()) {
         setCheckText(say(checkKey(CheckAnswer::Broken)));
+        return;
+    }
+    // With background jobs the proof runs away from the frames, whatever
+    // its size; without them it runs here, one bounded slice a frame.
+    if (engine::BackgroundJobs* jobs = engine().platform().jobs) {
+        jobs->define(kCheckJob, [](const std::string& text) { return checkJob(text); });
+        checkAway_ = true;
+        setCheckText(say(checkKey(CheckAnswer::Pending)));
+        std::weak_ptr<int> alive = alive_;
+        jobs->start(kCheckJob, tempLevel.dump(), [this, alive, serial](bool ok, std::string answer) {
+            if (alive.expired() || serial != checkSerial_) return;
+            checkAway_ = false;
+            std::optional<CheckAnswer> a = ok ? readCheckJob(answer) : std::nullopt;
+            setCheckText(say(checkKey(a.value_or(CheckAnswer::Undecided))));
+        });
         return;
     }
     check_.emplace(tempLevel.dump());

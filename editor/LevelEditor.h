@@ -12,6 +12,8 @@
 // language's. Nothing is kept between runs.
 #include "editor/EditorRules.h"
 #include "editor/LevelCheck.h"
+
+#include <memory>
 #include "engine/Engine.h"
 
 #include <array>
@@ -85,6 +87,8 @@ public:
 
     // The check in progress, if any.
     const std::optional<LevelCheck>& checkInProgress() const { return check_; }
+    // Whether a check is out with the platform's background jobs.
+    bool checkAway() const { return checkAway_; }
     // Whether the field's text is selected (shown highlighted).
     bool fieldSelected() const { return fieldSelected_; }
 
@@ -98,7 +102,13 @@ private:
     void openTestView(const engine::Json& level);
     void reason(std::string_view key, const std::string& why);
 
-    std::optional<LevelCheck> check_;
+    std::optional<LevelCheck> check_;  // the check run here in slices (no background jobs)
     unsigned long long checkFrame_ = 0;  // frame the check was asked in
+    // The check given to the platform's background jobs: its number (a new
+    // check or an edit makes older answers stale) and a token its answer
+    // holds weakly, gone with the editor.
+    unsigned checkSerial_ = 0;
+    bool checkAway_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool fieldSelected_ = false;
 };

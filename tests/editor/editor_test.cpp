@@ -4,6 +4,7 @@
 #include "editor/EditorNames.h"
 #include "editor/LevelEditor.h"
 #include "engine/Engine.h"
+#include "engine/ThreadJobs.h"
 #include "engine/backend/headless/Headless.h"
 #include "scenes/Scenes.h"
 #include "state/GameData.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -246,6 +249,44 @@ TEST_F(EditorTest, CheckShowsCheckingThenTheAnswerAndAStrokeClearsIt) {
     // 25 cells in one path would need its ends on cells of one shade.
     EXPECT_EQ(text(EditorNames::CHECK_LABEL), "No solution");
     stroke({{3, 3}});
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
+}
+
+// With background jobs (the desktop's thread, the browser's worker) the
+// proof runs away from the frames; an edit or a newer check makes an older
+// answer stale, and an answer that comes after the editor is gone is dropped.
+struct EditorJobsTest : EditorTest {
+    engine::ThreadJobs jobs;
+    EditorJobsTest() { e.platform().jobs = &jobs; }
+    ~EditorJobsTest() override { e.platform().jobs = nullptr; }
+    void settle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (jobs.pending() > 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frames(1);
+        }
+        frames(1);
+    }
+};
+
+TEST_F(EditorJobsTest, TheAnswerComesFromTheJobAndAStaleOneIsDropped) {
+    stroke({{0, 0}, {0, 1}});
+    tap(EditorNames::CHECK);
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "Checking…");
+    EXPECT_TRUE(ed().checkAway());
+    EXPECT_FALSE(ed().checkInProgress());
+    settle();
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "No solution");
+    EXPECT_FALSE(ed().checkAway());
+
+    tap(EditorNames::CHECK);
+    stroke({{3, 3}});  // the edit comes before the answer
+    settle();
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
+
+    tap(EditorNames::CHECK);
+    e.loadScene(EditorNames::SCENE);  // the editor goes while its check is out
+    settle();
     EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
 }
 
