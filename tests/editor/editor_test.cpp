@@ -284,10 +284,12 @@ TEST_F(EditorJobsTest, TheAnswerComesFromTheJobAndAStaleOneIsDropped) {
     settle();
     EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
 
+    // A drawing that takes the job a while, and the editor goes before its answer.
+    stroke({{0, 0}, {0, 4}});
     tap(EditorNames::CHECK);
-    e.loadScene(EditorNames::SCENE);  // the editor goes while its check is out
+    e.loadScene(SceneNames::kSplash);
     settle();
-    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "");
+    EXPECT_EQ(e.find(EditorNames::CHECK_LABEL), nullptr);
 }
 
 TEST_F(SpanishEditorTest, SpeaksThePlayersLanguage) {
