@@ -11,12 +11,18 @@ const TYPES = {
   '.json': 'application/json', '.ttf': 'font/ttf',
 };
 
-const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json']);
+export const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json']);
 
-export function serve(root, port = 0) {
+// `onServed(urlPath, bytes)` hears each response body as sent (the benchmark
+// counts what a visit moves).
+export function serve(root, port = 0, { onServed } = {}) {
   root = path.resolve(root);
   const gzipped = new Map();  // file -> { mtime, body }
   const server = http.createServer((req, res) => {
+    if (onServed) {
+      const end = res.end.bind(res);
+      res.end = (body, ...rest) => { onServed(req.url, body ? body.length : 0); return end(body, ...rest); };
+    }
     let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (p.endsWith('/')) p += 'index.html';
     const file = path.resolve(root, '.' + p);
