@@ -2,10 +2,13 @@
 #include "app/brellows/AdSettings.h"
 #include "app/brellows/Options.h"
 #include "app/brellows/WindowRun.h"
+#include "board/Brellow.h"
 #include "engine/HouseAds.h"
 #include "editor/LevelLink.h"
 #include "engine/JsonLinesAnalytics.h"
 #include "scenes/Scenes.h"
+#include "screens/MainScript.h"
+#include "services/GameManager.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +31,20 @@ EM_JS(int, brellows_share, (const char* url), {
     });
     return 1;
 });
+
+// The page wrote the late bundle (decorations, sounds, music) into /assets:
+// what was asked for before it came is looked for again, the board in view
+// gets its decorations and the music asked for starts.
+extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived() {
+    engine::Engine* e = engine::Engine::currentOrNull();
+    if (!e) return;
+    e->guarded("late assets", [e] {
+        e->assets().forgetMissing();
+        if (engine::Object* board = e->find(MainScript::kBoard))
+            if (auto* b = board->get<Brellow>()) b->assetsArrived();
+        if (GameManager::inited()) GameManager::getInstance().assetsArrived();
+    });
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {
     engine::gl::appKey(engine::Key::Back, [](bool taken) {
