@@ -48,6 +48,7 @@ set(_flags -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -
 
 # brellows_site(target site_folder [runtime method ...])
 function(brellows_site target dir)
+  target_sources(${target} PRIVATE ${_web}/NoDemangle.cpp)
   get_filename_component(_name ${dir} NAME)
   set(_stagedir ${CMAKE_BINARY_DIR}/stage/${_name})
   set(_methods ${_runtime} ${ARGN})

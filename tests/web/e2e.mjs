@@ -614,6 +614,46 @@ async function main() {
     await context.close();
   });
 
+  await test('a board built before the late assets draws plain dots and takes its decorations when they come', async () => {
+    // The late bundle (decorations, sounds, music) is held back until the board is up.
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, hasTouch: true,
+                                               serviceWorkers: 'block' });
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await context.route(/\/late\.[0-9a-f]{10}\.data$/, async (route) => { await held; await route.continue(); });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForFunction(() => Module.brellowsTest.level(0, 0) === 1, null, { timeout: 15000 });
+    const picture = () => page.evaluate(() => (Module.brellowsTest.sprite('Decoration') || {}).picture);
+    check(await picture() === '', `a decoration before its file came: ${await picture()}`);
+    const music = await page.evaluate(() => Module.FS.analyzePath('/assets/sound/bgmusic.ogg').exists);
+    check(!music, 'the music is there before the late bundle');
+    release();
+    await page.waitForFunction(() => (Module.brellowsTest.sprite('Decoration') || {}).picture, null, { timeout: 15000 });
+    check(/^brellows\/Decorations\/Numbers\/\d+$/.test(await picture()), `decoration ${await picture()}`);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('the site names every file by its content and serves those for a year', async () => {
+    const files = await (await fetch(gameUrl)).text().then((html) => JSON.parse(html.match(/var SITE = (\{[\s\S]*?\n  \});/)[1]));
+    for (const name of ['brellows.js', 'brellows.wasm', 'core.data', 'late.data', 'Comfortaa-Bold.ttf']) {
+      const f = files[name];
+      check(f && /\.[0-9a-f]{10}\.[a-z]+$/.test(f.url), `${name}: ${JSON.stringify(f)}`);
+      const r = await fetch(gameUrl + f.url);
+      check(r.ok && /immutable/.test(r.headers.get('cache-control')), `${f.url}: ${r.status} ${r.headers.get('cache-control')}`);
+      check((await r.arrayBuffer()).byteLength === f.size, `${f.url}: not ${f.size} bytes`);
+    }
+    const page = await fetch(gameUrl);
+    check(page.headers.get('cache-control') === 'no-cache', `page: ${page.headers.get('cache-control')}`);
+    const again = await fetch(gameUrl, { headers: { 'If-None-Match': page.headers.get('etag') } });
+    check(again.status === 304, `page asked again: ${again.status}`);
+  });
+
   if (site) {
     const plain = await serve(site);
     const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
@@ -637,10 +677,37 @@ async function main() {
       check(splash.font, 'the loading screen has no Comfortaa');
       check(/linear-gradient/.test(splash.background), `loading screen background ${splash.background}`);
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+      // The late bundle comes from the worker's cache too.
+      await page.waitForFunction(() => Module.FS.analyzePath('/assets/sound/bgmusic.ogg').exists &&
+                                       Module.FS.analyzePath('/assets/brellows/Decorations/Animals/0.png').exists,
+                                 null, { timeout: 20000 });
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();
     });
     plain.close();
+
+    // A first visit moves each file once: the worker's install takes what
+    // the page fetched from the HTTP cache.
+    await test('a first visit downloads each file of the release site once', async () => {
+      const sent = new Map();
+      const counting = await serve(site, 0, { onServed: (u, n) => {
+        const k = u.split('?')[0];
+        sent.set(k, (sent.get(k) || []).concat(n));
+      } });
+      const context = await browser.newContext({ viewport: { width: 412, height: 915 }, hasTouch: true });
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${counting.address().port}/`);
+      await page.waitForFunction(async () => {
+        const keys = await caches.keys();
+        return navigator.serviceWorker.controller && keys.length === 1;
+      }, null, { timeout: 30000, polling: 200 });
+      const twice = [...sent].filter(([, v]) => v.filter((n) => n > 0).length > 1).map(([k, v]) => `${k} ${v.join('+')}`);
+      check(twice.length === 0, 'sent more than once: ' + twice.join(', '));
+      const cached = await page.evaluate(async () => (await caches.open((await caches.keys())[0])).keys().then((k) => k.length));
+      check(cached >= 8, `the worker keeps ${cached} files`);
+      await context.close();
+      counting.close();
+    });
   }
 
   await browser.close();
