@@ -1,5 +1,8 @@
 #include "scenes/Scenes.h"
 
+#include "board/Brellow.h"
+#include "screens/MainScript.h"
+#include "services/GameManager.h"
 #include "services/Localization.h"
 #include "state/Flow.h"
 #include "services/TextAsset.h"
@@ -19,6 +22,14 @@ void registerScenes(engine::Engine& e) {
 }
 
 std::string firstScene() { return SceneNames::kSplash; }
+
+void assetsArrived(engine::Engine& e) {
+    e.assets().forgetMissing();
+    levelMenuAssetsArrived(e);
+    if (engine::Object* board = e.find(MainScript::kBoard))
+        if (auto* b = board->get<Brellow>()) b->assetsArrived();
+    if (GameManager::inited()) GameManager::getInstance().assetsArrived();
+}
 
 void addLanguages(engine::Engine& e, Localization& l10n) {
     for (const char* name : {"english", "spanish"}) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Writes the staged assets as the site's asset bundles, one fetch each:
-#   core.data   what the splash and the main menu need: the level files,
-#               languages and the regular font (the bold one is the page's
-#               own font file, handed to the game by the page)
-#   late.data   the rest (decorations, sounds and music), fetched after the
-#               first frame
+#   core.data    what the splash and the main menu need: the first
+#                difficulty's levels, the languages and the regular font (the
+#                bold one is the page's own font file, handed to the game by
+#                the page)
+#   levels.data  the other difficulties' levels, fetched first after the
+#                first frame (small: they are there long before a player can
+#                reach them)
+#   late.data    the rest (decorations, sounds and music), fetched after them
 # A bundle is one line of JSON, {"files":[["PATH",SIZE],...]}, a newline,
 # then the files' bytes in that order.
 # Usage: bundle.sh STAGED_ASSETS OUT_DIR
@@ -13,12 +16,14 @@ src="${1%/}"
 out="${2%/}"
 mkdir -p "$out"
 
-# Paths inside the asset folder that go into the core bundle.
-core() {
+# The bundle of a path inside the asset folder ("" for none).
+bundle_of() {
     case "$1" in
-        brellows/*/* | sound/*) return 1 ;;
-        fonts/Comfortaa-Bold.ttf) return 2 ;;  # the page fetches it for its loading screen
-        *) return 0 ;;
+        brellows/*/* | sound/*) echo late.data ;;
+        brellows/0.txt) echo core.data ;;
+        brellows/*) echo levels.data ;;
+        fonts/Comfortaa-Bold.ttf) echo "" ;;  # the page fetches it for its loading screen
+        *) echo core.data ;;
     esac
 }
 
@@ -40,17 +45,15 @@ write_bundle() {  # name, then paths
     if cmp -s "$tmp" "$out/$name"; then rm -f "$tmp"; else mv -f "$tmp" "$out/$name"; fi
 }
 
-first=() rest=()
+core=() levels=() late=()
 while IFS= read -r -d '' f; do
     rel="${f#"$src"/}"
-    set +e
-    core "$rel"
-    kind=$?
-    set -e
-    case "$kind" in
-        0) first+=("$rel") ;;
-        1) rest+=("$rel") ;;
+    case "$(bundle_of "$rel")" in
+        core.data) core+=("$rel") ;;
+        levels.data) levels+=("$rel") ;;
+        late.data) late+=("$rel") ;;
     esac
 done < <(find "$src" -type f ! -name '.*' ! -name '*.tmp*' -print0 | LC_ALL=C sort -z)
-write_bundle core.data "${first[@]}"
-write_bundle late.data "${rest[@]}"
+write_bundle core.data "${core[@]}"
+write_bundle levels.data "${levels[@]}"
+write_bundle late.data "${late[@]}"

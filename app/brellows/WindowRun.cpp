@@ -2,13 +2,10 @@
 #include "app/brellows/AdSettings.h"
 #include "app/brellows/Options.h"
 #include "app/brellows/WindowRun.h"
-#include "board/Brellow.h"
 #include "engine/HouseAds.h"
 #include "editor/LevelLink.h"
 #include "engine/JsonLinesAnalytics.h"
 #include "scenes/Scenes.h"
-#include "screens/MainScript.h"
-#include "services/GameManager.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,18 +29,12 @@ EM_JS(int, brellows_share, (const char* url), {
     return 1;
 });
 
-// The page wrote the late bundle (decorations, sounds, music) into /assets:
-// what was asked for before it came is looked for again, the board in view
-// gets its decorations and the music asked for starts.
+// The page wrote a later bundle (level files, decorations, sounds, music)
+// into /assets (scenes/Scenes.h, assetsArrived).
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived() {
     engine::Engine* e = engine::Engine::currentOrNull();
     if (!e) return;
-    e->guarded("late assets", [e] {
-        e->assets().forgetMissing();
-        if (engine::Object* board = e->find(MainScript::kBoard))
-            if (auto* b = board->get<Brellow>()) b->assetsArrived();
-        if (GameManager::inited()) GameManager::getInstance().assetsArrived();
-    });
+    e->guarded("late assets", [e] { assetsArrived(*e); });
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {

@@ -28,8 +28,8 @@ if(NOT _fonts)
   endforeach()
 endif()
 file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${BRELLOWS_ASSET_DIR}/*)
-# The bundles (web/bundle.sh): core.data before the first frame, late.data
-# after it; the page writes both into the game's /assets.
+# The bundles (web/bundle.sh): core.data before the first frame, levels.data
+# and late.data after it; the page writes them into the game's /assets.
 set(_bundles ${CMAKE_BINARY_DIR}/bundles)
 add_custom_command(OUTPUT ${_stamp}
   COMMAND bash ${_web}/pack_assets.sh ${BRELLOWS_ASSET_DIR} ${_stage} ${_extra}
@@ -59,7 +59,8 @@ function(brellows_site target dir)
   target_link_options(${target} PRIVATE ${_flags} "-sEXPORTED_RUNTIME_METHODS=[${_methods}]")
   set(_font ${_stage}/fonts/Comfortaa-Bold.ttf)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_bundles}/core.data ${_bundles}/late.data ${_font} ${_stagedir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_bundles}/core.data ${_bundles}/levels.data ${_bundles}/late.data
+            ${_font} ${_stagedir}
     COMMAND ${CMAKE_COMMAND} -DSRC=${_web} -DSTAGE=${_stagedir} -DSITE=${dir} -P ${_web}/site.cmake
     VERBATIM)
   add_dependencies(${target} brellows_web_assets)

@@ -641,7 +641,7 @@ async function main() {
 
   await test('the site names every file by its content and serves those for a year', async () => {
     const files = await (await fetch(gameUrl)).text().then((html) => JSON.parse(html.match(/var SITE = (\{[\s\S]*?\n  \});/)[1]));
-    for (const name of ['brellows.js', 'brellows.wasm', 'core.data', 'late.data', 'Comfortaa-Bold.ttf']) {
+    for (const name of ['brellows.js', 'brellows.wasm', 'core.data', 'levels.data', 'late.data', 'Comfortaa-Bold.ttf']) {
       const f = files[name];
       check(f && /\.[0-9a-f]{10}\.[a-z]+$/.test(f.url), `${name}: ${JSON.stringify(f)}`);
       const r = await fetch(gameUrl + f.url);
