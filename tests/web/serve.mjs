@@ -18,7 +18,7 @@ const TYPES = {
 const HASHED = /\.[0-9a-f]{10}\.[A-Za-z0-9]+$/;
 export const IMMUTABLE = 'public, max-age=31536000, immutable';
 
-export const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json']);
+export const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json', '.ttf']);
 
 // `onServed(urlPath, bytes)` hears each response body as sent (the benchmark
 // counts what a visit moves).
