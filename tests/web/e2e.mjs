@@ -697,14 +697,21 @@ async function main() {
       const context = await browser.newContext({ viewport: { width: 412, height: 915 }, hasTouch: true });
       const page = await context.newPage();
       await page.goto(`http://127.0.0.1:${counting.address().port}/`);
-      await page.waitForFunction(async () => {
+      // Installed and in control: the worker's cache holds every file.
+      const cachedFiles = () => page.evaluate(async () => {
+        if (!navigator.serviceWorker.controller) return 0;
         const keys = await caches.keys();
-        return navigator.serviceWorker.controller && keys.length === 1;
-      }, null, { timeout: 30000, polling: 200 });
+        return keys.length === 1 ? (await (await caches.open(keys[0])).keys()).length : 0;
+      });
+      const listed = readFileSync(`${site}/sw.js`, 'utf8').match(/const FILES = \[(.*)\];/)[1].split(',').length;
+      let cached = 0;
+      for (let i = 0; i < 300 && cached < listed; i++) {
+        cached = await cachedFiles();
+        if (cached < listed) await page.waitForTimeout(100);
+      }
+      check(cached === listed && listed >= 9, `the worker keeps ${cached} of its ${listed} files`);
       const twice = [...sent].filter(([, v]) => v.filter((n) => n > 0).length > 1).map(([k, v]) => `${k} ${v.join('+')}`);
       check(twice.length === 0, 'sent more than once: ' + twice.join(', '));
-      const cached = await page.evaluate(async () => (await caches.open((await caches.keys())[0])).keys().then((k) => k.length));
-      check(cached >= 8, `the worker keeps ${cached} files`);
       await context.close();
       counting.close();
     });
