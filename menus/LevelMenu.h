@@ -34,6 +34,12 @@ public:
     // Board-size captions of the difficulty buttons ("5×5 – 7×7"), easy
     // first; optional, filled from the level assets when the menu starts.
     std::array<engine::ComponentRef<engine::Text>, 5> sizeLabels{};
+    // The smallest and largest board of each difficulty, once its file was read.
+    struct BoardSizes {
+        bool read = false;
+        int smallest = 0, largest = 0;
+    };
+    std::array<BoardSizes, 5> boardSizes{};
     // Inactive root that holds the buttons taken out of the grid, so that
     // they are neither drawn nor pressed; made when first needed if unset.
     engine::Ref spareButtons;
@@ -83,7 +89,9 @@ public:
     void localizeUI();
     // The header: the difficulty's name while the grid shows, else the generic title.
     void refreshTitle();
-    // Fills the board-size captions from the level assets.
+    // Fills the board-size captions from the level assets. Each difficulty's
+    // file is read once, when it is there (a later call reads those that
+    // arrived since).
     void showBoardSizes();
     void shrinkButtons();
     void animateButtons(bool appear);
