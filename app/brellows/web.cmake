@@ -4,7 +4,9 @@
 # brellows_webtest is the same game with a test hook, in build/web/site-test
 # (built on request). Each site is put together from its staging folder,
 # build/web/stage/<site>: a target that adds a file to a site (a worker's
-# .js/.wasm) writes it there, and the site takes it in on its next build.
+# .js/.wasm) writes it there (RUNTIME_OUTPUT_DIRECTORY) and is made a
+# dependency of the site's target (add_dependencies(brellows TARGET)), so that
+# the site, put together after the game's link, takes it in.
 if(NOT EMSCRIPTEN)
   return()
 endif()
