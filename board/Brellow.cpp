@@ -66,6 +66,22 @@ void Brellow::remap(const engine::CloneMap& m) {
     for (engine::Ref* r : {&container, &bgCellTemplate, &cubeTemplate, &linkTemplate, &tutorialText}) m.fix(*r);
 }
 
+void Brellow::assetsArrived() {
+    if (!parts_) return;
+    const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
+    for (size_t i = 0; i < parts_->dots.size(); ++i) {
+        Object* dot = parts_->dots[i].get();
+        if (!dot) continue;
+        const std::string picture = folder + std::to_string(i / 2);  // two dots per pair
+        Object* deco = dot->child(Constants::DOT_DECORATION);
+        Object* shadow = dot->child(Constants::DOT_DECORATION_SHADOW);
+        if (auto* sr = deco ? deco->get<SpriteRenderer>() : nullptr; sr && !sr->sprite)
+            sr->sprite = engine().assets().sprite(picture);
+        if (auto* sr = shadow ? shadow->get<SpriteRenderer>() : nullptr; sr && !sr->sprite)
+            sr->sprite = engine().assets().sprite(picture + "_shadow");
+    }
+}
+
 std::string Brellow::getDecorationPath() const {
     switch (GameData::difficulty) {
         case 1: return "Letters";

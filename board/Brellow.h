@@ -41,6 +41,9 @@ public:
     // Turns the colour-blind aid's marks on or off on the board built, at
     // once: the dots' and those along the paths drawn.
     void showMarks(bool on);
+    // Late assets arrived: dots built without their decoration (its picture
+    // had not arrived) get it.
+    void assetsArrived();
     // Decoration folder of the current difficulty.
     std::string getDecorationPath() const;
     // The objects of the board last built, per cell (shared with its cells).

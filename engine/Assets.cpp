@@ -199,6 +199,11 @@ AudioClipPtr FileAssetLoader::audio(std::string_view path) {
     return result;
 }
 
+void FileAssetLoader::forgetMissing() {
+    std::erase_if(cache_->sprites, [](const auto& kv) { return kv.second == nullptr; });
+    std::erase_if(cache_->clips, [](const auto& kv) { return kv.second == nullptr; });
+}
+
 std::optional<std::string> FileAssetLoader::bytes(std::string_view pathWithExtension) {
     return readFile(std::string(pathWithExtension));
 }

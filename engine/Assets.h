@@ -84,6 +84,9 @@ public:
     virtual AudioClipPtr audio(std::string_view path) = 0;
     // Raw bytes of a file with its extension (fonts); nullopt when missing.
     virtual std::optional<std::string> bytes(std::string_view pathWithExtension) = 0;
+    // Files were added (assets that arrive after the start): what was asked
+    // for and missing is looked for again on the next ask.
+    virtual void forgetMissing() {}
 };
 
 // Reads from a folder. Text tries ".txt" then ".json" then the bare name;
@@ -96,6 +99,7 @@ public:
     SpritePtr sprite(std::string_view path) override;
     AudioClipPtr audio(std::string_view path) override;
     std::optional<std::string> bytes(std::string_view pathWithExtension) override;
+    void forgetMissing() override;
     const std::string& root() const { return root_; }
 
     // Pixels per world unit for PNG sprites (a 128 px picture is 128 units).

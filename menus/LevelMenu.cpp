@@ -99,8 +99,11 @@ void LevelMenu::showBoardSizes() {
         engine::Text* t = sizeLabels[d].get();
         if (!t) continue;
         // The smallest and largest "r" of the difficulty's levels.
-        int smallest = 0, largest = 0;
-        if (auto text = engine().assets().text("brellows/" + std::to_string(d))) {
+        BoardSizes& known = boardSizes[d];
+        int& smallest = known.smallest;
+        int& largest = known.largest;
+        if (auto text = known.read ? std::nullopt : engine().assets().text("brellows/" + std::to_string(d))) {
+            known.read = true;
             size_t start = 0;
             while (start < text->size()) {
                 size_t end = text->find('\n', start);

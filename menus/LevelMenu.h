@@ -40,6 +40,12 @@ public:
     engine::Ref endlessCard;
     engine::ComponentRef<engine::Text> endlessLabel, endlessCaption, endlessSolvedLabel;
     std::array<engine::Ref, size_t(session::kMaxSide - session::kMinSide + 1)> sideChips{};
+    // The smallest and largest board of each difficulty, once its file was read.
+    struct BoardSizes {
+        bool read = false;
+        int smallest = 0, largest = 0;
+    };
+    std::array<BoardSizes, 5> boardSizes{};
     // Inactive root that holds the buttons taken out of the grid, so that
     // they are neither drawn nor pressed; made when first needed if unset.
     engine::Ref spareButtons;
@@ -93,7 +99,9 @@ public:
     void localizeUI();
     // The header: the difficulty's name while the grid shows, else the generic title.
     void refreshTitle();
-    // Fills the board-size captions from the level assets.
+    // Fills the board-size captions from the level assets. Each difficulty's
+    // file is read once, when it is there (a later call reads those that
+    // arrived since).
     void showBoardSizes();
     void shrinkButtons();
     void animateButtons(bool appear);

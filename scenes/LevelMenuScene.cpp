@@ -71,6 +71,11 @@ Object& levelButtonTemplate(Engine& e, Object& grid) {
 
 // --- the scene ------------------------------------------------------------------------
 
+void levelMenuAssetsArrived(Engine& e) {
+    if (Object* screen = e.find(kScreen))
+        if (auto* lm = screen->get<LevelMenu>()) lm->showBoardSizes();
+}
+
 void buildLevelMenuScene(Engine& e) {
     backdrop(e);
     Object& screen = screenRect(e, kScreen, [](Engine& en, Object& o) { layout(en, &o); });

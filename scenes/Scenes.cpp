@@ -1,11 +1,14 @@
 #include "scenes/Scenes.h"
 
+#include "board/Brellow.h"
+#include "screens/MainScript.h"
+#include "services/GameManager.h"
+#include "services/Localization.h"
+#include "services/TextAsset.h"
+#include "state/Flow.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "services/Localization.h"
-#include "state/Flow.h"
-#include "services/TextAsset.h"
 
 SceneSettings& sceneSettings(engine::Engine& e) { return e.service<SceneSettings>(); }
 
@@ -42,6 +45,14 @@ std::string firstSceneFault(std::string_view name) {
     if (same(SceneNames::kBoard))
         return "the scene '" + std::string(name) + "' is an empty board until a script puts a level on it (level D N)";
     return {};
+}
+
+void assetsArrived(engine::Engine& e) {
+    e.assets().forgetMissing();
+    levelMenuAssetsArrived(e);
+    if (engine::Object* board = e.find(MainScript::kBoard))
+        if (auto* b = board->get<Brellow>()) b->assetsArrived();
+    if (GameManager::inited()) GameManager::getInstance().assetsArrived();
 }
 
 void addLanguages(engine::Engine& e, Localization& l10n) {

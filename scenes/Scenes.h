@@ -60,6 +60,14 @@ void buildEditorScene(engine::Engine& e);
 void layoutMainMenu(engine::Engine& e);
 void layoutLevelMenu(engine::Engine& e);
 
+// Assets that arrive after the start (the browser's later bundles) are in the
+// asset folder: what was asked for and missing is looked for again, the level
+// menu reads the board sizes of the level files, the board in view takes its
+// decorations and the music asked for starts.
+void assetsArrived(engine::Engine& e);
+// The level menu's part of it: its board-size captions.
+void levelMenuAssetsArrived(engine::Engine& e);
+
 // The shop panel ("panelShop", carrying PanelBuyCoin), inactive, under
 // `parent`, drawn from sorting order `order` up.
 engine::Object& buildShop(engine::Engine& e, engine::Object& parent, int order);

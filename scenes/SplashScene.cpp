@@ -13,8 +13,12 @@ void buildSplashScene(engine::Engine& e) {
     // The splash starts first: its load of the main menu is the one that
     // runs, and the sound pool's load of the same scene is dropped.
     widgets::backdrop(e);
+    // The name where the main menu has it (its "Title"), at the same size, so
+    // that it stays in place when the menu comes in; the web page's loading
+    // screen draws it there too.
     engine::Object& splash = e.create("Splash");
-    widgets::label(splash, "Name", "Brellows", widgets::kTitle, widgets::kText, 10, true);
+    splash.localPosition = {0, e.screenHeight() / 2 - e.screenHeight() / 6, 0};
+    widgets::label(splash, "Name", "Brellows", widgets::kTitle + 24, widgets::kText, 10, true);
     if (loads) splash.add<StartSplash>();
 
     buildRunObjects(e, loads);

@@ -125,6 +125,10 @@ engine::AudioSource* GameManager::playSfx(std::string_view str) {
     return src;
 }
 
+void GameManager::assetsArrived() {
+    if (!musicName.empty() && !bgMusic) playMusic(musicName, true);
+}
+
 void GameManager::stopBGMusic() {
     engine::AudioSource* src = bgMusic.get();
     if (!src) return;

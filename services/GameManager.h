@@ -38,6 +38,8 @@ public:
 
     // Plays the music `str` looping; the same music keeps playing unless `isforce`.
     void playMusic(std::string_view str, bool isforce = false);
+    // Late assets arrived: the music asked for before its file was there starts.
+    void assetsArrived();
     // Plays the effect `str` once; nullptr when nothing plays.
     engine::AudioSource* playSfx(std::string_view str);
     void stopBGMusic();

@@ -171,7 +171,8 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_sprite(const char* name) {
     auto px = [&](float x) { return std::to_string(lb.offsetX + x * lb.scale); };
     auto py = [&](float y) { return std::to_string(float(lb.fbHeight) - y * lb.scale); };
     out = "{\"x0\":" + px(lo.x) + ",\"y0\":" + py(hi.y) + ",\"x1\":" + px(hi.x) + ",\"y1\":" + py(lo.y) +
-          ",\"alpha\":" + std::to_string(sr->color.a) + "}";
+          ",\"alpha\":" + std::to_string(sr->color.a) +
+          ",\"picture\":" + quoted(sr->sprite ? sr->sprite->name : std::string()) + "}";
     return out.c_str();
 }
 

@@ -1,8 +1,13 @@
 // The game's background jobs, off the page's thread: a message {id, name,
 // input} runs job_<name>(input) of the level module (brellows-gen.js) and is
 // answered {id, ok, answer}. Jobs run one at a time, in the order they come.
-importScripts('brellows-gen.js');
-var ready = BrellowsGen();
+// The page names the module's files (content-hashed) after '#'.
+var names = {};
+try { names = JSON.parse(decodeURIComponent(self.location.hash.slice(1)) || '{}'); } catch (e) { names = {}; }
+importScripts(names.js || 'brellows-gen.js');
+var ready = BrellowsGen({
+  locateFile: function (file) { return /\.wasm$/.test(file) && names.wasm ? names.wasm : file; }
+});
 self.onmessage = function (e) {
   var job = e.data;
   ready.then(function (m) {

@@ -1,35 +1,58 @@
-# cmake -DSRC=<web folder> -DSITE=<site folder> -DFONTS=<staged font folder> -DGEN=<level module folder> -P site.cmake
-# Copies the page, manifest, icons, the level worker and its module next to
-# the built game and writes the service worker with a version taken from the
-# content of every file.
-file(COPY ${SRC}/index.html ${SRC}/manifest.webmanifest ${SRC}/brellows-jobs.js DESTINATION ${SITE})
-file(COPY ${SRC}/icons DESTINATION ${SITE})
-file(COPY ${GEN}/brellows-gen.js ${GEN}/brellows-gen.wasm DESTINATION ${SITE})
-# The loading screen's face: the game's bold font, as staged for the browser.
-set(_files "./" index.html manifest.webmanifest brellows.js brellows.wasm brellows-jobs.js brellows-gen.js
-    brellows-gen.wasm)
-if(EXISTS ${FONTS}/Comfortaa-Bold.ttf)
-  file(COPY ${FONTS}/Comfortaa-Bold.ttf DESTINATION ${SITE}/fonts)
-  list(APPEND _files fonts/Comfortaa-Bold.ttf)
-endif()
-if(EXISTS ${SITE}/brellows.data)
-  list(APPEND _files brellows.data)
-endif()
-file(GLOB _icons RELATIVE ${SITE} ${SITE}/icons/*.png)
-list(APPEND _files ${_icons})
+# cmake -DSRC=<web folder> -DSTAGE=<built files> -DSITE=<site folder> -P site.cmake
+# Puts the site together from the page, manifest and icons and every file the
+# build left in STAGE (the game's code, its asset bundles, the loading
+# screen's font, and any other output placed there). Each staged file is
+# copied under a name that carries its content's hash (brellows.js ->
+# brellows.1a2b3c4d5e.js); the page learns the names and sizes from the map
+# written into it, and the service worker gets the list of every file and a
+# version made of their hashes. The site folder is made anew each time, so no
+# file of an older build stays in it.
+file(REMOVE_RECURSE ${SITE})
+file(MAKE_DIRECTORY ${SITE})
+file(COPY ${SRC}/manifest.webmanifest ${SRC}/icons DESTINATION ${SITE})
+
+file(GLOB _staged RELATIVE ${STAGE} ${STAGE}/*)
+list(SORT _staged)
+set(_map "")
+# The page is kept once, as './': every navigation gets it (sw.js).
+set(_files "'./'" "'manifest.webmanifest'")
 set(_all "")
-set(_list "")
-foreach(f ${_files})
-  if(NOT f STREQUAL "./")
-    file(SHA256 ${SITE}/${f} _h)
-    string(APPEND _all "${f}:${_h};")
+foreach(f ${_staged})
+  if(IS_DIRECTORY ${STAGE}/${f} OR f MATCHES "\\.tmp")
+    continue()
   endif()
-  if(_list)
-    string(APPEND _list ", ")
+  file(SHA256 ${STAGE}/${f} _h)
+  string(SUBSTRING ${_h} 0 10 _h)
+  string(APPEND _all "${f}:${_h};")
+  # The hash goes before the last extension: brellows.wasm -> brellows.HASH.wasm.
+  if(f MATCHES "^(.*)(\\.[^.]*)$")
+    set(_hashed "${CMAKE_MATCH_1}.${_h}${CMAKE_MATCH_2}")
+  else()
+    set(_hashed "${f}.${_h}")
   endif()
-  string(APPEND _list "'${f}'")
+  file(COPY_FILE ${STAGE}/${f} ${SITE}/${_hashed})
+  file(SIZE ${STAGE}/${f} _size)
+  if(_map)
+    string(APPEND _map ",\n    ")
+  endif()
+  string(APPEND _map "\"${f}\": {\"url\": \"${_hashed}\", \"size\": ${_size}}")
+  list(APPEND _files "'${_hashed}'")
 endforeach()
+file(GLOB _icons RELATIVE ${SITE} ${SITE}/icons/*.png)
+foreach(f ${_icons})
+  file(SHA256 ${SITE}/${f} _h)
+  string(APPEND _all "${f}:${_h};")
+  list(APPEND _files "'${f}'")
+endforeach()
+
+file(READ ${SRC}/index.html _page)
+string(REPLACE "/*@BRELLOWS_SITE_FILES@*/" "{\n    ${_map}\n  }" _page "${_page}")
+file(WRITE ${SITE}/index.html "${_page}")
+file(SHA256 ${SITE}/index.html _h)
+file(SHA256 ${SITE}/manifest.webmanifest _m)
+string(APPEND _all "index.html:${_h};manifest:${_m}")
+
 string(SHA256 _v "${_all}")
 string(SUBSTRING ${_v} 0 16 BRELLOWS_SITE_VERSION)
-set(BRELLOWS_SITE_FILES ${_list})
+list(JOIN _files ", " BRELLOWS_SITE_LIST)
 configure_file(${SRC}/sw.js.in ${SITE}/sw.js @ONLY)

@@ -30,6 +30,14 @@ EM_JS(int, brellows_share, (const char* url), {
     return 1;
 });
 
+// The page wrote a later bundle (level files, decorations, sounds, music)
+// into /assets (scenes/Scenes.h, assetsArrived).
+extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived() {
+    engine::Engine* e = engine::Engine::currentOrNull();
+    if (!e) return;
+    e->guarded("late assets", [e] { assetsArrived(*e); });
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {
     engine::gl::appKey(engine::Key::Back, [](bool taken) {
         EM_ASM({ if (Module.onBackDone) Module.onBackDone(!!$0); }, taken);

@@ -1,10 +1,16 @@
 // brellows: the game. Window by default; --headless for scripted runs.
 #include "app/brellows/Options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 
+#ifndef __EMSCRIPTEN__
+#include <CLI/CLI.hpp>
+#else
+#include <charconv>
+#include <string_view>
+#endif
+
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // "WIDTHxHEIGHT", each side 64..8192 pixels.
@@ -65,10 +71,54 @@ int parseOptions(int argc, char** argv, Options& o) {
     if (!o.script.empty()) o.headless = true;
     return -1;
 }
+#else
+// The browser's command line is the page's (web/index.html): --editor,
+// --level=CODE, --link-base=URL, --scene NAME, --seed N. The command-line
+// library stays out of the browser's code; anything else is refused.
+int parseOptions(int argc, char** argv, Options& o) {
+    auto fault = [](std::string_view what, std::string_view arg) {
+        std::fprintf(stderr, "brellows: %.*s: %.*s\n", int(what.size()), what.data(), int(arg.size()), arg.data());
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const auto eq = a.find('=');
+        const std::string_view name = a.substr(0, eq);
+        const bool inline_ = eq != std::string_view::npos;
+        auto value = [&](std::string& out) {
+            if (inline_) return out.assign(a.substr(eq + 1)), true;
+            if (i + 1 >= argc) return false;
+            return out.assign(argv[++i]), true;
+        };
+        std::string v;
+        if (name == "--editor" && !inline_) {
+            o.editor = true;
+        } else if (name == "--level") {
+            if (!value(v)) return fault("needs a value", a);
+            o.level = v;
+        } else if (name == "--link-base") {
+            if (!value(o.linkBase)) return fault("needs a value", a);
+        } else if (name == "--scene") {
+            if (!value(o.scene)) return fault("needs a value", a);
+        } else if (name == "--seed") {
+            uint64_t seed = 0;
+            if (!value(v)) return fault("needs a value", a);
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+            if (ec != std::errc() || end != v.data() + v.size() || seed > 0xffffffffu) return fault("not a seed", v);
+            o.seed = uint32_t(seed);
+        } else {
+            return fault("unknown option", a);
+        }
+    }
+    return -1;
+}
+#endif
 
 int main(int argc, char** argv) {
     Options o;
     if (int rc = parseOptions(argc, argv, o); rc >= 0) return rc;
+#ifndef __EMSCRIPTEN__
     if (o.headless) return runHeadless(o);
+#endif
     return runWindow(o);
 }

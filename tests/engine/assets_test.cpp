@@ -73,6 +73,40 @@ std::string readBytes(const fs::path& p) {
 }
 }  // namespace
 
+// Files that arrive after the start (the browser's late bundle): a miss is
+// remembered until forgetMissing, and what was found stays the same object.
+TEST(Assets, MissesAreLookedForAgainAfterForgetMissing) {
+    fs::path root = fs::temp_directory_path() / ("brellows-late-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sound");
+    fs::create_directories(root / "pics");
+    engine::FileAssetLoader a(root.string());
+    auto early = a.sprite("pics/early");
+    EXPECT_EQ(early, nullptr);
+    EXPECT_EQ(a.audio("sound/tone"), nullptr);
+    // A 1 x 1 PNG and an OGG arrive.
+    static constexpr unsigned char kPng[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+        0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x64, 0x60, 0xf8, 0x5f, 0x0f, 0x00, 0x02, 0x87, 0x01, 0x80,
+        0xeb, 0x47, 0xba, 0x92, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    for (const char* name : {"early", "found"})
+        std::ofstream(root / "pics" / (std::string(name) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    fs::copy_file(fs::path(BRELLOWS_TEST_DIR) / "fixtures" / "engine" / "tone.ogg", root / "sound" / "tone.ogg");
+    EXPECT_EQ(a.sprite("pics/early"), nullptr) << "a miss is kept until told";
+    auto found = a.sprite("pics/found");
+    ASSERT_TRUE(found);
+    a.forgetMissing();
+    auto late = a.sprite("pics/early");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->size.x, 1);
+    EXPECT_TRUE(a.audio("sound/tone"));
+    EXPECT_EQ(a.sprite("pics/found"), found);
+    EXPECT_EQ(a.sprite("pics/none"), nullptr);
+    fs::remove_all(root);
+}
+
 // tone.ogg: 0.3 s of a 440 Hz sine at half scale, stereo, 22050 Hz.
 TEST(Assets, OggDecodesAndComesBeforeWav) {
     std::string ogg = readBytes(fs::path(BRELLOWS_TEST_DIR) / "fixtures" / "engine" / "tone.ogg");

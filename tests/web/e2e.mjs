@@ -830,6 +830,46 @@ async function main() {
     await context.close();
   });
 
+  await test('a board built before the late assets draws plain dots and takes its decorations when they come', async () => {
+    // The late bundle (decorations, sounds, music) is held back until the board is up.
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, hasTouch: true,
+                                               serviceWorkers: 'block' });
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await context.route(/\/late\.[0-9a-f]{10}\.data$/, async (route) => { await held; await route.continue(); });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForFunction(() => Module.brellowsTest.level(0, 0) === 1, null, { timeout: 15000 });
+    const picture = () => page.evaluate(() => (Module.brellowsTest.sprite('Decoration') || {}).picture);
+    check(await picture() === '', `a decoration before its file came: ${await picture()}`);
+    const music = await page.evaluate(() => Module.FS.analyzePath('/assets/sound/bgmusic.ogg').exists);
+    check(!music, 'the music is there before the late bundle');
+    release();
+    await page.waitForFunction(() => (Module.brellowsTest.sprite('Decoration') || {}).picture, null, { timeout: 15000 });
+    check(/^brellows\/Decorations\/Numbers\/\d+$/.test(await picture()), `decoration ${await picture()}`);
+    check(errors.length === 0, 'console errors: ' + errors.join(' | '));
+    await context.close();
+  });
+
+  await test('the site names every file by its content and serves those for a year', async () => {
+    const files = await (await fetch(gameUrl)).text().then((html) => JSON.parse(html.match(/var SITE = (\{[\s\S]*?\n  \});/)[1]));
+    for (const name of ['brellows.js', 'brellows.wasm', 'core.data', 'levels.data', 'late.data', 'Comfortaa-Bold.ttf']) {
+      const f = files[name];
+      check(f && /\.[0-9a-f]{10}\.[a-z]+$/.test(f.url), `${name}: ${JSON.stringify(f)}`);
+      const r = await fetch(gameUrl + f.url);
+      check(r.ok && /immutable/.test(r.headers.get('cache-control')), `${f.url}: ${r.status} ${r.headers.get('cache-control')}`);
+      check((await r.arrayBuffer()).byteLength === f.size, `${f.url}: not ${f.size} bytes`);
+    }
+    const page = await fetch(gameUrl);
+    check(page.headers.get('cache-control') === 'no-cache', `page: ${page.headers.get('cache-control')}`);
+    const again = await fetch(gameUrl, { headers: { 'If-None-Match': page.headers.get('etag') } });
+    check(again.status === 304, `page asked again: ${again.status}`);
+  });
+
   if (site) {
     const plain = await serve(site);
     const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
@@ -855,16 +895,50 @@ async function main() {
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
       // The level worker and its module come from the cache too: a level is made offline.
       const made = await page.evaluate(() => new Promise((done) => {
-        const w = new Worker('brellows-jobs.js');
+        const w = new Worker(Module.jobsWorker);
         w.onmessage = (e) => { w.terminate(); done(e.data); };
         w.onerror = (e) => done({ ok: false, answer: 'worker error ' + e.message });
         w.postMessage({ id: 1, name: 'generate', input: '6 2024' });
       }));
       check(made.ok && JSON.parse(made.answer).r === 6, `offline level: ${JSON.stringify(made).slice(0, 200)}`);
+      // The late bundle comes from the worker's cache too.
+      await page.waitForFunction(() => Module.FS.analyzePath('/assets/sound/bgmusic.ogg').exists &&
+                                       Module.FS.analyzePath('/assets/brellows/Decorations/Animals/0.png').exists,
+                                 null, { timeout: 20000 });
       check(errors.length === 0, 'console errors: ' + errors.join(' | '));
       await context.close();
     });
     plain.close();
+
+    // A first visit moves each file once: the worker's install takes what
+    // the page fetched from the HTTP cache.
+    await test('a first visit downloads each file of the release site once', async () => {
+      const sent = new Map();
+      const counting = await serve(site, 0, { onServed: (u, n) => {
+        const k = u.split('?')[0];
+        sent.set(k, (sent.get(k) || []).concat(n));
+      } });
+      const context = await browser.newContext({ viewport: { width: 412, height: 915 }, hasTouch: true });
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${counting.address().port}/`);
+      // Installed and in control: the worker's cache holds every file.
+      const cachedFiles = () => page.evaluate(async () => {
+        if (!navigator.serviceWorker.controller) return 0;
+        const keys = await caches.keys();
+        return keys.length === 1 ? (await (await caches.open(keys[0])).keys()).length : 0;
+      });
+      const listed = readFileSync(`${site}/sw.js`, 'utf8').match(/const FILES = \[(.*)\];/)[1].split(',').length;
+      let cached = 0;
+      for (let i = 0; i < 300 && cached < listed; i++) {
+        cached = await cachedFiles();
+        if (cached < listed) await page.waitForTimeout(100);
+      }
+      check(cached === listed && listed >= 9, `the worker keeps ${cached} of its ${listed} files`);
+      const twice = [...sent].filter(([, v]) => v.filter((n) => n > 0).length > 1).map(([k, v]) => `${k} ${v.join('+')}`);
+      check(twice.length === 0, 'sent more than once: ' + twice.join(', '));
+      await context.close();
+      counting.close();
+    });
   }
 
   await browser.close();

@@ -1,6 +1,7 @@
 // Pictures of the game as a phone shows it, for a person to look at:
 //   node look.mjs SITE_TEST_DIR OUT_DIR
-// A perfect first level and its star in the grid, the moves and the filling
+// The loading screen half-way on a slow network and the first frame after it
+// (the name must not move between them), a perfect first level and its star in the grid, the moves and the filling
 // on the next, a 15 x 15 expert board drawn by touch with the colour-blind
 // aid off and on, the end of easy, the Spanish house ads, upright and turned;
 // for a new player, the daily card, the endless card, a 15 x 15 endless board
@@ -21,6 +22,22 @@ const browser = await chromium.launch({
 const upright = { width: 412, height: 915 }, turned = { width: 915, height: 412 };
 const context = await browser.newContext({ viewport: upright, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                                            serviceWorkers: 'block' });
+{
+  // "slow 4G": the loading bar half-way, then the game's first frame under it.
+  const loading = await context.newPage();
+  const cdp0 = await context.newCDPSession(loading);
+  await cdp0.send('Network.enable');
+  await cdp0.send('Network.emulateNetworkConditions',
+                  { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+  await loading.goto(url, { waitUntil: 'commit' });
+  await loading.waitForFunction(() => parseFloat(document.getElementById('fill').style.width) >= 50, null,
+                                { timeout: 60000, polling: 20 });
+  await loading.screenshot({ path: `${out}/loading.png` });
+  await loading.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 60000, polling: 20 });
+  await loading.evaluate(() => { document.getElementById('splash').style.display = 'none'; });
+  await loading.screenshot({ path: `${out}/first-frame.png` });
+  await loading.close();
+}
 const page = await context.newPage();
 const ready = () => page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
 await page.goto(url);

@@ -1,5 +1,9 @@
 // A small static file server for the site, on 127.0.0.1 only. Like a
-// production host it gzips what compresses (page, code, the data package).
+// production host it gzips what compresses (page, code, the asset bundles)
+// and tells the browser how long to keep a file: one whose name carries its
+// content's hash (brellows.1a2b3c4d5e.wasm) for a year, never asked again;
+// the rest (the page, sw.js, manifest, icons) asked again each time with
+// its ETag, which answers 304 when unchanged.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,12 +15,21 @@ const TYPES = {
   '.json': 'application/json', '.ttf': 'font/ttf',
 };
 
-const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json']);
+const HASHED = /\.[0-9a-f]{10}\.[A-Za-z0-9]+$/;
+export const IMMUTABLE = 'public, max-age=31536000, immutable';
 
-export function serve(root, port = 0) {
+export const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.data', '.webmanifest', '.json', '.ttf']);
+
+// `onServed(urlPath, bytes)` hears each response body as sent (the benchmark
+// counts what a visit moves).
+export function serve(root, port = 0, { onServed } = {}) {
   root = path.resolve(root);
   const gzipped = new Map();  // file -> { mtime, body }
   const server = http.createServer((req, res) => {
+    if (onServed) {
+      const end = res.end.bind(res);
+      res.end = (body, ...rest) => { onServed(req.url, body ? body.length : 0); return end(body, ...rest); };
+    }
     let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (p.endsWith('/')) p += 'index.html';
     const file = path.resolve(root, '.' + p);
@@ -24,9 +37,12 @@ export function serve(root, port = 0) {
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) { res.writeHead(404); res.end('not found'); return; }
       const ext = path.extname(file);
-      const headers = { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-cache',
-                        'Vary': 'Accept-Encoding' };
       const gzip = COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${gzip ? '-gz' : ''}"`;
+      const headers = { 'Content-Type': TYPES[ext] || 'application/octet-stream',
+                        'Cache-Control': HASHED.test(file) ? IMMUTABLE : 'no-cache', 'ETag': etag,
+                        'Vary': 'Accept-Encoding' };
+      if (req.headers['if-none-match'] === etag) { res.writeHead(304, headers); res.end(); return; }
       const cached = gzipped.get(file);
       if (gzip && cached && cached.mtime === st.mtimeMs) {
         res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip' });
