@@ -10,6 +10,7 @@
 #include "services/AdsManager.h"
 #include "services/GameManager.h"
 #include "services/Localization.h"
+#include "state/Datas.h"
 #include "state/Flow.h"
 #include "state/GameData.h"
 #include "state/LevelQueue.h"
@@ -108,7 +109,7 @@ void MainScript::frame() {
     Flow::get().frame();
     if (waitingLevel_) {
         const session::Sized& z = GameData::getInstance().sized;
-        if (z.mode == session::Mode::Levels || LevelQueue::get().ready(z.side, z.seed)) init();
+        if (z.mode == session::Mode::Levels ? !levelFileComing() : LevelQueue::get().ready(z.side, z.seed)) init();
     }
     refreshPlay();
     refreshSaving();
@@ -202,10 +203,12 @@ void MainScript::init() {
     GameData& data = GameData::getInstance();
     const session::Sized& z = data.sized;
     LevelQueue& queue = LevelQueue::get();
-    waitingLevel_ = z.mode != session::Mode::Levels && queue.background() && !queue.ready(z.side, z.seed);
+    const bool sized = z.mode != session::Mode::Levels;
+    waitingLevel_ = sized ? queue.background() && !queue.ready(z.side, z.seed) : levelFileComing();
     if (waitingLevel_) {
-        // Made in the background, first of all: the board follows when it is.
-        queue.changed();
+        // Made in the background, first of all (or its file still on its
+        // way): the board follows when it is there.
+        if (sized) queue.changed();
         board(engine()).clear();
         refreshView();
         return;
@@ -219,6 +222,11 @@ void MainScript::init() {
     }
     g.storeHistory();
     refreshView();
+}
+
+bool MainScript::levelFileComing() {
+    engine::Engine& e = engine();
+    return GameData::lateAssetsComing && !e.assets().text(Datas::assetPath("brellows"));
 }
 
 std::string MainScript::getDifficultyLabel() const { return difficultyLabel(GameData::difficulty); }

@@ -111,5 +111,7 @@ private:
     bool retrying_ = false;
     // A sized level asked for before it was made: the board is built when it is.
     bool waitingLevel_ = false;
+    // The level's file is in a later asset bundle that has not arrived yet.
+    bool levelFileComing();
     bool edit(bool redo);
 };

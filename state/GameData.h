@@ -63,6 +63,9 @@ public:
     static inline Field difficulty{&GameData::difficulty_};
     // The current engine's difficulty field itself, for views of the state.
     static int32_t& difficultyRef() { return getInstance().difficulty_; }
+    // Later asset bundles (the browser's) are still on their way: a level
+    // whose file has not arrived waits for it instead of failing.
+    static inline bool lateAssetsComing = false;
     // Levels per difficulty; never changed.
     static constexpr std::array<int32_t, kDifficultyCount> totalLevel = brellows::levels::kLevelsPerDifficulty;
 

@@ -2,11 +2,13 @@
 #include "app/brellows/AdSettings.h"
 #include "app/brellows/Options.h"
 #include "app/brellows/WindowRun.h"
-#include "engine/HouseAds.h"
+
 #include "editor/LevelLink.h"
+#include "engine/HouseAds.h"
 #include "engine/JsonLinesAnalytics.h"
 #include "engine/backend/gl/Services.h"
 #include "scenes/Scenes.h"
+#include "state/GameData.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,9 +34,11 @@ EM_JS(int, brellows_share, (const char* url), {
 
 // The page wrote a later bundle (level files, decorations, sounds, music)
 // into /assets (scenes/Scenes.h, assetsArrived).
-extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived() {
+// `left`: bundles still to come (0 also when the rest failed to arrive).
+extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived(int left) {
     engine::Engine* e = engine::Engine::currentOrNull();
     if (!e) return;
+    GameData::lateAssetsComing = left > 0;
     e->guarded("late assets", [e] { assetsArrived(*e); });
 }
 
@@ -150,6 +154,7 @@ int runWindow(const Options& o) {
         if (!base.empty()) link.base = base;
 #ifdef __EMSCRIPTEN__
         link.share = [](const std::string& url) { return brellows_share(url.c_str()) != 0; };
+        GameData::lateAssetsComing = EM_ASM_INT({ return Module.brellowsLateAssets ? 1 : 0; }) != 0;
 #endif
     };
     return engine::gl::runApp(cfg);

@@ -301,3 +301,42 @@ TEST(GameScreen, ProgressThatCannotBeSavedIsSaidOnTheScreen) {
     }
     fs::remove_all(dir);
 }
+
+// In the browser the other difficulties' level files come in a bundle after
+// the first frame: a level asked for before its file arrived waits for it,
+// then builds; with nothing more coming it fails as a missing file does.
+TEST(GameScreen, ALevelWhoseFileIsStillComingWaitsForIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("brellows-late-levels-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(BRELLOWS_TEST_DIR "/fixtures/board", dir, fs::copy_options::recursive);
+    struct Reset {
+        ~Reset() { GameData::lateAssetsComing = false; }
+    } reset;
+    GameData::lateAssetsComing = true;
+    {
+        engine::headless::HeadlessPlatform hp{dir.string()};
+        engine::Engine e{hp.platform()};
+        sceneSettings(e).startupLoads = false;
+        registerScenes(e);
+        e.loadScene(firstScene());
+        e.frame(ScreenTest::kDt);
+        e.loadScene("Game");
+        for (int i = 0; i < 3; ++i) e.frame(ScreenTest::kDt);
+        Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) {
+            s.jump(p, 1, 1, out);  // difficulty 1: no file yet
+        });
+        for (int i = 0; i < 3; ++i) e.frame(ScreenTest::kDt);
+        MainScript& main = e.require("GameScreen").require<MainScript>();
+        EXPECT_TRUE(main.waitingLevel());
+        for (const std::string& line : hp.log.lines) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+
+        fs::copy_file(dir / "brellows" / "0.txt", dir / "brellows" / "1.txt");
+        GameData::lateAssetsComing = false;
+        assetsArrived(e);
+        e.frame(ScreenTest::kDt);
+        EXPECT_FALSE(main.waitingLevel());
+        EXPECT_EQ(GameData::getInstance().bgList.size(), 9u);  // level 1: 3×3
+    }
+    fs::remove_all(dir);
+}
