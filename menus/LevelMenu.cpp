@@ -94,6 +94,23 @@ void LevelMenu::started() {
     }
 }
 
+namespace {
+
+// The side of a level line as the level tool writes it, {"r":N,"c":N,...},
+// read without parsing the rest (the menu reads every line of five files);
+// -1 for a line of another form.
+int leadingSide(std::string_view line) {
+    constexpr std::string_view head = "{\"r\":";
+    if (!line.starts_with(head)) return -1;
+    size_t i = head.size();
+    int r = 0, digits = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 4) r = r * 10 + (line[i++] - '0'), ++digits;
+    if (digits == 0 || i >= line.size() || line[i] != ',') return -1;
+    return r;
+}
+
+}  // namespace
+
 void LevelMenu::showBoardSizes() {
     for (size_t d = 0; d < sizeLabels.size(); ++d) {
         engine::Text* t = sizeLabels[d].get();
@@ -108,10 +125,15 @@ void LevelMenu::showBoardSizes() {
             while (start < text->size()) {
                 size_t end = text->find('\n', start);
                 if (end == std::string::npos) end = text->size();
-                const auto level = brellows::levels::readLevel(text->substr(start, end - start));
-                if (level.size.kind == brellows::levels::Field::Kind::Integer && level.size.integer > 0 &&
-                    level.size.integer <= brellows::levels::kMaxSize) {
-                    const int r = int(level.size.integer);
+                const std::string_view line(text->data() + start, end - start);
+                int r = leadingSide(line);
+                if (r < 0) {  // not in the level tool's own form: read it whole
+                    const auto level = brellows::levels::readLevel(std::string(line));
+                    r = level.size.kind == brellows::levels::Field::Kind::Integer ? int(std::clamp<int64_t>(
+                                                                                       level.size.integer, 0, 1 << 20))
+                                                                                 : 0;
+                }
+                if (r > 0 && r <= brellows::levels::kMaxSize) {
                     smallest = smallest ? std::min(smallest, r) : r;
                     largest = std::max(largest, r);
                 }
