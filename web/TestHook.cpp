@@ -66,7 +66,8 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_state() {
 
 // Brings the game screen in and builds level n of difficulty d, as the main
 // menu's continue does but at once: 0 while the screens are still loading
-// (call again), 1 once built, -1 when it cannot be.
+// or the level's file has not arrived (call again), 1 once built, -1 when it
+// cannot be.
 EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
     engine::Engine* e = engine::gl::appEngine();
     if (!e || d < 0 || d >= GameData::kDifficultyCount || n < 0) return -1;
@@ -75,6 +76,9 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
     auto* controller = screen ? screen->get<MainScript>() : nullptr;
     // Its slide distance is set when it starts, and it parks the game screen then.
     if (!controller || !(controller->moveX > 0)) return 0;
+    // Asked for already and waiting for its file (a later asset bundle): call again.
+    GameData& g = GameData::getInstance();
+    if (controller->waitingLevel() && GameData::difficulty == d && g.cLevel == n) return 0;
     bool built = false;
     e->guarded("test level", [&] {
         e->service<Flow>().run([d, n](session::Session& s, session::Progress& p, double, session::Effects& out) {
@@ -82,6 +86,7 @@ EMSCRIPTEN_KEEPALIVE int brellows_test_level(int d, int n) {
         });
         built = true;
     });
+    if (built && controller->waitingLevel()) return 0;
     return built ? 1 : -1;
 }
 

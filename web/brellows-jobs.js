@@ -1,15 +1,27 @@
 // The game's background jobs, off the page's thread: a message {id, name,
 // input} runs job_<name>(input) of the level module (brellows-gen.js) and is
 // answered {id, ok, answer}. Jobs run one at a time, in the order they come.
-// The page names the module's files (content-hashed) after '#'.
-var names = {};
-try { names = JSON.parse(decodeURIComponent(self.location.hash.slice(1)) || '{}'); } catch (e) { names = {}; }
-importScripts(names.js || 'brellows-gen.js');
-var ready = BrellowsGen({
-  locateFile: function (file) { return /\.wasm$/.test(file) && names.wasm ? names.wasm : file; }
-});
+// The page may first send {module: {js, wasm}}: the module's file names
+// (content-hashed on the site); without it the plain names are used.
+var ready = null;
+function start(names) {
+  names = names || {};
+  try {
+    importScripts(names.js || 'brellows-gen.js');
+    ready = BrellowsGen({
+      locateFile: function (file) { return /\.wasm$/.test(file) && names.wasm ? names.wasm : file; }
+    });
+  } catch (err) {
+    ready = Promise.reject(err);
+  }
+}
 self.onmessage = function (e) {
   var job = e.data;
+  if (job && job.module !== undefined && job.id === undefined) {
+    if (!ready) start(job.module);
+    return;
+  }
+  if (!ready) start(null);
   ready.then(function (m) {
     var answer;
     try {

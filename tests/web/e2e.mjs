@@ -895,7 +895,7 @@ async function main() {
       await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
       // The level worker and its module come from the cache too: a level is made offline.
       const made = await page.evaluate(() => new Promise((done) => {
-        const w = new Worker(Module.jobsWorker);
+        const w = new Worker(Module.jobsWorker); w.postMessage({ module: Module.jobsModule });
         w.onmessage = (e) => { w.terminate(); done(e.data); };
         w.onerror = (e) => done({ ok: false, answer: 'worker error ' + e.message });
         w.postMessage({ id: 1, name: 'generate', input: '6 2024' });

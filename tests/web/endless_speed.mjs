@@ -96,7 +96,7 @@ for (const side of [7, 10, 15]) {
   const scale = ratio < 2 ? 4 : 1;
   if (scale !== 1) console.log('  the slowdown does not reach workers: the worker figures below are multiplied by 4');
   const times = await page.evaluate(async ([n]) => {
-    const w = new Worker(Module.jobsWorker);
+    const w = new Worker(Module.jobsWorker); w.postMessage({ module: Module.jobsModule });
     let id = 0;
     const job = (input) => new Promise((done) => {
       const my = ++id;

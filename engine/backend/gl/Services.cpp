@@ -84,6 +84,7 @@ EM_JS(void, engine_job_start, (int id, const char* name, const char* input), {
                 j.answers[d.id] = d;
             };
             j.worker.onerror = function(e) { fail('no worker: ' + (e && e.message)); };
+            if (Module.jobsModule) j.worker.postMessage({module: Module.jobsModule});
         } catch (e) { fail('no worker: ' + e); }
     }
     if (j.failed) { j.answers[id] = {id: id, ok: false, answer: 'no worker'}; return; }
