@@ -36,6 +36,8 @@ async function openPage(browser, url, opts = {}) {
 
 const results = [];
 async function test(name, fn) {
+  // BRELLOWS_WEB_ONLY=TEXT runs only the tests whose name holds TEXT.
+  if (process.env.BRELLOWS_WEB_ONLY && !name.includes(process.env.BRELLOWS_WEB_ONLY)) return;
   try {
     await fn();
     results.push([name, null]);
