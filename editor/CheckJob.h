@@ -12,9 +12,9 @@
 inline constexpr std::string_view kCheckJob = "check";
 
 inline std::string checkJob(const std::string& levelText) {
-    LevelCheck check(levelText);
-    while (!check.done()) check.step();
-    switch (check.answer()) {
+    LevelCheck proof(levelText);
+    while (!proof.done()) proof.step();
+    switch (proof.answer()) {
         case CheckAnswer::Unique: return "unique";
         case CheckAnswer::Several: return "several";
         case CheckAnswer::None: return "none";
