@@ -388,9 +388,8 @@ void webFigures() {
 
 }  // namespace
 
-BENCH_SECTION("gl") {
-    desktopFigures();
-    restFigures();
-    boardFrame();
-    webFigures();
-}
+// `bench gl` runs them all, `bench gl.board` one.
+BENCH_SECTION("gl.desktop") { desktopFigures(); }
+BENCH_SECTION("gl.rest") { restFigures(); }
+BENCH_SECTION("gl.board") { boardFrame(); }
+BENCH_SECTION("gl.web") { webFigures(); }

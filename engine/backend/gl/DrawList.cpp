@@ -174,9 +174,26 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
     st.box = t->box;
     st.devicePixelsPerUnit = std::max(sx, sy) * view.devicePixelsPerUnit;
     if (!(st.devicePixelsPerUnit > 0)) return true;
-    TextLayout lay = layoutText(t->text, *face, &glyphs, st);
-    if (!lay.complete) return false;
-    for (auto& g : lay.glyphs) quad(it.m, g.x0, g.y0, g.x1, g.y1, g.region, col, true);
+    LaidText& kept = laid_[t];
+    kept.usedIn = buildNo_;
+    if (kept.glyphPage != glyphs.generation() || kept.face != face || kept.fontSize != st.fontSize ||
+        kept.devicePixels != st.devicePixelsPerUnit || kept.align != st.align || kept.box.x != st.box.x ||
+        kept.box.y != st.box.y || kept.text != t->text) {
+        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
+        if (!lay.complete) {
+            kept.glyphPage = 0;
+            return false;
+        }
+        kept.text = t->text;
+        kept.face = face;
+        kept.fontSize = st.fontSize;
+        kept.devicePixels = st.devicePixelsPerUnit;
+        kept.align = st.align;
+        kept.box = st.box;
+        kept.glyphPage = glyphs.generation();
+        kept.glyphs = std::move(lay.glyphs);
+    }
+    for (auto& g : kept.glyphs) quad(it.m, g.x0, g.y0, g.x1, g.y1, g.region, col, true);
     return true;
 }
 
@@ -225,6 +242,7 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     vertices.clear();
     batches.clear();
     items_.clear();
+    ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
     uint32_t seq = 0;
@@ -291,6 +309,8 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
             emitRing(it, atlas);
     }
     std::erase_if(batches, [](const Batch& b) { return b.quadCount == 0; });
+    // Texts not drawn this time may be gone: their address can come back.
+    std::erase_if(laid_, [&](const auto& kv) { return kv.second.usedIn != buildNo_; });
     return ok;
 }
 

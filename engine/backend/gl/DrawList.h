@@ -8,6 +8,8 @@
 #include "engine/backend/gl/Font.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::gl {
@@ -81,6 +83,20 @@ private:
     void emitParticles(const Item& it, SpriteAtlas& atlas);
     void emitRing(const Item& it, SpriteAtlas& atlas);
     std::vector<Item> items_;
+    // Each text's last layout, kept while its inputs and the glyph page stay
+    // the same (a layout is the same for the same inputs on the same page).
+    struct LaidText {
+        std::string text;
+        const FontFace* face = nullptr;
+        float fontSize = 0, devicePixels = 0;
+        Align align = Align::Center;
+        Vec2 box;
+        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on
+        uint32_t usedIn = 0;  // the build that last drew it
+        std::vector<LaidGlyph> glyphs;
+    };
+    std::unordered_map<const Text*, LaidText> laid_;
+    uint32_t buildNo_ = 0;
     int page_ = -1;
     float devicePixels_ = 1;  // device pixels per logical unit
 };
