@@ -68,7 +68,6 @@ public:
 private:
     struct Item {
         int order;
-        uint32_t seq;
         int kind;  // 0 sprite, 1 text, 2 particles, 3 focus ring
         const Component* c;
         Mat2D m;
@@ -82,7 +81,12 @@ private:
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     void emitParticles(const Item& it, SpriteAtlas& atlas);
     void emitRing(const Item& it, SpriteAtlas& atlas);
-    std::vector<Item> items_;
+    void walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view);
+    std::vector<Item> items_;  // in hierarchy order
+    // The drawing order (indices into items_) depends only on the items'
+    // sorting orders: it is sorted again only when those change.
+    std::vector<int> orders_;
+    std::vector<uint32_t> sorted_;
     // Each text's last layout, kept while its inputs and the glyph page stay
     // the same (a layout is the same for the same inputs on the same page).
     struct LaidText {
