@@ -248,12 +248,17 @@ void boardFrame() {
     }
     glFinish();
     const int frames = 300;
-    double cpu0 = threadCpuMs();
+    double cpu0 = threadCpuMs(), engineMs = 0, prepareMs = 0;
     long long w0 = monoNs();
     for (int i = 0; i < frames; ++i) {
+        double t0 = threadCpuMs();
         e.frame(1 / 60.f);
+        double t1 = threadCpuMs();
         r.prepare(e, lb);
+        double t2 = threadCpuMs();
         r.draw();
+        engineMs += t1 - t0;
+        prepareMs += t2 - t1;
     }
     glFinish();
     double cpu = (threadCpuMs() - cpu0) / frames;
@@ -261,6 +266,10 @@ void boardFrame() {
     std::printf("board 15x15, all segments, 44 dots: %zu quads in %d draw calls; CPU ms per frame (engine + "
                 "renderer, main thread): %.3f; wall ms with software GL: %.2f\n",
                 r.stats().quads, r.stats().drawCalls, cpu, wall);
+    // The draw calls' share is mostly the software GL's own vertex work on
+    // this thread; the draw list is the renderer's part.
+    std::printf("  of which engine frame %.3f, draw list (prepare) %.3f (target <= 0.3), GL calls %.3f\n",
+                engineMs / frames, prepareMs / frames, cpu - (engineMs + prepareMs) / frames);
 }
 
 // The window loop's pacing (FramePacer, as the window program runs it) over
@@ -388,9 +397,8 @@ void webFigures() {
 
 }  // namespace
 
-BENCH_SECTION("gl") {
-    desktopFigures();
-    restFigures();
-    boardFrame();
-    webFigures();
-}
+// `bench gl` runs them all, `bench gl.board` one.
+BENCH_SECTION("gl.desktop") { desktopFigures(); }
+BENCH_SECTION("gl.rest") { restFigures(); }
+BENCH_SECTION("gl.board") { boardFrame(); }
+BENCH_SECTION("gl.web") { webFigures(); }

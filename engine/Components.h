@@ -46,6 +46,7 @@ public:
 // A UI picture: like a sprite, with its size given by the layout.
 class Image : public BuiltIn<Image, SpriteRenderer> {
 public:
+    Drawn drawn() const override { return Drawn::Image; }
     bool raycastTarget = true;
 };
 

@@ -35,7 +35,7 @@ public:
     virtual bool isBehaviour() const { return true; }
     // What a renderer makes of it (the built-in drawables and buttons say),
     // so that it need not try a cast per kind.
-    enum class Drawn : uint8_t { Nothing, Sprite, Text, Particles, Button };
+    enum class Drawn : uint8_t { Nothing, Sprite, Image, Text, Particles, Button };
     virtual Drawn drawn() const { return Drawn::Nothing; }
 
     // Hooks.

@@ -33,14 +33,17 @@ float evaluate(Ease e, float t) {
 }
 
 Tween& Tweens::add(Object* target, float duration, Tween::Kind kind) {
-    Tween* t;
-    if (!free_.empty()) {
-        t = free_.back();
-        free_.pop_back();
-    } else {
-        pool_.push_back(std::make_unique<Tween>());
-        t = pool_.back().get();
+    if (free_.empty()) {
+        size_t n = std::max<size_t>(16, pooled_);
+        pool_.push_back(std::make_unique<Tween[]>(n));
+        pooled_ += n;
+        free_.reserve(pooled_);
+        tweens_.reserve(pooled_);
+        Tween* chunk = pool_.back().get();
+        for (size_t i = n; i-- > 0;) free_.push_back(&chunk[i]);
     }
+    Tween* t = free_.back();
+    free_.pop_back();
     t->target_ = Ref(target);
     t->object_ = target;
     t->kind_ = kind;

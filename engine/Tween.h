@@ -84,9 +84,12 @@ private:
     // Running tweens, in start order. Finished ones go back to `free_` and
     // are reused: starting a tween allocates nothing once the pool has grown
     // (a value tween's setter or a completion callback may, by their captures).
+    // The pool grows in chunks, each as large as the pool so far, and the
+    // two lists keep room for every pooled tween.
     std::vector<Tween*> tweens_;
-    std::vector<std::unique_ptr<Tween>> pool_;
+    std::vector<std::unique_ptr<Tween[]>> pool_;
     std::vector<Tween*> free_;
+    size_t pooled_ = 0;
 };
 
 }  // namespace engine

@@ -88,3 +88,21 @@ TEST_F(EngineTest, ColorAndWorldMoveTweens) {
     EXPECT_NEAR(o.position().x, 0, 1e-3);
     EXPECT_NEAR(o.localPosition.x, -1080, 1e-3);
 }
+
+// Tweens started while others run, past several growths of the pool, each
+// end at their own target (a growing pool keeps running tweens in place).
+TEST_F(EngineTest, TweensStartedWhileOthersRunEachReachTheirTarget) {
+    std::vector<Object*> dots;
+    int done = 0;
+    for (int i = 0; i < 150; ++i) {
+        Object& o = e.create("dot");
+        dots.push_back(&o);
+        e.tweens().localMoveX(o, float(i), 0.5f).onComplete([&] { ++done; });
+        if (i % 10 == 9) frames(1);
+    }
+    EXPECT_GT(e.tweens().running(), 100u);
+    frames(60);
+    EXPECT_EQ(done, 150);
+    EXPECT_EQ(e.tweens().running(), 0u);
+    for (int i = 0; i < 150; ++i) EXPECT_FLOAT_EQ(dots[size_t(i)]->localPosition.x, float(i)) << i;
+}

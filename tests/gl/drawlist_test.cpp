@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 using namespace engine;
 using namespace engine::gl;
 
@@ -284,5 +287,56 @@ TEST_F(DrawFixture, SnappedGridGapsAreEvenAtEveryScale) {
             float gap = (v[0].x - list.vertices[(q - 1) * 4 + 2].x) * c.pixels;
             EXPECT_NEAR(gap, c.expectedGap, 1e-3) << c.pitch << " gap before quad " << q;
         }
+    }
+}
+
+// A list kept from frame to frame (its sort and text layouts reused) draws
+// what a list built afresh draws, after each change.
+TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
+    fonts = loadFonts(hp.assets, nullptr);
+    if (!fonts.regular) GTEST_SKIP() << "no TrueType font";
+    Object& a = square("a", {0, 0}, Color::white(), 1);
+    Object& b = square("b", {10, 0}, Color::white(), 2);
+    Object& label = e.create("label");
+    auto& text = label.add<Text>();
+    text.text = "Play";
+    text.sortingOrder = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a sorting order swaps", [&] { a.get<SpriteRenderer>()->sortingOrder = 3; }},
+        {"a text's sorting order", [&] { text.sortingOrder = 4; }},
+        {"a component disabled", [&] { b.get<SpriteRenderer>()->enabled = false; }},
+        {"an object added", [&] { square("c", {20, 0}, Color::white(), 0); }},
+        {"the text changes", [&] { text.text = "Pause"; }},
+        {"its size", [&] { text.fontSize = 55; }},
+        {"its alignment", [&] { text.align = Align::Left; }},
+        {"it is scaled", [&] { label.localScale = {1.5f, 1.5f, 1}; }},
+        {"it is bold", [&] { text.bold = true; }},
+        {"the glyph page starts afresh with other glyphs",
+         [&] {
+             glyphs.reset();
+             headless::HeadlessPlatform otherPlatform;
+             Engine other{otherPlatform.platform()};
+             other.create("t").add<Text>().text = "xyzw 0123";
+             DrawList first;
+             ASSERT_TRUE(first.build(other, atlas, glyphs, fonts, View::of(other, 1)));
+         }},
+        {"the text is destroyed", [&] { e.destroy(label); }},
+    };
+    build();
+    for (const Step& s : steps) {
+        s.change();
+        e.frame(0);
+        build();
+        DrawList fresh;
+        ASSERT_TRUE(fresh.build(e, atlas, glyphs, fonts, View::of(e, 1))) << s.what;
+        ASSERT_EQ(list.vertices.size(), fresh.vertices.size()) << s.what;
+        EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
+            << s.what;
+        ASSERT_EQ(list.batches.size(), fresh.batches.size()) << s.what;
     }
 }

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <typeinfo>
 
 namespace engine::gl {
 
@@ -127,7 +125,7 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
     Vec2 pivot = sr->sprite ? sr->sprite->pivot : Vec2{0.5f, 0.5f};
-    bool isImage = typeid(*sr) == typeid(Image);  // nothing derives from Image
+    bool isImage = sr->drawn() == Component::Drawn::Image;
     if (isImage && sr->size.x == 0 && sr->size.y == 0) {
         // A UI picture fills its layout rectangle.
         if (auto* rc = sr->object().get<Rect>()) {
@@ -174,9 +172,26 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
     st.box = t->box;
     st.devicePixelsPerUnit = std::max(sx, sy) * view.devicePixelsPerUnit;
     if (!(st.devicePixelsPerUnit > 0)) return true;
-    TextLayout lay = layoutText(t->text, *face, &glyphs, st);
-    if (!lay.complete) return false;
-    for (auto& g : lay.glyphs) quad(it.m, g.x0, g.y0, g.x1, g.y1, g.region, col, true);
+    LaidText& kept = laid_[t];
+    kept.usedIn = buildNo_;
+    if (kept.glyphPage != glyphs.generation() || kept.face != face || kept.fontSize != st.fontSize ||
+        kept.devicePixels != st.devicePixelsPerUnit || kept.align != st.align || kept.box.x != st.box.x ||
+        kept.box.y != st.box.y || kept.text != t->text) {
+        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
+        if (!lay.complete) {
+            kept.glyphPage = 0;
+            return false;
+        }
+        kept.text = t->text;
+        kept.face = face;
+        kept.fontSize = st.fontSize;
+        kept.devicePixels = st.devicePixelsPerUnit;
+        kept.align = st.align;
+        kept.box = st.box;
+        kept.glyphPage = glyphs.generation();
+        kept.glyphs = std::move(lay.glyphs);
+    }
+    for (auto& g : kept.glyphs) quad(it.m, g.x0, g.y0, g.x1, g.y1, g.region, col, true);
     return true;
 }
 
@@ -220,67 +235,81 @@ void DrawList::emitRing(const Item& it, SpriteAtlas& atlas) {
     quad(it.m, x1 - wx, y0 + wy, x1, y1 - wy, r, col, false);
 }
 
+void DrawList::walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view) {
+    if (!o.activeInHierarchy() || o.isDestroyed()) return;
+    Mat2D m = parent * o.localMatrix();
+    for (auto& c : o.components())
+        if (c->drawn() != Component::Drawn::Button) {
+            continue;
+        } else if (auto* b = static_cast<const Button*>(c.get()); b->isHeld && b->enabled && b->interactable) {
+            // Shrink about the button's own origin, and darken its subtree.
+            Vec2 p = m.apply({0, 0});
+            m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+            bright *= kHeldBrightness;
+            break;
+        }
+    size_t firstItem = items_.size();
+    if (&o == focus) {
+        Vec2 p = m.apply({0, 0});
+        m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+    }
+    for (auto& c : o.components()) {
+        if (!c->enabled) continue;
+        const Component* comp = c.get();
+        switch (comp->drawn()) {
+            case Component::Drawn::Sprite:
+            case Component::Drawn::Image:
+                items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m, bright});
+                break;
+            case Component::Drawn::Text:
+                items_.push_back({static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright});
+                break;
+            case Component::Drawn::Particles:
+                if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
+                    items_.push_back({ps->sortingOrder, 2, comp, view.worldToScreen, 1});
+                break;
+            default: break;
+        }
+    }
+    for (auto& ch : o.children()) walk(*ch, m, bright, focus, view);
+    if (&o == focus) {
+        int top = std::numeric_limits<int>::min();
+        for (size_t i = firstItem; i < items_.size(); ++i) top = std::max(top, items_[i].order);
+        if (firstItem == items_.size()) top = 0;
+        items_.push_back({top, 3, o.get<BoxCollider>(), m, 1});
+    }
+}
+
 bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts,
                      const View& view) {
     vertices.clear();
     batches.clear();
     items_.clear();
+    ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
-    uint32_t seq = 0;
     const Object* focus = e.focused();
-    std::function<void(const Object&, const Mat2D&, float)> walk = [&](const Object& o, const Mat2D& parent,
-                                                                       float bright) {
-        if (!o.activeInHierarchy() || o.isDestroyed()) return;
-        Mat2D m = parent * o.localMatrix();
-        for (auto& c : o.components())
-            if (c->drawn() != Component::Drawn::Button) {
-                continue;
-            } else if (auto* b = static_cast<const Button*>(c.get()); b->isHeld && b->enabled && b->interactable) {
-                // Shrink about the button's own origin, and darken its subtree.
-                Vec2 p = m.apply({0, 0});
-                m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-                bright *= kHeldBrightness;
-                break;
-            }
-        size_t firstItem = items_.size();
-        if (&o == focus) {
-            Vec2 p = m.apply({0, 0});
-            m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-        }
-        for (auto& c : o.components()) {
-            if (!c->enabled) continue;
-            const Component* comp = c.get();
-            switch (comp->drawn()) {
-                case Component::Drawn::Sprite:
-                    items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, seq++, 0, comp, m, bright});
-                    break;
-                case Component::Drawn::Text:
-                    items_.push_back({static_cast<const Text*>(comp)->sortingOrder, seq++, 1, comp, m, bright});
-                    break;
-                case Component::Drawn::Particles:
-                    if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
-                        items_.push_back({ps->sortingOrder, seq++, 2, comp, view.worldToScreen, 1});
-                    break;
-                default: break;
-            }
-        }
-        for (auto& ch : o.children()) walk(*ch, m, bright);
-        if (&o == focus) {
-            int top = std::numeric_limits<int>::min();
-            for (size_t i = firstItem; i < items_.size(); ++i) top = std::max(top, items_[i].order);
-            if (firstItem == items_.size()) top = 0;
-            items_.push_back({top, seq++, 3, o.get<BoxCollider>(), m, 1});
-        }
-    };
     for (auto& s : e.scenes())
-        for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1);
-    // seq is unique: a plain sort keeps the hierarchy order and needs no buffer.
-    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-    });
+        for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1, focus, view);
+    // By sorting order, then hierarchy order. The same orders as last time
+    // give the same permutation.
+    bool sameOrders = orders_.size() == items_.size();
+    for (size_t i = 0; sameOrders && i < items_.size(); ++i) sameOrders = orders_[i] == items_[i].order;
+    if (!sameOrders) {
+        orders_.resize(items_.size());
+        sorted_.resize(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) {
+            orders_[i] = items_[i].order;
+            sorted_[i] = uint32_t(i);
+        }
+        // Indices are unique: a plain sort keeps the hierarchy order and needs no buffer.
+        std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t a, uint32_t b) {
+            return orders_[a] != orders_[b] ? orders_[a] < orders_[b] : a < b;
+        });
+    }
     bool ok = true;
-    for (auto& it : items_) {
+    for (uint32_t k : sorted_) {
+        const Item& it = items_[k];
         if (it.kind == 0)
             emitSprite(it, atlas);
         else if (it.kind == 1)
@@ -291,6 +320,8 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
             emitRing(it, atlas);
     }
     std::erase_if(batches, [](const Batch& b) { return b.quadCount == 0; });
+    // Texts not drawn this time may be gone: their address can come back.
+    std::erase_if(laid_, [&](const auto& kv) { return kv.second.usedIn != buildNo_; });
     return ok;
 }
 

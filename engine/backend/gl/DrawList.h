@@ -8,6 +8,8 @@
 #include "engine/backend/gl/Font.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::gl {
@@ -66,7 +68,6 @@ public:
 private:
     struct Item {
         int order;
-        uint32_t seq;
         int kind;  // 0 sprite, 1 text, 2 particles, 3 focus ring
         const Component* c;
         Mat2D m;
@@ -80,7 +81,26 @@ private:
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     void emitParticles(const Item& it, SpriteAtlas& atlas);
     void emitRing(const Item& it, SpriteAtlas& atlas);
-    std::vector<Item> items_;
+    void walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view);
+    std::vector<Item> items_;  // in hierarchy order
+    // The drawing order (indices into items_) depends only on the items'
+    // sorting orders: it is sorted again only when those change.
+    std::vector<int> orders_;
+    std::vector<uint32_t> sorted_;
+    // Each text's last layout, kept while its inputs and the glyph page stay
+    // the same (a layout is the same for the same inputs on the same page).
+    struct LaidText {
+        std::string text;
+        const FontFace* face = nullptr;
+        float fontSize = 0, devicePixels = 0;
+        Align align = Align::Center;
+        Vec2 box;
+        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on
+        uint32_t usedIn = 0;  // the build that last drew it
+        std::vector<LaidGlyph> glyphs;
+    };
+    std::unordered_map<const Text*, LaidText> laid_;
+    uint32_t buildNo_ = 0;
     int page_ = -1;
     float devicePixels_ = 1;  // device pixels per logical unit
 };

@@ -5,6 +5,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -652,7 +653,13 @@ int glyphBucket(float px) {
 
 GlyphCache::GlyphCache(int pageSize) : page_(pageSize, pageSize, 1), packer_(pageSize, pageSize) {}
 
+uint64_t GlyphCache::nextGeneration() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 void GlyphCache::reset() {
+    generation_ = nextGeneration();
     glyphs_.clear();
     packer_.reset();
     page_.clear();

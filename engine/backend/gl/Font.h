@@ -87,13 +87,18 @@ public:
     size_t size() const { return glyphs_.size(); }
     // True once a get() failed for lack of room since the last reset.
     bool full() const { return full_; }
+    // Unique to this cache's current contents, across every cache: a new
+    // cache and a reset() each start a new one.
+    uint64_t generation() const { return generation_; }
 
 private:
+    static uint64_t nextGeneration();
     Page page_;
     ShelfPacker packer_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<const FontFace*, uint32_t> faceIds_;
     bool full_ = false;
+    uint64_t generation_ = nextGeneration();
 };
 
 struct TextStyle {
