@@ -13,8 +13,9 @@
 
 namespace brellows::levels::testing {
 
-// Full solutions of a puzzle, up to `cap`, by trying every simple path of every pair.
-inline int countByHand(const Puzzle& p, int cap) {
+// Linkings of every pair (each by a simple path, no cell in two) whose used
+// cells `counts` accepts, up to `cap`, by trying every simple path of every pair.
+inline int countLinkingsByHand(const Puzzle& p, int cap, const std::function<bool(const std::vector<char>&)>& counts) {
     const int n = p.size;
     std::vector<char> used(n * n, 0);
     for (auto& e : p.ends) used[e.first.x + e.first.y * n] = used[e.second.x + e.second.y * n] = 1;
@@ -38,13 +39,20 @@ inline int countByHand(const Puzzle& p, int cap) {
     };
     pair = [&](size_t i) {
         if (i == p.ends.size()) {
-            count += std::count(used.begin(), used.end(), 0) == 0;
+            count += counts(used);
             return;
         }
         walk(i, p.ends[i].first);
     };
     pair(0);
     return count;
+}
+
+// Full solutions of a puzzle, up to `cap`.
+inline int countByHand(const Puzzle& p, int cap) {
+    return countLinkingsByHand(p, cap, [](const std::vector<char>& used) {
+        return std::count(used.begin(), used.end(), 0) == 0;
+    });
 }
 
 // `pairs` pairs of dots on distinct random cells of an n x n board.

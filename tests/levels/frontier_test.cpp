@@ -18,6 +18,7 @@
 
 using namespace brellows::levels;
 using brellows::levels::testing::countByHand;
+using brellows::levels::testing::countLinkingsByHand;
 using brellows::levels::testing::expectRealSolution;
 using brellows::levels::testing::randomDots;
 using brellows::levels::testing::verdict;
@@ -88,39 +89,11 @@ TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
 
 namespace {
 
-// Whether every pair can be linked with some cell left empty, by trying every
-// simple path of every pair.
+// Whether every pair can be linked with some cell left empty.
 bool emptyWinByHand(const Puzzle& p) {
-    const int n = p.size;
-    std::vector<char> used(size_t(n * n), 0);
-    for (auto& e : p.ends) used[size_t(e.first.x + e.first.y * n)] = used[size_t(e.second.x + e.second.y * n)] = 1;
-    bool found = false;
-    std::function<void(size_t)> pair;
-    std::function<void(size_t, Cell)> walk = [&](size_t i, Cell at) {
-        const Cell step[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (Cell d : step) {
-            const Cell q{at.x + d.x, at.y + d.y};
-            if (found || q.x < 0 || q.y < 0 || q.x >= n || q.y >= n) continue;
-            if (q == p.ends[i].second) {
-                pair(i + 1);
-                continue;
-            }
-            char& u = used[size_t(q.x + q.y * n)];
-            if (u) continue;
-            u = 1;
-            walk(i, q);
-            u = 0;
-        }
-    };
-    pair = [&](size_t i) {
-        if (i == p.ends.size()) {
-            found = found || std::count(used.begin(), used.end(), 0) > 0;
-            return;
-        }
-        walk(i, p.ends[i].first);
-    };
-    pair(0);
-    return found;
+    return countLinkingsByHand(p, 1, [](const std::vector<char>& used) {
+        return std::count(used.begin(), used.end(), 0) > 0;
+    }) > 0;
 }
 
 }  // namespace
