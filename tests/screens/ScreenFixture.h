@@ -21,21 +21,24 @@
 // screen starts without a level menu, so it builds (difficulty 0, level 0).
 // Levels of fixtures/board/brellows/0: 0: 5×5 with three pairs, 1: 3×3,
 // 3: 6×6 with five pairs, one per row.
+// The first scene, then `scene` loaded after it (no start-up loads of its
+// own), run for `frames` frames of 1/60 s after the first.
+inline void startAt(engine::Engine& e, const char* scene, int frames) {
+    sceneSettings(e).startupLoads = false;
+    registerScenes(e);
+    e.loadScene(firstScene());
+    e.frame(1.0f / 60.0f);
+    e.loadScene(scene);
+    for (int i = 0; i < frames; ++i) e.frame(1.0f / 60.0f);
+}
+
 struct ScreenTest : ::testing::Test {
     static constexpr float kDt = 1.0f / 60.0f;
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
     engine::Engine e{hp.platform()};
     size_t adsMark = 0;
 
-    ScreenTest() {
-        sceneSettings(e).startupLoads = false;
-        registerScenes(e);
-        e.loadScene(firstScene());
-        e.frame(kDt);
-        e.loadScene("Game");
-        e.frame(kDt);
-        frames(2);
-    }
+    ScreenTest() { startAt(e, "Game", 3); }
 
     GameData& gd() { return GameData::getInstance(); }
     MainScript& main() { return e.require("GameScreen").require<MainScript>(); }

@@ -23,12 +23,7 @@ struct DrawnAdsTest : ::testing::Test {
         c.creatives = {{"Stuck on a board?", "", "", {}, "adHeadline0", ""}};
         hp.prefs->setString("PlayerLanguage", "spanish");
         hp.prefs->setInt("tipRemain", 0);
-        sceneSettings(e).startupLoads = false;
-        registerScenes(e);
-        e.loadScene(firstScene());
-        e.frame(kDt);
-        e.loadScene("Game");
-        frames(3);
+        startAt(e, "Game", 3);
         Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) {
             s.jump(p, 0, 1, out);  // from the second level on, the banner shows
         });

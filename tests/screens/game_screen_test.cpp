@@ -261,12 +261,7 @@ TEST_F(ScreenTest, BackSlidesToTheLevelMenuAndShrinksTheBoard) {
 TEST(GameScreen, BesideALevelMenuItWaitsAsideAndBuildsNothing) {
     engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board"};
     engine::Engine e{hp.platform()};
-    sceneSettings(e).startupLoads = false;
-    registerScenes(e);
-    e.loadScene(firstScene());
-    e.frame(ScreenTest::kDt);
-    e.loadScene("LevelMenu");
-    for (int i = 0; i < 4; ++i) e.frame(ScreenTest::kDt);
+    startAt(e, "LevelMenu", 4);
     Object& game = e.require("all_game");
     EXPECT_FLOAT_EQ(game.localPosition.x, game.parent()->require<MainScript>().moveX);
     EXPECT_TRUE(GameData::getInstance().bgList.empty());
@@ -282,12 +277,7 @@ TEST(GameScreen, ProgressThatCannotBeSavedIsSaidOnTheScreen) {
     {
         engine::headless::HeadlessPlatform hp{BRELLOWS_TEST_DIR "/fixtures/board", (dir / "prefs.json").string()};
         engine::Engine e{hp.platform()};
-        sceneSettings(e).startupLoads = false;
-        registerScenes(e);
-        e.loadScene(firstScene());
-        e.frame(ScreenTest::kDt);
-        e.loadScene("Game");
-        for (int i = 0; i < 3; ++i) e.frame(ScreenTest::kDt);
+        startAt(e, "Game", 3);
         e.prefs().setInt("brellow_0_0", 1);
         for (int i = 0; i < 2; ++i) e.frame(ScreenTest::kDt);
         Object* line = e.find(MainScript::kCannotSaveLabel);
@@ -317,12 +307,7 @@ TEST(GameScreen, ALevelWhoseFileIsStillComingWaitsForIt) {
     {
         engine::headless::HeadlessPlatform hp{dir.string()};
         engine::Engine e{hp.platform()};
-        sceneSettings(e).startupLoads = false;
-        registerScenes(e);
-        e.loadScene(firstScene());
-        e.frame(ScreenTest::kDt);
-        e.loadScene("Game");
-        for (int i = 0; i < 3; ++i) e.frame(ScreenTest::kDt);
+        startAt(e, "Game", 3);
         Flow::get().run([](session::Session& s, session::Progress& p, double, session::Effects& out) {
             s.jump(p, 1, 1, out);  // difficulty 1: no file yet
         });

@@ -18,12 +18,7 @@ constexpr float kDt = 1.0f / 60.0f;
 struct Game {
     engine::Engine e;
     explicit Game(engine::headless::HeadlessPlatform& hp) : e(hp.platform()) {
-        sceneSettings(e).startupLoads = false;
-        registerScenes(e);
-        e.loadScene(firstScene());
-        e.frame(kDt);
-        e.loadScene("Game");
-        frames(3);
+        startAt(e, "Game", 3);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) e.frame(kDt);
