@@ -527,16 +527,7 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
         if (!quick.found.empty()) return EmptyWin::Yes;
         if (!quick.aborted) return EmptyWin::No;
     }
-#ifdef BRELLOWS_HAVE_SAT
-    {
-        EmptySat sat(puzzle);
-        if (sat.valid()) {
-            const int r = sat.run(nodeLimit);
-            if (r == 10) return EmptyWin::Yes;
-            if (r == 20) return EmptyWin::No;
-        }
-    }
-#endif
+    if (const EmptyWin sat = winsWithEmptyCellsSat(puzzle, nodeLimit); sat != EmptyWin::Unknown) return sat;
     FrontierCount frontier(puzzle, FrontierCount::Mode::Empty);
     frontier.step(kEmptyFrontierWork);
     if (frontier.finished() && !frontier.overflow()) return frontier.count() ? EmptyWin::Yes : EmptyWin::No;
@@ -546,6 +537,19 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
     search.run();
     if (!search.found.empty()) return EmptyWin::Yes;
     return search.aborted ? EmptyWin::Unknown : EmptyWin::No;
+}
+
+EmptyWin winsWithEmptyCellsSat(const Puzzle& puzzle, uint64_t conflictLimit) {
+#ifdef BRELLOWS_HAVE_SAT
+    EmptySat sat(puzzle);
+    if (!sat.valid()) return EmptyWin::Unknown;
+    const int r = sat.run(conflictLimit);
+    return r == 10 ? EmptyWin::Yes : r == 20 ? EmptyWin::No : EmptyWin::Unknown;
+#else
+    (void)puzzle;
+    (void)conflictLimit;
+    return EmptyWin::Unknown;
+#endif
 }
 
 double forcedShare(const Puzzle& puzzle) {
