@@ -66,6 +66,7 @@ SolveResult solve(const Puzzle& puzzle, const SolveOptions& options = {});
 
 // Whether every pair can be linked with some cell left empty (the game accepts
 // such a win). `full`, when given, is a full solution used as a quick witness.
+// `nodeLimit` bounds the searches and the SAT back end's conflicts (0: none).
 enum class EmptyWin { No, Yes, Unknown };
 EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full, uint64_t nodeLimit = 200000);
 // The same question put to the SAT back end alone, which winsWithEmptyCells

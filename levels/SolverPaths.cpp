@@ -515,9 +515,10 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
                 for (size_t j = i + 2; j < p.size(); ++j)
                     if (adjacent(p[i], p[j])) return EmptyWin::Yes;
     }
-    // Open boards show a win soon; a short search first, then the frontier
-    // count, which proves "no" where the search would wander, within a bound
-    // of work; past it the search goes on to its node limit.
+    // Open boards show a win soon; a short search first, then SAT where the
+    // build has it (it settles every shipped level), else the frontier count,
+    // which proves "no" where the search would wander, within a bound of
+    // work; past it the search goes on to its node limit.
     {
         PathSearch quick(puzzle, kRelaxed);
         if (!quick.valid()) return EmptyWin::No;
