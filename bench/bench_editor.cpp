@@ -47,6 +47,8 @@ Level drawing(std::mt19937& rng, int size, int pairs, int longest) {
     return level;
 }
 
+bool decided(CheckAnswer a) { return a == CheckAnswer::Unique || a == CheckAnswer::Several || a == CheckAnswer::None; }
+
 }  // namespace
 
 BENCH_SECTION("editor.check") {
@@ -72,7 +74,7 @@ BENCH_SECTION("editor.check") {
         ms.push_back(t);
         maxSlices = std::max(maxSlices, slices);
         if (t > 1000) ++slow;
-        if (check.answer() == CheckAnswer::Undecided) ++undecided;
+        if (!decided(check.answer())) ++undecided;
     }
     std::sort(ms.begin(), ms.end());
     std::printf("  editor check, %d drawn 15x15 boards: median %.2f ms, 95th %.2f ms, max %.1f ms; "
@@ -105,7 +107,7 @@ BENCH_SECTION("editor.check.designer") {
             }
             worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             maxSlices = std::max(maxSlices, slices);
-            if (check.answer() == CheckAnswer::Undecided) ++undecided;
+            if (!decided(check.answer())) ++undecided;
         }
         std::printf("  %2dx%-2d n=%d  worst check %9.2f ms  undecided %d  at most %5d slices  worst slice: frontier "
                     "%6.2f ms, search %7.2f ms\n",

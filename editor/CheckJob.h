@@ -1,8 +1,8 @@
 #pragma once
 // The editor's check as a background job: the level text in, the answer's
-// name out ("unique", "several", "none", "broken", "undecided"). It runs the
-// same LevelCheck to its end, on the desktop's job thread or in the
-// browser's level worker (app/gen), so the screen never waits for a proof.
+// name out ("unique", "several", "none", "broken"). It runs the same
+// LevelCheck to its end, on the desktop's job thread or in the browser's
+// level worker (app/gen), so the screen never waits for a proof.
 #include "editor/LevelCheck.h"
 
 #include <optional>
@@ -19,7 +19,6 @@ inline std::string checkJob(const std::string& levelText) {
         case CheckAnswer::Several: return "several";
         case CheckAnswer::None: return "none";
         case CheckAnswer::Broken: return "broken";
-        case CheckAnswer::Undecided: return "undecided";
         case CheckAnswer::Pending: break;
     }
     return {};
@@ -31,6 +30,5 @@ inline std::optional<CheckAnswer> readCheckJob(std::string_view text) {
     if (text == "several") return CheckAnswer::Several;
     if (text == "none") return CheckAnswer::None;
     if (text == "broken") return CheckAnswer::Broken;
-    if (text == "undecided") return CheckAnswer::Undecided;
     return std::nullopt;
 }

@@ -13,7 +13,6 @@ const char* checkText(CheckAnswer a) {
         case CheckAnswer::Several: return "several solutions";
         case CheckAnswer::None: return "no solution";
         case CheckAnswer::Broken: return "paths overlap or are incomplete";
-        case CheckAnswer::Undecided: return "no answer: the search is too large";
     }
     return "";
 }
@@ -25,7 +24,6 @@ const char* checkKey(CheckAnswer a) {
         case CheckAnswer::Several: return "checkSeveral";
         case CheckAnswer::None: return "checkNone";
         case CheckAnswer::Broken: return "checkBroken";
-        case CheckAnswer::Undecided: return "checkUndecided";
     }
     return "";
 }
@@ -48,7 +46,7 @@ std::optional<Level> LevelCheck::drawnLevel(const std::string& levelText) {
     return level;
 }
 
-LevelCheck::LevelCheck(const std::string& levelText) {
+LevelCheck::LevelCheck(const std::string& levelText, size_t frontierMemory) {
     std::optional<Level> level = drawnLevel(levelText);
     if (!level) {
         answer_ = CheckAnswer::Broken;
@@ -58,7 +56,7 @@ LevelCheck::LevelCheck(const std::string& levelText) {
     size_t cells = 0;
     for (const Path& p : level_.paths) cells += p.size();
     covers_ = cells == size_t(level_.size) * size_t(level_.size);
-    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, kFrontierMemory);
+    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, frontierMemory);
 }
 
 void LevelCheck::step() {
@@ -95,9 +93,6 @@ void LevelCheck::step() {
         case brellows::levels::Status::None: answer_ = CheckAnswer::None; return;
         case brellows::levels::Status::Unknown: break;
     }
-    if (budget_ >= kLastBudget) {
-        answer_ = CheckAnswer::Undecided;
-        return;
-    }
-    budget_ *= 2;
+    // The searches so far count for at most as much again as the next one.
+    if (budget_ <= UINT64_MAX / 2) budget_ *= 2;
 }

@@ -5,7 +5,8 @@
 // under a node budget, an undecided one run again with twice the budget; past
 // kFrontierAfter the frontier count (Frontier.h) sweeps the board, each `step`
 // a bounded amount of its work; when its tables outgrow their memory bound the
-// searches go on doubling until the budget's ceiling. No engine is needed.
+// searches go on doubling until one settles it, which a search always does in
+// the end: every drawing gets its answer. No engine is needed.
 #include "levels/Frontier.h"
 #include "levels/Level.h"
 #include "levels/Solver.h"
@@ -15,7 +16,7 @@
 #include <optional>
 #include <string>
 
-enum class CheckAnswer { Pending, Unique, Several, None, Broken, Undecided };
+enum class CheckAnswer { Pending, Unique, Several, None, Broken };
 
 // The label text of an answer: "unique", "several solutions", "no solution",
 // "paths overlap or are incomplete", ...
@@ -27,14 +28,15 @@ class LevelCheck {
 public:
     static constexpr uint64_t kSliceWork = 6000;  // frontier transitions in one step
     static constexpr uint64_t kFrontierAfter = 16000;  // the search budget after which the frontier count runs
-    static constexpr size_t kFrontierMemory = size_t(48) << 20;
     static constexpr uint64_t kFirstBudget = 4000;
-    static constexpr uint64_t kLastBudget = uint64_t(1) << 19;
 
     // Reads the level text; a text whose paths are not each a chain of two
     // or more orthogonal neighbours, all on the board and no cell in two
     // places, is answered at once with Broken.
-    explicit LevelCheck(const std::string& levelText);
+    // The frontier's tables are held to `frontierMemory` bytes (by default the
+    // frontier's own bound: 192 MB natively, 48 MB in the browser).
+    explicit LevelCheck(const std::string& levelText,
+                        size_t frontierMemory = brellows::levels::FrontierCount::defaultMemory());
 
     bool done() const { return answer_ != CheckAnswer::Pending; }
     CheckAnswer answer() const { return answer_; }

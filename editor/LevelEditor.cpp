@@ -381,11 +381,18 @@ void LevelEditor::check() {
         checkAway_ = true;
         setCheckText(say(checkKey(CheckAnswer::Pending)));
         std::weak_ptr<int> alive = alive_;
-        jobs->start(kCheckJob, tempLevel.dump(), [this, alive, serial](bool ok, std::string answer) {
+        const std::string text = tempLevel.dump();
+        jobs->start(kCheckJob, text, [this, alive, serial, text](bool ok, std::string answer) {
             if (alive.expired() || serial != checkSerial_) return;
             checkAway_ = false;
-            std::optional<CheckAnswer> a = ok ? readCheckJob(answer) : std::nullopt;
-            setCheckText(say(checkKey(a.value_or(CheckAnswer::Undecided))));
+            if (const std::optional<CheckAnswer> a = ok ? readCheckJob(answer) : std::nullopt) {
+                setCheckText(say(checkKey(*a)));
+                return;
+            }
+            // The job could not run or gave no answer: the check runs here
+            // instead, in slices, and "checking…" stays up meanwhile.
+            check_.emplace(text);
+            checkFrame_ = engine().frameCount();
         });
         return;
     }

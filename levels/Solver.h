@@ -66,8 +66,13 @@ SolveResult solve(const Puzzle& puzzle, const SolveOptions& options = {});
 
 // Whether every pair can be linked with some cell left empty (the game accepts
 // such a win). `full`, when given, is a full solution used as a quick witness.
+// `nodeLimit` bounds the searches and the SAT back end's conflicts (0: none).
 enum class EmptyWin { No, Yes, Unknown };
 EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full, uint64_t nodeLimit = 200000);
+// The same question put to the SAT back end alone, which winsWithEmptyCells
+// asks after a short search: Unknown in a build without it, past
+// `conflictLimit` conflicts (0: no limit), or past 40 pairs.
+EmptyWin winsWithEmptyCellsSat(const Puzzle& puzzle, uint64_t conflictLimit = 0);
 
 // Share of free cells that the two local rules alone (a path end with one way
 // on, a free cell with two ways in) fix from the start: how far a player gets

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <deque>
 
+#ifdef BRELLOWS_HAVE_SAT
+#include <cadical.hpp>
+#endif
+
 namespace brellows::levels {
 
 namespace {
@@ -26,8 +30,9 @@ using solver::kColours;
 constexpr uint8_t kWall = 255;   // colour of the border cells
 constexpr uint8_t kNoDir = 255;  // `back` of a dot
 constexpr int kJoin = -2;        // a way on that links the two ends
-// winsWithEmptyCells: the first search's nodes, the frontier count's transitions.
-constexpr uint64_t kQuickEmptyNodes = 4000;
+// winsWithEmptyCells: the first search's nodes (open boards show a win at
+// once), the frontier count's transitions where there is no SAT back end.
+constexpr uint64_t kQuickEmptyNodes = 500;
 constexpr uint64_t kEmptyFrontierWork = 400000;
 
 // kRelaxed: the search for wins that leave cells empty; kLocal: the share of
@@ -354,6 +359,152 @@ private:
     }
 };
 
+#ifdef BRELLOWS_HAVE_SAT
+
+// The SAT back end for wins with empty cells. Clauses over link variables (one
+// per pair of neighbouring cells), a used variable per free cell and colour
+// variables (one per cell and pair): a dot has its colour alone and one link,
+// a used cell a colour and two links, an unused cell none; linked cells share
+// their colours; some free cell is unused. A model is a win with that cell
+// empty once its loops are dropped: the cells linked to a dot all have the
+// dot's colour alone, so they run to the one other dot of that colour, and a
+// loop holds no dot. So no loop needs ruling out, and a model is an answer.
+// Also: two neighbours of one colour are linked. Any win with empty cells can
+// be made so (where a path touches itself, cut the corner and leave the cells
+// cut off empty), so no answer is lost, and the clause prunes hard; the same
+// holds for the clauses of a shortest win below.
+class EmptySat {
+public:
+    static constexpr int kMostColours = 40;  // more: boards cut into many short pieces, left to the others
+
+    explicit EmptySat(const Puzzle& p) : n_(p.size), k_(static_cast<int>(p.ends.size())) {
+        if (n_ < 1 || n_ > kMaxSize || k_ < 1 || k_ > kMostColours) return;
+        const int cells = n_ * n_;
+        dot_.assign(size_t(cells), -1);
+        for (int c = 0; c < k_; ++c)
+            for (Cell e : {p.ends[size_t(c)].first, p.ends[size_t(c)].second}) {
+                if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_) return;
+                int& d = dot_[size_t(e.x + e.y * n_)];
+                if (d >= 0) return;
+                d = c;
+            }
+        valid_ = true;
+        int next = 1;
+        right_.assign(size_t(cells), 0);
+        up_.assign(size_t(cells), 0);
+        used_.assign(size_t(cells), 0);
+        for (int i = 0; i < cells; ++i) {
+            if (i % n_ + 1 < n_) right_[size_t(i)] = next++;
+            if (i / n_ + 1 < n_) up_[size_t(i)] = next++;
+            if (dot_[size_t(i)] < 0) used_[size_t(i)] = next++;
+        }
+        firstColour_ = next;
+        sat_.set("quiet", 1);
+        sat_.set("lucky", 0);  // its guesses rarely hit here and cost more than the proofs
+        sat_.reserve(firstColour_ + cells * k_ - 1);
+        encode();
+    }
+
+    bool valid() const { return valid_; }
+
+    // 10: a win with an empty cell, 20: none, 0: the conflict limit came first.
+    int run(uint64_t conflictLimit) {
+        if (conflictLimit) sat_.limit("conflicts", static_cast<int>(std::min<uint64_t>(conflictLimit, INT32_MAX)));
+        return sat_.solve();
+    }
+
+private:
+    int colour(int cell, int c) const { return firstColour_ + cell * k_ + c; }
+
+    void clause(std::initializer_list<int> lits) {
+        for (int l : lits) sat_.add(l);
+        sat_.add(0);
+    }
+
+    void encode() {
+        const int cells = n_ * n_;
+        bool anyFree = false;
+        for (int i = 0; i < cells; ++i) {
+            const int x = i % n_, y = i / n_;
+            std::vector<int> ls;
+            if (x + 1 < n_) ls.push_back(right_[size_t(i)]);
+            if (x > 0) ls.push_back(right_[size_t(i - 1)]);
+            if (y + 1 < n_) ls.push_back(up_[size_t(i)]);
+            if (y > 0) ls.push_back(up_[size_t(i - n_)]);
+            const int m = static_cast<int>(ls.size());
+            if (dot_[size_t(i)] >= 0) {
+                for (int c = 0; c < k_; ++c) clause({c == dot_[size_t(i)] ? colour(i, c) : -colour(i, c)});
+                for (int l : ls) sat_.add(l);
+                sat_.add(0);
+                for (int a = 0; a < m; ++a)
+                    for (int b = a + 1; b < m; ++b) clause({-ls[size_t(a)], -ls[size_t(b)]});
+                continue;
+            }
+            anyFree = true;
+            const int u = used_[size_t(i)];
+            sat_.add(-u);
+            for (int c = 0; c < k_; ++c) sat_.add(colour(i, c));
+            sat_.add(0);
+            for (int c = 0; c < k_; ++c) clause({-colour(i, c), u});
+            for (int l : ls) clause({-l, u});
+            for (int a = 0; a < m; ++a)
+                for (int b = a + 1; b < m; ++b)
+                    for (int c = b + 1; c < m; ++c) clause({-ls[size_t(a)], -ls[size_t(b)], -ls[size_t(c)]});
+            for (int skip = 0; skip < m; ++skip) {
+                sat_.add(-u);
+                for (int a = 0; a < m; ++a)
+                    if (a != skip) sat_.add(ls[size_t(a)]);
+                sat_.add(0);
+            }
+        }
+        for (int i = 0; i < cells; ++i) {
+            const int x = i % n_, y = i / n_;
+            for (int d = 0; d < 2; ++d) {
+                if (d == 0 ? x + 1 >= n_ : y + 1 >= n_) continue;
+                const int j = d == 0 ? i + 1 : i + n_, v = d == 0 ? right_[size_t(i)] : up_[size_t(i)];
+                for (int c = 0; c < k_; ++c) {
+                    clause({-v, -colour(i, c), colour(j, c)});
+                    clause({-v, colour(i, c), -colour(j, c)});
+                    clause({v, -colour(i, c), -colour(j, c)});
+                }
+            }
+        }
+        // In a win with the fewest covered cells, an empty cell between two
+        // cells of one path would be a shorter way between them: two such
+        // cells across it do not occur, and two round a corner have the
+        // corner's other cell between them.
+        for (int e = 0; e < cells; ++e) {
+            if (dot_[size_t(e)] >= 0) continue;
+            const int x = e % n_, y = e / n_, u = used_[size_t(e)];
+            const int left = x > 0 ? e - 1 : -1, right = x + 1 < n_ ? e + 1 : -1;
+            const int down = y > 0 ? e - n_ : -1, up = y + 1 < n_ ? e + n_ : -1;
+            for (int c = 0; c < k_; ++c) {
+                if (left >= 0 && right >= 0) clause({u, -colour(left, c), -colour(right, c)});
+                if (down >= 0 && up >= 0) clause({u, -colour(down, c), -colour(up, c)});
+                for (int a : {left, right})
+                    for (int b : {down, up}) {
+                        if (a < 0 || b < 0) continue;
+                        const int corner = a + (b - e);
+                        clause({u, -colour(a, c), -colour(b, c), colour(corner, c)});
+                    }
+            }
+        }
+        // Some free cell is left empty.
+        for (int i = 0; i < cells; ++i)
+            if (dot_[size_t(i)] < 0) sat_.add(-used_[size_t(i)]);
+        sat_.add(0);
+        if (!anyFree) clause({});
+    }
+
+    int n_, k_;
+    bool valid_ = false;
+    std::vector<int> dot_, right_, up_, used_;
+    int firstColour_ = 0;
+    CaDiCaL::Solver sat_;
+};
+
+#endif
+
 }  // namespace
 
 EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full, uint64_t nodeLimit) {
@@ -364,9 +515,10 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
                 for (size_t j = i + 2; j < p.size(); ++j)
                     if (adjacent(p[i], p[j])) return EmptyWin::Yes;
     }
-    // Open boards show a win soon; a short search first, then the frontier
-    // count, which proves "no" where the search would wander, within a bound
-    // of work; past it the search goes on to its node limit.
+    // Open boards show a win soon; a short search first, then SAT where the
+    // build has it (it settles every shipped level), else the frontier count,
+    // which proves "no" where the search would wander, within a bound of
+    // work; past it the search goes on to its node limit.
     {
         PathSearch quick(puzzle, kRelaxed);
         if (!quick.valid()) return EmptyWin::No;
@@ -376,6 +528,7 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
         if (!quick.found.empty()) return EmptyWin::Yes;
         if (!quick.aborted) return EmptyWin::No;
     }
+    if (const EmptyWin sat = winsWithEmptyCellsSat(puzzle, nodeLimit); sat != EmptyWin::Unknown) return sat;
     FrontierCount frontier(puzzle, FrontierCount::Mode::Empty);
     frontier.step(kEmptyFrontierWork);
     if (frontier.finished() && !frontier.overflow()) return frontier.count() ? EmptyWin::Yes : EmptyWin::No;
@@ -385,6 +538,19 @@ EmptyWin winsWithEmptyCells(const Puzzle& puzzle, const std::vector<Path>* full,
     search.run();
     if (!search.found.empty()) return EmptyWin::Yes;
     return search.aborted ? EmptyWin::Unknown : EmptyWin::No;
+}
+
+EmptyWin winsWithEmptyCellsSat(const Puzzle& puzzle, uint64_t conflictLimit) {
+#ifdef BRELLOWS_HAVE_SAT
+    EmptySat sat(puzzle);
+    if (!sat.valid()) return EmptyWin::Unknown;
+    const int r = sat.run(conflictLimit);
+    return r == 10 ? EmptyWin::Yes : r == 20 ? EmptyWin::No : EmptyWin::Unknown;
+#else
+    (void)puzzle;
+    (void)conflictLimit;
+    return EmptyWin::Unknown;
+#endif
 }
 
 double forcedShare(const Puzzle& puzzle) {

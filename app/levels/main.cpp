@@ -91,71 +91,96 @@ std::vector<Input> readPuzzles(const std::string& file) {
     return out;
 }
 
-int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimit, const std::string& solver) {
+// The answers for one puzzle.
+struct Solved {
+    SolveResult result;
+    double ms = 0;
+    EmptyWin empty = EmptyWin::Unknown;
+    double emptyMs = 0;
+};
+
+int runSolve(const std::vector<std::string>& files, bool json, uint64_t nodeLimit, const std::string& solver, int jobs) {
     int failures = 0;
+    std::vector<Input> inputs;
     for (const std::string& file : files) {
-        std::vector<Input> inputs = readPuzzles(file);
-        if (inputs.empty()) inputs.push_back({file, std::nullopt, {}, "no level line or grid in the file"});
-        for (Input& in : inputs) {
+        std::vector<Input> read = readPuzzles(file);
+        if (read.empty()) read.push_back({file, std::nullopt, {}, "no level line or grid in the file"});
+        for (Input& in : read) {
             // Dots no linking can win with are a fault of the input, not a verdict.
             if (in.puzzle && in.error.empty()) in.error = puzzleFault(*in.puzzle);
             if (!in.error.empty()) in.puzzle.reset();
-            if (!in.puzzle) {
-                ++failures;
-                if (json) {
-                    nlohmann::ordered_json j;
-                    j["where"] = in.where;
-                    j["error"] = in.error;
-                    std::cout << j.dump() << "\n";
-                } else {
-                    std::cout << in.where << ": " << in.error << "\n";
-                }
-                continue;
-            }
-            const Puzzle& p = *in.puzzle;
+            inputs.push_back(std::move(in));
+        }
+    }
+    // The puzzles are solved on `jobs` threads and printed in order.
+    std::vector<Solved> solved(inputs.size());
+    std::atomic<size_t> next{0};
+    runOnThreads(std::max(1, std::min(jobs, static_cast<int>(inputs.size()))), [&] {
+        for (size_t i = next++; i < inputs.size(); i = next++) {
+            if (!inputs[i].puzzle) continue;
+            const Puzzle& p = *inputs[i].puzzle;
+            Solved& out = solved[i];
             SolveOptions o;
             o.nodeLimit = nodeLimit;
             auto t0 = std::chrono::steady_clock::now();
-            SolveResult r = solver == "search" ? solve(p, o) : solver == "sat" ? solveSat(p, o) : prove(p, o);
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            out.result = solver == "search" ? solve(p, o) : solver == "sat" ? solveSat(p, o) : prove(p, o);
+            out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             t0 = std::chrono::steady_clock::now();
-            EmptyWin empty = winsWithEmptyCells(p, r.solution.empty() ? nullptr : &r.solution);
-            const double emptyMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            const char* emptyName = empty == EmptyWin::Yes ? "yes" : empty == EmptyWin::No ? "no" : "unknown";
+            out.empty = winsWithEmptyCells(p, out.result.solution.empty() ? nullptr : &out.result.solution);
+            out.emptyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+    });
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i];
+        if (!in.puzzle) {
+            ++failures;
             if (json) {
                 nlohmann::ordered_json j;
-                j["status"] = r.status == Status::Unique    ? "unique"
-                              : r.status == Status::Several ? "several"
-                              : r.status == Status::None    ? "none"
-                                                            : "unknown";
-                j["ms"] = ms;
-                j["nodes"] = r.nodes;
-                nlohmann::ordered_json sol = nlohmann::ordered_json::array();
-                for (const Path& path : r.solution) {
-                    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
-                    for (Cell c : path) cells.push_back({c.x, c.y});
-                    sol.push_back(cells);
-                }
-                j["solution"] = sol;
                 j["where"] = in.where;
-                j["size"] = p.size;
-                j["pairs"] = p.ends.size();
-                j["emptyWin"] = emptyName;
-                j["emptyMs"] = emptyMs;
+                j["error"] = in.error;
                 std::cout << j.dump() << "\n";
             } else {
-                const char* verdict = r.status == Status::Unique    ? "solved, unique"
-                                      : r.status == Status::Several ? "solved, not unique"
-                                      : r.status == Status::None    ? "no solution"
-                                                                    : "solved, uniqueness unknown (node limit)";
-                if (r.status == Status::Unknown && r.solution.empty()) verdict = "unknown (node limit)";
-                std::printf("%s: %dx%d, %zu pairs: %s, %.2f ms, %llu nodes\n", in.where.c_str(), p.size, p.size,
-                            p.ends.size(), verdict, ms, static_cast<unsigned long long>(r.nodes));
-                if (!r.solution.empty()) std::cout << drawGrid(p.size, r.solution, in.symbols);
-                if (!r.second.empty()) std::cout << "another solution:\n" << drawGrid(p.size, r.second, in.symbols);
-                std::printf("win with empty cells: %s, %.2f ms\n", emptyName, emptyMs);
+                std::cout << in.where << ": " << in.error << "\n";
             }
+            continue;
+        }
+        const Puzzle& p = *in.puzzle;
+        const SolveResult& r = solved[i].result;
+        const double ms = solved[i].ms, emptyMs = solved[i].emptyMs;
+        const EmptyWin empty = solved[i].empty;
+        const char* emptyName = empty == EmptyWin::Yes ? "yes" : empty == EmptyWin::No ? "no" : "unknown";
+        if (json) {
+            nlohmann::ordered_json j;
+            j["status"] = r.status == Status::Unique    ? "unique"
+                          : r.status == Status::Several ? "several"
+                          : r.status == Status::None    ? "none"
+                                                        : "unknown";
+            j["ms"] = ms;
+            j["nodes"] = r.nodes;
+            nlohmann::ordered_json sol = nlohmann::ordered_json::array();
+            for (const Path& path : r.solution) {
+                nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+                for (Cell c : path) cells.push_back({c.x, c.y});
+                sol.push_back(cells);
+            }
+            j["solution"] = sol;
+            j["where"] = in.where;
+            j["size"] = p.size;
+            j["pairs"] = p.ends.size();
+            j["emptyWin"] = emptyName;
+            j["emptyMs"] = emptyMs;
+            std::cout << j.dump() << "\n";
+        } else {
+            const char* verdict = r.status == Status::Unique    ? "solved, unique"
+                                  : r.status == Status::Several ? "solved, not unique"
+                                  : r.status == Status::None    ? "no solution"
+                                                                : "solved, uniqueness unknown (node limit)";
+            if (r.status == Status::Unknown && r.solution.empty()) verdict = "unknown (node limit)";
+            std::printf("%s: %dx%d, %zu pairs: %s, %.2f ms, %llu nodes\n", in.where.c_str(), p.size, p.size,
+                        p.ends.size(), verdict, ms, static_cast<unsigned long long>(r.nodes));
+            if (!r.solution.empty()) std::cout << drawGrid(p.size, r.solution, in.symbols);
+            if (!r.second.empty()) std::cout << "another solution:\n" << drawGrid(p.size, r.second, in.symbols);
+            std::printf("win with empty cells: %s, %.2f ms\n", emptyName, emptyMs);
         }
     }
     return failures ? 1 : 0;
@@ -266,8 +291,11 @@ int main(int argc, char** argv) {
     solveCmd->add_option("--solver", solver, "search, sat, or auto (the search, with SAT beside it for what it cannot settle soon)")
         ->check(CLI::IsMember({"auto", "search", "sat"}));
 
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    solveCmd->add_option("--jobs", jobs, "Worker threads (the output does not depend on it)")->check(CLI::Range(1, 256));
+
     auto* genCmd = app.add_subcommand("generate", "Write level lines for one difficulty or of one size");
-    int difficulty = 0, count = 0, size = 0, jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int difficulty = 0, count = 0, size = 0;
     uint64_t seed = 1;
     std::string outFile;
     auto* difficultyOpt = genCmd->add_option("--difficulty", difficulty, "0 easy .. 4 expert (generator V1, the shipped levels)");
@@ -289,7 +317,7 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*solveCmd) return runSolve(files, json, nodeLimit, solver);
+    if (*solveCmd) return runSolve(files, json, nodeLimit, solver, jobs);
     if (*genCmd) {
         if (*sizeOpt) {
             if (size < kMinSizedSide || size > kMaxSizedSide)

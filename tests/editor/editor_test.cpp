@@ -15,6 +15,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -290,6 +291,36 @@ TEST_F(EditorJobsTest, TheAnswerComesFromTheJobAndAStaleOneIsDropped) {
     e.loadScene(SceneNames::kSplash);
     settle();
     EXPECT_EQ(e.find(EditorNames::CHECK_LABEL), nullptr);
+}
+
+// Jobs that never run: each one ends failed at the next poll.
+struct FailingJobs : engine::BackgroundJobs {
+    std::vector<Done> started;
+    void define(std::string_view, Work) override {}
+    void start(std::string_view, std::string, Done done) override { started.push_back(std::move(done)); }
+    void poll() override {
+        std::vector<Done> ended;
+        ended.swap(started);
+        for (Done& d : ended) d(false, {});
+    }
+    size_t pending() const override { return started.size(); }
+};
+
+// A job that fails leaves no drawing without its answer: the check runs in
+// the editor's own slices instead.
+TEST_F(EditorTest, AFailedJobHandsTheCheckToTheFrames) {
+    FailingJobs failing;
+    e.platform().jobs = &failing;
+    stroke({{0, 0}, {0, 1}});
+    tap(EditorNames::CHECK);
+    EXPECT_TRUE(ed().checkAway());
+    frames(1);
+    EXPECT_FALSE(ed().checkAway());
+    EXPECT_TRUE(ed().checkInProgress());
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "Checking…");
+    frames(3);
+    EXPECT_EQ(text(EditorNames::CHECK_LABEL), "No solution");
+    e.platform().jobs = nullptr;
 }
 
 TEST_F(SpanishEditorTest, SpeaksThePlayersLanguage) {

@@ -145,3 +145,28 @@ TEST(LevelCheck, SpreadsTheProofOverSlicesOfBoundedWork) {
         EXPECT_EQ(check.answer(), c.answer) << "seed " << c.seed;
     }
 }
+
+// Past the frontier's memory bound the searches go on doubling until one
+// settles the board, whatever its size: every drawing gets an answer, and
+// the same answer as the solver's.
+TEST(LevelCheck, AnswersPastTheFrontiersBound) {
+    struct Case {
+        int size, pairs;
+        uint64_t seed;
+    };
+    const Case cases[] = {{11, 5, 26}, {12, 6, 3}, {10, 7, 9}};
+    int searched = 0;
+    for (const Case& c : cases) {
+        const brellows::levels::Level level = brellows::levels::randomPartition(c.size, c.pairs, c.seed);
+        LevelCheck check(brellows::levels::formatLevel(level), size_t(1) << 16);
+        while (!check.done()) check.step();
+        const brellows::levels::Status solved = brellows::levels::solve(level.puzzle()).status;
+        const CheckAnswer expected = solved == brellows::levels::Status::Unique    ? CheckAnswer::Unique
+                                     : solved == brellows::levels::Status::Several ? CheckAnswer::Several
+                                                                                   : CheckAnswer::None;
+        EXPECT_EQ(check.answer(), expected) << "seed " << c.seed;
+        EXPECT_TRUE(check.budget() <= LevelCheck::kFrontierAfter || check.searching()) << "seed " << c.seed;
+        searched += check.searching();
+    }
+    EXPECT_GT(searched, 0);
+}

@@ -98,8 +98,8 @@ bool emptyWinByHand(const Puzzle& p) {
 
 }  // namespace
 
-// The frontier's empty mode and winsWithEmptyCells (which runs it after a
-// short search) against brute force.
+// The frontier's empty mode, the SAT back end and winsWithEmptyCells (which
+// runs them after a short search) against brute force.
 TEST(FrontierCount, AnswersWinsWithEmptyCellsAsBruteForce) {
     int seen[2] = {0, 0};
     for (uint64_t seed = 0; seed < 300; ++seed) {
@@ -112,10 +112,33 @@ TEST(FrontierCount, AnswersWinsWithEmptyCellsAsBruteForce) {
         ASSERT_FALSE(f.overflow());
         ASSERT_EQ(f.count() == 1, expected) << "seed " << seed;
         ASSERT_EQ(winsWithEmptyCells(p, nullptr, 0), expected ? EmptyWin::Yes : EmptyWin::No) << "seed " << seed;
+        if (haveSat()) {
+            ASSERT_EQ(winsWithEmptyCellsSat(p), expected ? EmptyWin::Yes : EmptyWin::No) << "seed " << seed;
+        }
         ++seen[f.count()];
     }
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+}
+
+// Boards with room for detours, where the SAT back end's rules for a shortest
+// win (no path beside itself, no empty cell between two cells of one path)
+// cut the most: its answer against the frontier's exact one.
+TEST(FrontierCount, AnswersWinsWithEmptyCellsAsTheSatBackEnd) {
+    if (!haveSat()) GTEST_SKIP() << "no SAT back end in this build";
+    int seen[2] = {0, 0};
+    for (uint64_t seed = 0; seed < 120; ++seed) {
+        Random rng(mixSeed(seed + 77));
+        const int n = 6 + static_cast<int>(seed % 3);
+        Puzzle p = seed % 2 ? randomPartition(n, n - 2 + rng.below(4), mixSeed(seed + 3)).puzzle()
+                            : randomDots(n, 2 + rng.below(4), rng);
+        FrontierCount f = counted(p, FrontierCount::Mode::Empty);
+        ASSERT_FALSE(f.overflow());
+        ASSERT_EQ(winsWithEmptyCellsSat(p), f.count() ? EmptyWin::Yes : EmptyWin::No) << "seed " << seed;
+        ++seen[f.count()];
+    }
+    EXPECT_GT(seen[0], 10);
+    EXPECT_GT(seen[1], 10);
 }
 
 // One step does at most the work it is given, and a sweep spread over many
