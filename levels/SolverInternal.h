@@ -148,6 +148,7 @@ private:
     std::vector<int> nearestCut_ = std::vector<int>(kCells);
     std::vector<int> endTouches_ = std::vector<int>(kCells);  // open ends with a way into the cell
     std::vector<uint8_t> neckColour_ = std::vector<uint8_t>(kCells);  // the colour that must pass the cell
+    std::vector<int> claimed_;  // the cells with a neck colour
     // Per discovery time.
     std::vector<int> walkOrder_ = std::vector<int>(kCells), touchesBefore_ = std::vector<int>(kCells + 1);
     int walked_ = 0;  // cells the last region walk reached

@@ -42,11 +42,14 @@ bool LinkSearch::propagate(Node& s) {
         int i = pending_.back();
         pending_.pop_back();
         int unknown = 0;
+        // Ruling links out leaves the segments as they are.
+        const int ri = find(s, i);
+        const uint8_t ci = s.colour[ri];
         for (int d = 0; d < 4; ++d) {
             if (s.link[linkId(i, d)] != kUnknown) continue;
             int j = i + step_[d];
-            int ri = find(s, i), rj = find(s, j);
-            uint8_t ci = s.colour[ri], cj = s.colour[rj];
+            int rj = find(s, j);
+            uint8_t cj = s.colour[rj];
             if (s.need[i] == 0 || s.need[j] == 0 || ri == rj || (ci && cj && ci != cj))
                 turnOff(s, i, d);
             else

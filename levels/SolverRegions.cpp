@@ -27,10 +27,10 @@ namespace brellows::levels::solver {
 // `changed` when links were ruled out (then the forced links may find more).
 bool LinkSearch::regionsOk(Node& s, bool& changed) {
     changed = false;
+    // Only uncoloured cells take part below.
     for (int i : live_) {
         uncoloured_[i] = s.colour[find(s, i)] == 0;
-        discovered_[i] = -1;
-        endTouches_[i] = 0;
+        if (uncoloured_[i]) discovered_[i] = -1;
     }
     int regions = walkRegions(s);
     fillers_.assign(regions, 0);
@@ -156,9 +156,11 @@ bool LinkSearch::regionsSettled(Node& s) {
 int LinkSearch::walkRegions(const Node& s) {
     // The ways on from each uncoloured cell, one bit per direction.
     for (int i : live_) {
-        int m = 0;
-        for (int d = 0; d < 4; ++d) m |= ((s.link[linkId(i, d)] != kOff) & (uncoloured_[i + step_[d]] != 0)) << d;
-        ways_[i] = m;
+        if (!uncoloured_[i]) continue;
+        const uint8_t* link = s.link.data() + 2 * i;
+        ways_[i] = (link[0] != kOff && uncoloured_[i + 1]) | (link[-2] != kOff && uncoloured_[i - 1]) << 1 |
+                   (link[1] != kOff && uncoloured_[i + width_]) << 2 |
+                   (link[1 - 2 * width_] != kOff && uncoloured_[i - width_]) << 3;
     }
     int regions = 0, time = 0;
     regionShade_.clear();
@@ -205,6 +207,7 @@ int LinkSearch::walkRegions(const Node& s) {
 // Enters cell v into the walk at the next discovery time.
 void LinkSearch::discover(int v, int parent, int region, int& time) {
     walkOrder_[time] = v;
+    endTouches_[v] = 0;
     discovered_[v] = lowest_[v] = time++;
     walkParent_[v] = parent;
     waysLeft_[v] = ways_[v];
@@ -230,7 +233,8 @@ bool LinkSearch::pocketsOk() {
 // other colour's end may link into it.
 bool LinkSearch::necksOk(Node& s, bool& changed) {
     if (cuts_.empty()) return true;
-    for (int e : live_) neckColour_[e] = 0;
+    for (int e : claimed_) neckColour_[e] = 0;
+    claimed_.clear();
     // The nearest cut child at or above each cell of the walk: the cuts
     // whose subtree holds a cell are the chain of these from it upwards.
     for (int t = 0; t < walked_; ++t) {
@@ -269,8 +273,9 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
                    (below[1] + atCut[1] == side[1] && below[0] == 0);
         };
         auto claim = [&](int x) {
-            if (neckColour_[x] && neckColour_[x] != c) return false;
+            if (neckColour_[x]) return neckColour_[x] == c;
             neckColour_[x] = static_cast<uint8_t>(c);
+            claimed_.push_back(x);
             return true;
         };
         // Such a cut either has a way in below it (v on the cut chain
