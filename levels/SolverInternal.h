@@ -139,7 +139,7 @@ private:
     std::vector<Reach> reach_ = std::vector<Reach>(kColours + 1);
     // Per cell, from the last region walk.
     std::vector<uint8_t> uncoloured_ = std::vector<uint8_t>(kCells);
-    std::vector<int> region_ = std::vector<int>(kCells), ways_ = std::vector<int>(kCells),
+    std::vector<int> region_ = std::vector<int>(kCells),
                      waysLeft_ = std::vector<int>(kCells), walkParent_ = std::vector<int>(kCells),
                      walkStack_ = std::vector<int>(kCells);
     std::vector<int> discovered_ = std::vector<int>(kCells), lowest_ = std::vector<int>(kCells),
@@ -161,7 +161,7 @@ private:
 
     bool regionsOk(Node& s, bool& changed);
     int walkRegions(const Node& s);
-    void discover(int v, int parent, int region, int& time);
+    void discover(const Node& s, int v, int parent, int region, int& time);
     bool pocketsOk();
     bool necksOk(Node& s, bool& changed);
     bool regionsSettled(Node& s);

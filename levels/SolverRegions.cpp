@@ -154,14 +154,6 @@ bool LinkSearch::regionsSettled(Node& s) {
 // below u from the rest of the region. A subtree is one span of discovery
 // times. Returns the number of regions.
 int LinkSearch::walkRegions(const Node& s) {
-    // The ways on from each uncoloured cell, one bit per direction.
-    for (int i : live_) {
-        if (!uncoloured_[i]) continue;
-        const uint8_t* link = s.link.data() + 2 * i;
-        ways_[i] = (link[0] != kOff && uncoloured_[i + 1]) | (link[-2] != kOff && uncoloured_[i - 1]) << 1 |
-                   (link[1] != kOff && uncoloured_[i + width_]) << 2 |
-                   (link[1 - 2 * width_] != kOff && uncoloured_[i - width_]) << 3;
-    }
     int regions = 0, time = 0;
     regionShade_.clear();
     cuts_.clear();
@@ -169,7 +161,7 @@ int LinkSearch::walkRegions(const Node& s) {
         if (!uncoloured_[root] || discovered_[root] >= 0) continue;
         int diff = 0, top = 0;
         walkStack_[top++] = root;
-        discover(root, -1, regions, time);
+        discover(s, root, -1, regions, time);
         diff += shade_[root];
         while (top) {
             int u = walkStack_[top - 1];
@@ -178,7 +170,7 @@ int LinkSearch::walkRegions(const Node& s) {
                 waysLeft_[u] &= waysLeft_[u] - 1;
                 int v = u + step_[d];
                 if (discovered_[v] < 0) {
-                    discover(v, u, regions, time);
+                    discover(s, v, u, regions, time);
                     diff += shade_[v];
                     walkStack_[top++] = v;
                 } else if (v != walkParent_[u]) {
@@ -204,13 +196,17 @@ int LinkSearch::walkRegions(const Node& s) {
     return regions;
 }
 
-// Enters cell v into the walk at the next discovery time.
-void LinkSearch::discover(int v, int parent, int region, int& time) {
+// Enters cell v into the walk at the next discovery time, with its ways on
+// to uncoloured cells, one bit per direction.
+void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
     walkOrder_[time] = v;
     endTouches_[v] = 0;
     discovered_[v] = lowest_[v] = time++;
     walkParent_[v] = parent;
-    waysLeft_[v] = ways_[v];
+    const uint8_t* link = s.link.data() + 2 * v;
+    waysLeft_[v] = (link[0] != kOff && uncoloured_[v + 1]) | (link[-2] != kOff && uncoloured_[v - 1]) << 1 |
+                   (link[1] != kOff && uncoloured_[v + width_]) << 2 |
+                   (link[1 - 2 * width_] != kOff && uncoloured_[v - width_]) << 3;
     region_[v] = region;
     isCutChild_[v] = isCutParent_[v] = 0;
 }
@@ -260,15 +256,16 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         // bar those at x, into v's subtree and the other's outside it.
         std::array<int, 8> when{};
         for (int e = 0; e < count; ++e) when[e] = discovered_[in[e]];
+        // (x is discovered before its subtree, so a way in at x is never below.)
         auto apart = [&](int x, int v) {
-            int below[2] = {0, 0}, atCut[2] = {0, 0};
             const int tx = discovered_[x], lo = discovered_[v];
             const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
-            for (int e = 0; e < count; ++e) {
-                int j = e >= side[0], t = when[e];
-                atCut[j] += t == tx;
-                below[j] += t != tx && static_cast<unsigned>(t - lo) <= span;
-            }
+            int below[2] = {0, 0}, atCut[2] = {0, 0};
+            for (int j = 0, e = 0; j < 2; ++j)
+                for (const int end = e + side[j]; e < end; ++e) {
+                    atCut[j] += when[e] == tx;
+                    below[j] += static_cast<unsigned>(when[e] - lo) <= span;
+                }
             return (below[0] + atCut[0] == side[0] && below[1] == 0) ||
                    (below[1] + atCut[1] == side[1] && below[0] == 0);
         };
