@@ -204,9 +204,9 @@ void LinkSearch::discover(const Node& s, int v, int parent, int region, int& tim
     discovered_[v] = lowest_[v] = time++;
     walkParent_[v] = parent;
     const uint8_t* link = s.link.data() + 2 * v;
-    waysLeft_[v] = (link[0] != kOff && uncoloured_[v + 1]) | (link[-2] != kOff && uncoloured_[v - 1]) << 1 |
-                   (link[1] != kOff && uncoloured_[v + width_]) << 2 |
-                   (link[1 - 2 * width_] != kOff && uncoloured_[v - width_]) << 3;
+    waysLeft_[v] = ((link[0] != kOff) & uncoloured_[v + 1]) | ((link[-2] != kOff) & uncoloured_[v - 1]) << 1 |
+                   ((link[1] != kOff) & uncoloured_[v + width_]) << 2 |
+                   ((link[1 - 2 * width_] != kOff) & uncoloured_[v - width_]) << 3;
     region_[v] = region;
     isCutChild_[v] = isCutParent_[v] = 0;
 }
@@ -254,17 +254,22 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         }
         // Whether taking out x (the parent of v) parts one end's ways in,
         // bar those at x, into v's subtree and the other's outside it.
-        std::array<int, 8> when{};
-        for (int e = 0; e < count; ++e) when[e] = discovered_[in[e]];
-        // (x is discovered before its subtree, so a way in at x is never below.)
+        // The discovery times of each end's ways in, four slots per end; an
+        // empty slot is never at a cut or below one. (x is discovered before
+        // its subtree, so a way in at x is never below it either.)
+        constexpr int kNoWay = -(1 << 30);
+        std::array<int, 8> when;
+        when.fill(kNoWay);
+        for (int e = 0; e < count; ++e) when[(e >= side[0]) * 4 + e - (e >= side[0]) * side[0]] = discovered_[in[e]];
         auto apart = [&](int x, int v) {
             const int tx = discovered_[x], lo = discovered_[v];
             const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
             int below[2] = {0, 0}, atCut[2] = {0, 0};
-            for (int j = 0, e = 0; j < 2; ++j)
-                for (const int end = e + side[j]; e < end; ++e) {
-                    atCut[j] += when[e] == tx;
-                    below[j] += static_cast<unsigned>(when[e] - lo) <= span;
+            for (int j = 0; j < 2; ++j)
+                for (int k = 0; k < 4; ++k) {
+                    const int t = when[4 * j + k];
+                    atCut[j] += t == tx;
+                    below[j] += static_cast<unsigned>(t - lo) <= span;
                 }
             return (below[0] + atCut[0] == side[0] && below[1] == 0) ||
                    (below[1] + atCut[1] == side[1] && below[0] == 0);
