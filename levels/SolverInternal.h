@@ -72,6 +72,11 @@ private:
         std::array<uint8_t, kCells> colour;
         std::array<int16_t, kCells> parent, endA, endB;
         int openCells = 0;  // cells that still need a link
+        // The uncoloured cells in the order of live_, as the last region
+        // walk of this node or its parent found them (-1: not yet). A cell
+        // once coloured stays so, so a child only drops cells from the list.
+        int uncolouredCount = -1;
+        std::array<int16_t, kCells> uncoloured;
     };
     // A linking of every pair as links and covered cells.
     struct Layout {
@@ -107,6 +112,7 @@ private:
         pending_.push_back(a + step_[d]);
     }
     bool propagate(Node& s);
+    void copyNode(Node& to, const Node& from) const;
     std::vector<Path> pathsOf(Node& s) const;
     Layout layoutOf(const std::vector<Path>& paths) const;
 
@@ -139,6 +145,7 @@ private:
     std::vector<Reach> reach_ = std::vector<Reach>(kColours + 1);
     // Per cell, from the last region walk.
     std::vector<uint8_t> uncoloured_ = std::vector<uint8_t>(kCells);
+    std::vector<int> marked_;  // the cells set in uncoloured_
     std::vector<int> region_ = std::vector<int>(kCells),
                      waysLeft_ = std::vector<int>(kCells), walkParent_ = std::vector<int>(kCells),
                      walkStack_ = std::vector<int>(kCells);

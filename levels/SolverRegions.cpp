@@ -28,9 +28,24 @@ namespace brellows::levels::solver {
 bool LinkSearch::regionsOk(Node& s, bool& changed) {
     changed = false;
     // Only uncoloured cells take part below.
-    for (int i : live_) {
-        uncoloured_[i] = s.colour[find(s, i)] == 0;
-        if (uncoloured_[i]) discovered_[i] = -1;
+    for (int i : marked_) uncoloured_[i] = 0;
+    marked_.clear();
+    int kept = 0;
+    if (s.uncolouredCount < 0) {
+        for (int i : live_)
+            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
+    } else {
+        for (int k = 0; k < s.uncolouredCount; ++k) {
+            int i = s.uncoloured[k];
+            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
+        }
+    }
+    s.uncolouredCount = kept;
+    for (int k = 0; k < kept; ++k) {
+        int i = s.uncoloured[k];
+        uncoloured_[i] = 1;
+        discovered_[i] = -1;
+        marked_.push_back(i);
     }
     int regions = walkRegions(s);
     fillers_.assign(regions, 0);
@@ -157,8 +172,9 @@ int LinkSearch::walkRegions(const Node& s) {
     int regions = 0, time = 0;
     regionShade_.clear();
     cuts_.clear();
-    for (int root : live_) {
-        if (!uncoloured_[root] || discovered_[root] >= 0) continue;
+    for (int k = 0; k < s.uncolouredCount; ++k) {
+        int root = s.uncoloured[k];
+        if (discovered_[root] >= 0) continue;
         int diff = 0, top = 0;
         walkStack_[top++] = root;
         discover(s, root, -1, regions, time);
