@@ -214,7 +214,7 @@ int LinkSearch::walkRegions(const Node& s) {
 
 // Enters cell v into the walk at the next discovery time, with its ways on
 // to uncoloured cells, one bit per direction.
-void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
+inline void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
     walkOrder_[time] = v;
     endTouches_[v] = 0;
     discovered_[v] = lowest_[v] = time++;
@@ -247,15 +247,17 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
     if (cuts_.empty()) return true;
     for (int e : claimed_) neckColour_[e] = 0;
     claimed_.clear();
-    // The nearest cut child at or above each cell of the walk: the cuts
-    // whose subtree holds a cell are the chain of these from it upwards.
-    for (int t = 0; t < walked_; ++t) {
-        int u = walkOrder_[t], p = walkParent_[u];
-        nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
-    }
+    bool chains = false;
     for (int c = 1; c <= colours_; ++c) {
         const Reach& reach = reach_[c];
         if (!reach.open || reach.count != 1 || reach.direct) continue;
+        // The nearest cut child at or above each cell of the walk: the cuts
+        // whose subtree holds a cell are the chain of these from it upwards.
+        for (int t = 0; t < walked_ && !chains; ++t) {
+            int u = walkOrder_[t], p = walkParent_[u];
+            nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
+        }
+        chains = true;
         int r = reach.regions[0];
         std::array<int, 8> in{};
         int side[2] = {0, 0}, count = 0;
@@ -312,6 +314,7 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
             }
         }
     }
+    if (claimed_.empty()) return true;
     for (auto [x, v] : cuts_) {
         uint8_t c = neckColour_[x];
         if (!c) continue;
