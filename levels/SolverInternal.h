@@ -181,7 +181,9 @@ private:
     // ---- Sweeps (SolverSweeps.cpp)
 
     // What a sweep knows of a state: the scan index and the crossing links.
-    using Key = std::array<uint8_t, 24>;
+    // Two bytes of scan index, then a crossing per column and the one along
+    // the row.
+    using Key = std::array<uint8_t, 2 + kMaxSize + 1>;
     static constexpr uint8_t kPiece = 243;  // crossing values from here up number pieces of path
     struct KeyHash {
         size_t operator()(const Key& k) const {

@@ -153,6 +153,20 @@ TEST(Search, NodeLimitNeverTurnsIntoAVerdict) {
     }
 }
 
+// The largest board through every sweep order (the rounds alone, enough nodes
+// for each sweep to run): a state's signature has a crossing for each column,
+// and the answer stays a proven one or unknown.
+TEST(Search, TheLargestBoardGoesThroughEverySweep) {
+    Level l = randomPartition(kMaxSize, kMaxPairs - 1, mixSeed(5));
+    SolveOptions o;
+    o.repair = false;
+    o.nodeLimit = 9000;
+    SolveResult r = solve(l.puzzle(), o);
+    EXPECT_GT(r.nodes, 8300u);
+    EXPECT_NE(r.status, Status::None);
+    if (r.status != Status::Unknown) expectRealSolution(l.puzzle(), r.solution);
+}
+
 // Open 15x15 boards (each line holds one full solution; each has others too)
 // where a colour's way round another colour's ends leads through a piece of
 // path already laid in the settled part of a sweep; a rule that treats such
