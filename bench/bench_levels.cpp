@@ -248,6 +248,35 @@ BENCH_SECTION("levels.auto") {
                 ratios.size(), ratios[ratios.size() / 2], ratios.back(), worstAuto);
 }
 
+// The cost of one node of the search for full solutions, per board side, on
+// random full-cover linkings (n-1..n+1 pairs) on this thread: proofs as the
+// generator runs them (the linking known, 250 nodes at most) and longer ones
+// (nothing known, no repair, BENCH_NODE_LIMIT nodes at most, default 20000).
+// BENCH_NODE_BOARDS boards per side (default 30).
+BENCH_SECTION("levels.nodes") {
+    const int count = std::max(1, envInt("BENCH_NODE_BOARDS", 30));
+    const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 20000));
+    for (int size : {8, 10, 12, 15, 20}) {
+        for (bool generator : {true, false}) {
+            uint64_t nodes = 0;
+            double ms = 0;
+            for (int i = 0; i < count; ++i) {
+                const Level l = randomPartition(size, std::min(size - 1 + i % 3, kMaxPairs), mixSeed(uint64_t(size) * 6007u + uint64_t(i)));
+                SolveOptions o;
+                o.nodeLimit = generator ? 250 : limit;
+                o.known = generator ? &l.paths : nullptr;
+                o.repair = generator;
+                const auto t0 = Clock::now();
+                nodes += solve(l.puzzle(), o).nodes;
+                ms += msSince(t0);
+            }
+            std::printf("  %2dx%-2d %-9s n=%d  nodes %9llu  %9.1f ms  %6.2f us per node\n", size, size,
+                        generator ? "generator" : "long", count, static_cast<unsigned long long>(nodes), ms,
+                        1000.0 * ms / double(std::max<uint64_t>(1, nodes)));
+        }
+    }
+}
+
 // All 349 levels, generated and proved on BENCH_GENERATE_THREADS threads (default 2).
 BENCH_SECTION("levels.generate") {
     const int threads = envInt("BENCH_GENERATE_THREADS", 2);

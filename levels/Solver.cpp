@@ -10,6 +10,7 @@
 #include "levels/SolverInternal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brellows::levels::solver {
 
@@ -254,7 +255,7 @@ void LinkSearch::branchOnEnd(int depth) {
 void LinkSearch::branch(int depth, int cell, int d, bool onFirst, int from) {
     for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
         Node& child = stack_[depth + 1];
-        child = stack_[depth];
+        copyNode(child, stack_[depth]);
         if ((pass == 0) != onFirst)
             turnOff(child, cell, d);
         else if (!turnOn(child, cell, d)) {
@@ -263,6 +264,22 @@ void LinkSearch::branch(int depth, int cell, int d, bool onFirst, int from) {
         }
         search(depth + 1, from);
     }
+}
+
+// Copies a node as far as this board's cells reach: the arrays are sized
+// for the largest board, and a small one uses only their start.
+void LinkSearch::copyNode(Node& to, const Node& from) const {
+    const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(width_);
+    std::memcpy(to.link.data(), from.link.data(), 2 * cells);
+    std::memcpy(to.need.data(), from.need.data(), cells);
+    std::memcpy(to.colour.data(), from.colour.data(), cells);
+    std::memcpy(to.parent.data(), from.parent.data(), cells * sizeof(int16_t));
+    std::memcpy(to.endA.data(), from.endA.data(), cells * sizeof(int16_t));
+    std::memcpy(to.endB.data(), from.endB.data(), cells * sizeof(int16_t));
+    to.openCells = from.openCells;
+    to.uncolouredCount = from.uncolouredCount;
+    if (from.uncolouredCount > 0)
+        std::memcpy(to.uncoloured.data(), from.uncoloured.data(), static_cast<size_t>(from.uncolouredCount) * sizeof(int16_t));
 }
 
 // A full solution; one seen in an earlier round is not counted again.

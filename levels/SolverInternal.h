@@ -72,6 +72,11 @@ private:
         std::array<uint8_t, kCells> colour;
         std::array<int16_t, kCells> parent, endA, endB;
         int openCells = 0;  // cells that still need a link
+        // The uncoloured cells in the order of live_, as the last region
+        // walk of this node or its parent found them (-1: not yet). A cell
+        // once coloured stays so, so a child only drops cells from the list.
+        int uncolouredCount = -1;
+        std::array<int16_t, kCells> uncoloured;
     };
     // A linking of every pair as links and covered cells.
     struct Layout {
@@ -107,6 +112,7 @@ private:
         pending_.push_back(a + step_[d]);
     }
     bool propagate(Node& s);
+    void copyNode(Node& to, const Node& from) const;
     std::vector<Path> pathsOf(Node& s) const;
     Layout layoutOf(const std::vector<Path>& paths) const;
 
@@ -139,7 +145,8 @@ private:
     std::vector<Reach> reach_ = std::vector<Reach>(kColours + 1);
     // Per cell, from the last region walk.
     std::vector<uint8_t> uncoloured_ = std::vector<uint8_t>(kCells);
-    std::vector<int> region_ = std::vector<int>(kCells), ways_ = std::vector<int>(kCells),
+    std::vector<int> marked_;  // the cells set in uncoloured_
+    std::vector<int> region_ = std::vector<int>(kCells),
                      waysLeft_ = std::vector<int>(kCells), walkParent_ = std::vector<int>(kCells),
                      walkStack_ = std::vector<int>(kCells);
     std::vector<int> discovered_ = std::vector<int>(kCells), lowest_ = std::vector<int>(kCells),
@@ -148,6 +155,7 @@ private:
     std::vector<int> nearestCut_ = std::vector<int>(kCells);
     std::vector<int> endTouches_ = std::vector<int>(kCells);  // open ends with a way into the cell
     std::vector<uint8_t> neckColour_ = std::vector<uint8_t>(kCells);  // the colour that must pass the cell
+    std::vector<int> claimed_;  // the cells with a neck colour
     // Per discovery time.
     std::vector<int> walkOrder_ = std::vector<int>(kCells), touchesBefore_ = std::vector<int>(kCells + 1);
     int walked_ = 0;  // cells the last region walk reached
@@ -160,7 +168,7 @@ private:
 
     bool regionsOk(Node& s, bool& changed);
     int walkRegions(const Node& s);
-    void discover(int v, int parent, int region, int& time);
+    void discover(const Node& s, int v, int parent, int region, int& time);
     bool pocketsOk();
     bool necksOk(Node& s, bool& changed);
     bool regionsSettled(Node& s);
@@ -173,7 +181,9 @@ private:
     // ---- Sweeps (SolverSweeps.cpp)
 
     // What a sweep knows of a state: the scan index and the crossing links.
-    using Key = std::array<uint8_t, 24>;
+    // Two bytes of scan index, then a crossing per column and the one along
+    // the row.
+    using Key = std::array<uint8_t, 2 + kMaxSize + 1>;
     static constexpr uint8_t kPiece = 243;  // crossing values from here up number pieces of path
     struct KeyHash {
         size_t operator()(const Key& k) const {

@@ -42,12 +42,24 @@ bool LinkSearch::propagate(Node& s) {
         int i = pending_.back();
         pending_.pop_back();
         int unknown = 0;
+        // The segments are looked up only when both cells still need a link;
+        // ruling links out leaves them as they are.
+        int ri = -1;
+        uint8_t ci = 0;
         for (int d = 0; d < 4; ++d) {
             if (s.link[linkId(i, d)] != kUnknown) continue;
             int j = i + step_[d];
-            int ri = find(s, i), rj = find(s, j);
-            uint8_t ci = s.colour[ri], cj = s.colour[rj];
-            if (s.need[i] == 0 || s.need[j] == 0 || ri == rj || (ci && cj && ci != cj))
+            bool off = s.need[i] == 0 || s.need[j] == 0;
+            if (!off) {
+                if (ri < 0) {
+                    ri = find(s, i);
+                    ci = s.colour[ri];
+                }
+                int rj = find(s, j);
+                uint8_t cj = s.colour[rj];
+                off = ri == rj || (ci && cj && ci != cj);
+            }
+            if (off)
                 turnOff(s, i, d);
             else
                 ++unknown;

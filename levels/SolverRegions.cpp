@@ -27,10 +27,25 @@ namespace brellows::levels::solver {
 // `changed` when links were ruled out (then the forced links may find more).
 bool LinkSearch::regionsOk(Node& s, bool& changed) {
     changed = false;
-    for (int i : live_) {
-        uncoloured_[i] = s.colour[find(s, i)] == 0;
+    // Only uncoloured cells take part below.
+    for (int i : marked_) uncoloured_[i] = 0;
+    marked_.clear();
+    int kept = 0;
+    if (s.uncolouredCount < 0) {
+        for (int i : live_)
+            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
+    } else {
+        for (int k = 0; k < s.uncolouredCount; ++k) {
+            int i = s.uncoloured[k];
+            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
+        }
+    }
+    s.uncolouredCount = kept;
+    for (int k = 0; k < kept; ++k) {
+        int i = s.uncoloured[k];
+        uncoloured_[i] = 1;
         discovered_[i] = -1;
-        endTouches_[i] = 0;
+        marked_.push_back(i);
     }
     int regions = walkRegions(s);
     fillers_.assign(regions, 0);
@@ -154,20 +169,15 @@ bool LinkSearch::regionsSettled(Node& s) {
 // below u from the rest of the region. A subtree is one span of discovery
 // times. Returns the number of regions.
 int LinkSearch::walkRegions(const Node& s) {
-    // The ways on from each uncoloured cell, one bit per direction.
-    for (int i : live_) {
-        int m = 0;
-        for (int d = 0; d < 4; ++d) m |= ((s.link[linkId(i, d)] != kOff) & (uncoloured_[i + step_[d]] != 0)) << d;
-        ways_[i] = m;
-    }
     int regions = 0, time = 0;
     regionShade_.clear();
     cuts_.clear();
-    for (int root : live_) {
-        if (!uncoloured_[root] || discovered_[root] >= 0) continue;
+    for (int k = 0; k < s.uncolouredCount; ++k) {
+        int root = s.uncoloured[k];
+        if (discovered_[root] >= 0) continue;
         int diff = 0, top = 0;
         walkStack_[top++] = root;
-        discover(root, -1, regions, time);
+        discover(s, root, -1, regions, time);
         diff += shade_[root];
         while (top) {
             int u = walkStack_[top - 1];
@@ -176,7 +186,7 @@ int LinkSearch::walkRegions(const Node& s) {
                 waysLeft_[u] &= waysLeft_[u] - 1;
                 int v = u + step_[d];
                 if (discovered_[v] < 0) {
-                    discover(v, u, regions, time);
+                    discover(s, v, u, regions, time);
                     diff += shade_[v];
                     walkStack_[top++] = v;
                 } else if (v != walkParent_[u]) {
@@ -202,12 +212,17 @@ int LinkSearch::walkRegions(const Node& s) {
     return regions;
 }
 
-// Enters cell v into the walk at the next discovery time.
-void LinkSearch::discover(int v, int parent, int region, int& time) {
+// Enters cell v into the walk at the next discovery time, with its ways on
+// to uncoloured cells, one bit per direction.
+inline void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
     walkOrder_[time] = v;
+    endTouches_[v] = 0;
     discovered_[v] = lowest_[v] = time++;
     walkParent_[v] = parent;
-    waysLeft_[v] = ways_[v];
+    const uint8_t* link = s.link.data() + 2 * v;
+    waysLeft_[v] = ((link[0] != kOff) & uncoloured_[v + 1]) | ((link[-2] != kOff) & uncoloured_[v - 1]) << 1 |
+                   ((link[1] != kOff) & uncoloured_[v + width_]) << 2 |
+                   ((link[1 - 2 * width_] != kOff) & uncoloured_[v - width_]) << 3;
     region_[v] = region;
     isCutChild_[v] = isCutParent_[v] = 0;
 }
@@ -230,16 +245,19 @@ bool LinkSearch::pocketsOk() {
 // other colour's end may link into it.
 bool LinkSearch::necksOk(Node& s, bool& changed) {
     if (cuts_.empty()) return true;
-    for (int e : live_) neckColour_[e] = 0;
-    // The nearest cut child at or above each cell of the walk: the cuts
-    // whose subtree holds a cell are the chain of these from it upwards.
-    for (int t = 0; t < walked_; ++t) {
-        int u = walkOrder_[t], p = walkParent_[u];
-        nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
-    }
+    for (int e : claimed_) neckColour_[e] = 0;
+    claimed_.clear();
+    bool chains = false;
     for (int c = 1; c <= colours_; ++c) {
         const Reach& reach = reach_[c];
         if (!reach.open || reach.count != 1 || reach.direct) continue;
+        // The nearest cut child at or above each cell of the walk: the cuts
+        // whose subtree holds a cell are the chain of these from it upwards.
+        for (int t = 0; t < walked_ && !chains; ++t) {
+            int u = walkOrder_[t], p = walkParent_[u];
+            nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
+        }
+        chains = true;
         int r = reach.regions[0];
         std::array<int, 8> in{};
         int side[2] = {0, 0}, count = 0;
@@ -254,23 +272,30 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         }
         // Whether taking out x (the parent of v) parts one end's ways in,
         // bar those at x, into v's subtree and the other's outside it.
-        std::array<int, 8> when{};
-        for (int e = 0; e < count; ++e) when[e] = discovered_[in[e]];
+        // The discovery times of each end's ways in, four slots per end; an
+        // empty slot is never at a cut or below one. (x is discovered before
+        // its subtree, so a way in at x is never below it either.)
+        constexpr int kNoWay = -(1 << 30);
+        std::array<int, 8> when;
+        when.fill(kNoWay);
+        for (int e = 0; e < count; ++e) when[(e >= side[0]) * 4 + e - (e >= side[0]) * side[0]] = discovered_[in[e]];
         auto apart = [&](int x, int v) {
-            int below[2] = {0, 0}, atCut[2] = {0, 0};
             const int tx = discovered_[x], lo = discovered_[v];
             const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
-            for (int e = 0; e < count; ++e) {
-                int j = e >= side[0], t = when[e];
-                atCut[j] += t == tx;
-                below[j] += t != tx && static_cast<unsigned>(t - lo) <= span;
-            }
+            int below[2] = {0, 0}, atCut[2] = {0, 0};
+            for (int j = 0; j < 2; ++j)
+                for (int k = 0; k < 4; ++k) {
+                    const int t = when[4 * j + k];
+                    atCut[j] += t == tx;
+                    below[j] += static_cast<unsigned>(t - lo) <= span;
+                }
             return (below[0] + atCut[0] == side[0] && below[1] == 0) ||
                    (below[1] + atCut[1] == side[1] && below[0] == 0);
         };
         auto claim = [&](int x) {
-            if (neckColour_[x] && neckColour_[x] != c) return false;
+            if (neckColour_[x]) return neckColour_[x] == c;
             neckColour_[x] = static_cast<uint8_t>(c);
+            claimed_.push_back(x);
             return true;
         };
         // Such a cut either has a way in below it (v on the cut chain
@@ -289,6 +314,7 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
             }
         }
     }
+    if (claimed_.empty()) return true;
     for (auto [x, v] : cuts_) {
         uint8_t c = neckColour_[x];
         if (!c) continue;

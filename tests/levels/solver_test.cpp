@@ -78,6 +78,43 @@ TEST(Search, AgreesWithSatWhenDotsAreSwapped) {
     EXPECT_GT(seen[static_cast<int>(Status::Several)] + seen[static_cast<int>(Status::Unique)], 0);
 }
 
+// Small boards of every kind: dots thrown at random (mostly no full solution),
+// linkings as made (one or several) and linkings with two dots swapped. The
+// search alone, with and without repair, and as the generator runs it (a
+// known solution, a short node limit) answers as SAT does, or unknown when
+// the limit ends it.
+TEST(Search, AgreesWithSatOnRandomSmallBoards) {
+    int seen[4] = {0, 0, 0, 0};
+    Random rng(41);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 5 + rng.below(4);
+        Level l = randomPartition(n, n - 2 + rng.below(5), mixSeed(uint64_t(round) * 7 + 1));
+        Puzzle p = l.puzzle();
+        const int kind = round % 3;
+        if (kind == 1) {
+            p = brellows::levels::testing::randomDots(n, 2 + rng.below(n - 2), rng);
+        } else if (kind == 2 && p.ends.size() > 1) {
+            size_t a = rng.below(static_cast<int>(p.ends.size()));
+            size_t b = (a + 1 + rng.below(static_cast<int>(p.ends.size()) - 1)) % p.ends.size();
+            std::swap(p.ends[a].second, p.ends[b].first);
+        }
+        const Status truth = crossCheck(p, describe(p));
+        ++seen[static_cast<int>(truth)];
+        if (kind != 0) continue;
+        SolveOptions o;
+        o.nodeLimit = 250;
+        o.known = &l.paths;
+        SolveResult r = solve(p, o);
+        EXPECT_LE(r.nodes, 251u);
+        if (r.status != Status::Unknown) {
+            EXPECT_EQ(r.status, truth) << formatLevel(l);
+        }
+    }
+    EXPECT_GT(seen[static_cast<int>(Status::None)], 0);
+    EXPECT_GT(seen[static_cast<int>(Status::Unique)], 0);
+    EXPECT_GT(seen[static_cast<int>(Status::Several)], 0);
+}
+
 // Colours whose ends alternate round the rim cannot all be linked; with one
 // end of a pair inside the board they can.
 TEST(Search, AlternatingEndsOnTheRim) {
@@ -114,6 +151,20 @@ TEST(Search, NodeLimitNeverTurnsIntoAVerdict) {
         EXPECT_EQ(r.status, truth) << formatLevel(l);
         if (r.status == Status::Several) expectRealSolution(p, r.second);
     }
+}
+
+// The largest board through every sweep order (the rounds alone, enough nodes
+// for each sweep to run): a state's signature has a crossing for each column,
+// and the answer stays a proven one or unknown.
+TEST(Search, TheLargestBoardGoesThroughEverySweep) {
+    Level l = randomPartition(kMaxSize, kMaxPairs - 1, mixSeed(5));
+    SolveOptions o;
+    o.repair = false;
+    o.nodeLimit = 9000;
+    SolveResult r = solve(l.puzzle(), o);
+    EXPECT_GT(r.nodes, 8300u);
+    EXPECT_NE(r.status, Status::None);
+    if (r.status != Status::Unknown) expectRealSolution(l.puzzle(), r.solution);
 }
 
 // Open 15x15 boards (each line holds one full solution; each has others too)
