@@ -178,21 +178,27 @@ void samplesBench(int n) {
 
 }  // namespace
 
-BENCH_SECTION("board") {
-    {
-        // The game screen's two panels (the board and its rounded rim), painted
-        // once per process: time and bytes of their pictures.
-        auto t0 = Clock::now();
-        engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
-        engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
-                    board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
-                    rim->pixels->width, rim->pixels->height);
-    }
+// `bench board` runs them all, `bench board.samples` one.
+BENCH_SECTION("board.panels") {
+    // The game screen's two panels (the board and its rounded rim), painted
+    // once per process: time and bytes of their pictures.
+    auto t0 = Clock::now();
+    engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
+    engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
+                board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
+                rim->pixels->width, rim->pixels->height);
+}
+
+BENCH_SECTION("board.stroke") {
     strokeBench(15);
     strokeBench(20);
-    samplesBench(15);
+}
+
+BENCH_SECTION("board.samples") { samplesBench(15); }
+
+BENCH_SECTION("board.build") {
     Rig rig(15);
     std::vector<double> builds, destroys;
     for (int i = 0; i < 20; ++i) {
