@@ -47,6 +47,59 @@ constexpr bool kStrictCalls = false;
 }  // namespace
 
 namespace detail {
+namespace {
+// Freed coroutine frames by size; a few of each size are kept. Frames freed
+// after the thread's pool is gone go straight back.
+thread_local int g_framePoolState = 0;  // 0 not made yet, 1 alive, 2 gone
+struct FramePool {
+    struct Size {
+        std::size_t bytes;
+        std::vector<void*> free;
+    };
+    std::vector<Size> sizes;
+    FramePool() { g_framePoolState = 1; }
+    ~FramePool() {
+        g_framePoolState = 2;
+        for (auto& s : sizes)
+            for (void* p : s.free) ::operator delete(p);
+    }
+    std::vector<void*>& of(std::size_t n) {
+        for (auto& s : sizes)
+            if (s.bytes == n) return s.free;
+        sizes.push_back({n, {}});
+        return sizes.back().free;
+    }
+};
+thread_local FramePool g_frames;
+constexpr std::size_t kKeptFrames = 64;
+}  // namespace
+
+void* routineFrame(std::size_t n) {
+    if (g_framePoolState != 2) {
+        auto& free = g_frames.of(n);
+        if (!free.empty()) {
+            void* p = free.back();
+            free.pop_back();
+            return p;
+        }
+    }
+    return ::operator new(n);
+}
+
+void freeRoutineFrame(void* p, std::size_t n) noexcept {
+    if (g_framePoolState == 1) {
+        try {
+            auto& free = g_frames.of(n);
+            if (free.size() < kKeptFrames) {
+                free.push_back(p);
+                return;
+            }
+        } catch (...) {
+        }
+    }
+    ::operator delete(p);
+}
+
 double engineTime() { return g_current ? g_current->time() : 0.0; }
 unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 0; }
 }  // namespace detail
