@@ -901,12 +901,18 @@ Object* Engine::pick(Vec2 screen) const {
     };
     PickIndex& ix = pickIndex_;
     if (!inInput_) {
-        ix.built = false;
+        ix.built = ix.scanned = false;
         for (BoxCollider* c : colliders) consider(c);
         return best;
     }
-    // While the input is read, through the index: built on the first pick,
-    // again when objects or colliders came or went since.
+    // While the input is read, through the index: made at the second pick
+    // (a frame with one sample tests every collider once, as cheap as making
+    // it), again when objects or colliders came or went since.
+    if (!ix.built && !ix.scanned) {
+        ix.scanned = true;
+        for (BoxCollider* c : colliders) consider(c);
+        return best;
+    }
     if (!ix.built || ix.activity != activity_ || ix.registry != colliders.size() ||
         (!colliders.empty() && (ix.first != colliders.front() || ix.last != colliders.back())))
         buildPickIndex();
@@ -1097,7 +1103,7 @@ void Engine::frame(float dt) {
     inInput_ = true;
     processInput();
     inInput_ = false;
-    pickIndex_.built = false;
+    pickIndex_.built = pickIndex_.scanned = false;
     processKeys();
     runBehaviours(&Component::frame, "frame");
 

@@ -207,7 +207,7 @@ public:
     int touchCount() const { return pointer_.down || pointer_.phase == Pointer::Phase::Ended ? 1 : 0; }
     // The collider object topmost under a screen point, or nullptr. While
     // the frame reads the pointer's samples it looks through an index of the
-    // colliders' boxes, made at the first sample and again whenever objects
+    // colliders' boxes, made at the second pick and again whenever objects
     // or colliders come or go; a collider that a hook moves between two
     // samples of one frame is found where it moved from the next frame on.
     Object* pick(Vec2 screen) const;
@@ -374,6 +374,7 @@ private:
             bool inGrid = false;
         };
         bool built = false;
+        bool scanned = false;  // this input's first pick tested every collider
         unsigned long long activity = 0;
         size_t registry = 0;
         const BoxCollider* first = nullptr;

@@ -105,6 +105,13 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
     lb_ = lb;
+    // What was drawn last becomes the frame to compare with: the lists trade
+    // storage instead of copying (the build starts its own afresh).
+    if (drawnLatest_) {
+        last_.swap(list_.vertices);
+        lastBatches_.swap(list_.batches);
+        drawnLatest_ = false;
+    }
     View view = View::of(e, lb.scale);
     if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
         // The glyph page is full of sizes no longer drawn: start it afresh.
@@ -261,8 +268,7 @@ void GlRenderer::draw() {
     glDisable(GL_SCISSOR_TEST);
     stats_.quads = list_.quadCount();
     ++stats_.frames;
-    last_ = list_.vertices;
-    lastBatches_ = list_.batches;
+    drawnLatest_ = true;  // list_ is now the last drawn frame
     lastLb_ = lb;
     drawnOnce_ = true;
     partial_ = false;

@@ -64,8 +64,9 @@ private:
     SpriteAtlas atlas_{1024};
     GlyphCache glyphs_{1024};
     DrawList list_;
-    std::vector<Vertex> last_;
+    std::vector<Vertex> last_;  // the last drawn frame (list_ itself while drawnLatest_)
     std::vector<Batch> lastBatches_;
+    bool drawnLatest_ = false;  // list_ holds the frame draw() drew last
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
     Stats stats_;
