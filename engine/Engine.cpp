@@ -1043,8 +1043,13 @@ void Engine::pointerStep() {
 // ---------------------------------------------------------------- frame
 
 void Engine::runStarts() {
+    // What waits for its object to be shown or its created hook starts only
+    // after the engine did either (which sets startsWaiting_); what waits only
+    // to be enabled (a plain field) is looked at every frame.
+    const bool look = startsWaiting_ || enabledWaits_ > 0;
     startsWaiting_ = false;
-    if (toStart_.empty()) return;
+    if (toStart_.empty() || !look) return;
+    enabledWaits_ = 0;
     size_t n = toStart_.size();
     std::vector<Slot>& waiting = startScratch_;  // reused: no allocation per frame
     waiting.clear();
@@ -1055,6 +1060,7 @@ void Engine::runStarts() {
         if (c->started_) continue;
         Object& o = c->object();
         if (!o.activeInHierarchy_ || !c->created_ || !c->enabled) {
+            if (o.activeInHierarchy_ && c->created_) ++enabledWaits_;
             waiting.push_back(slot);
             continue;
         }

@@ -348,6 +348,7 @@ private:
     std::vector<Slot> behaviours_;
     std::vector<Slot> toStart_;
     bool startsWaiting_ = false;  // a component may start on the next frame
+    size_t enabledWaits_ = 0;     // of those waiting at the last look, the ones waiting only to be enabled
     std::vector<Slot> startScratch_;
     bool sweepSlots_ = false;  // a component was removed since the last sweep
     std::vector<Object*> toDestroy_;
