@@ -277,8 +277,9 @@ void boardFrame() {
 // The real game screen on the first 15x15 expert level, every stored path
 // stroked a cell a frame until the board is full: the main thread's CPU per
 // frame for the engine, the draw list (prepare) and the GL calls (software
-// GL's vertex work), each frame drawn whole.
-void strokeFrames() {
+// GL's vertex work), each frame drawn whole, or (kept) only where it changed,
+// as the desktop window does with a preserved back buffer.
+void strokeFrames(bool kept) {
     auto ctx = gl::OffscreenContext::create(1080, 1920);
     if (!ctx) {
         std::printf("stroke frames: no offscreen GL context; skipped\n");
@@ -300,6 +301,7 @@ void strokeFrames() {
     g.tipUsed = 0;
     e.require("GameElementsContainer").require<Brellow>().init();
     gl::GlRenderer r(hp.assets, nullptr);
+    r.setKeepsPicture(kept);
     std::vector<double> engineMs, prepareMs, glMs;
     size_t quads = 0;
     auto frame = [&](bool measured) {
@@ -343,10 +345,10 @@ void strokeFrames() {
         std::snprintf(buf, sizeof buf, "%.3f / %.3f / %.3f", v.front(), v[v.size() / 2], v.back());
         return std::string(buf);
     };
-    std::printf("game screen, 15x15 stroked full (%zu frames, up to %zu quads, won %s), main thread CPU ms per frame, "
-                "min / median / max: engine %s; draw list (prepare) %s (target <= 0.3); GL calls %s\n",
-                prepareMs.size(), quads, g.isWin ? "yes" : "no", stat(engineMs).c_str(), stat(prepareMs).c_str(),
-                stat(glMs).c_str());
+    std::printf("game screen, 15x15 stroked full, %s (%zu frames, up to %zu quads, won %s), main thread CPU ms per "
+                "frame, min / median / max: engine %s; draw list (prepare) %s (target <= 0.3); GL calls %s\n",
+                kept ? "drawn where it changed" : "drawn whole", prepareMs.size(), quads, g.isWin ? "yes" : "no",
+                stat(engineMs).c_str(), stat(prepareMs).c_str(), stat(glMs).c_str());
 }
 
 // The window loop's pacing (FramePacer, as the window program runs it) over
@@ -478,5 +480,8 @@ void webFigures() {
 BENCH_SECTION("gl.desktop") { desktopFigures(); }
 BENCH_SECTION("gl.rest") { restFigures(); }
 BENCH_SECTION("gl.board") { boardFrame(); }
-BENCH_SECTION("gl.stroke") { strokeFrames(); }
+BENCH_SECTION("gl.stroke") {
+    strokeFrames(false);
+    strokeFrames(true);
+}
 BENCH_SECTION("gl.web") { webFigures(); }

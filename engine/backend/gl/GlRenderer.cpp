@@ -238,7 +238,36 @@ void GlRenderer::draw() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    const auto& v = list_.vertices;
+    const std::vector<Vertex>* drawn = &list_.vertices;
+    const std::vector<Batch>* drawnBatches = &list_.batches;
+    if (partial_) {
+        // Quads wholly outside the painted area leave no pixel in it: the
+        // software drivers' vertex work is spent only on the rest.
+        const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
+        const float lx0 = (float(px0) - lb.offsetX) / lb.scale - pad, lx1 = (float(px1) - lb.offsetX) / lb.scale + pad;
+        const float ly0 = float(py0) / ky - pad, ly1 = float(py1) / ky + pad;
+        const auto& all = list_.vertices;
+        culled_.clear();
+        culledBatches_.clear();
+        for (const Batch& b : list_.batches) {
+            Batch kept{b.spritePage, uint32_t(culled_.size() / 4), 0};
+            for (size_t q = b.firstQuad; q < size_t(b.firstQuad) + b.quadCount; ++q) {
+                const Vertex* p = &all[q * 4];
+                float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+                for (int k = 1; k < 4; ++k) {
+                    x0 = std::min(x0, p[k].x), x1 = std::max(x1, p[k].x);
+                    y0 = std::min(y0, p[k].y), y1 = std::max(y1, p[k].y);
+                }
+                if (x1 < lx0 || x0 > lx1 || y1 < ly0 || y0 > ly1) continue;
+                culled_.insert(culled_.end(), p, p + 4);
+                ++kept.quadCount;
+            }
+            if (kept.quadCount) culledBatches_.push_back(kept);
+        }
+        drawn = &culled_;
+        drawnBatches = &culledBatches_;
+    }
+    const auto& v = *drawn;
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = v.size() * sizeof(Vertex);
     if (bytes > vboBytes_) {
@@ -252,7 +281,7 @@ void GlRenderer::draw() {
     glEnableVertexAttribArray(GLuint(aCol_));
     glEnableVertexAttribArray(GLuint(aGlyph_));
     stats_.drawCalls = 0;
-    for (auto& b : list_.batches) {
+    for (auto& b : *drawnBatches) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0);
         // Attribute offsets restart at the batch so indices stay 16-bit.

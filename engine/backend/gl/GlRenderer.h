@@ -67,6 +67,8 @@ private:
     std::vector<Vertex> last_;  // the last drawn frame (list_ itself while drawnLatest_)
     std::vector<Batch> lastBatches_;
     bool drawnLatest_ = false;  // list_ holds the frame draw() drew last
+    std::vector<Vertex> culled_;  // a partial frame's quads that reach its painted area
+    std::vector<Batch> culledBatches_;
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
     Stats stats_;
