@@ -157,8 +157,44 @@ bool GlRenderer::changedArea(float out[4]) {
             x1 = std::max(x1, v[i].x), y1 = std::max(y1, v[i].y);
         }
     };
-    cover(now, head, nNow - tail);
-    cover(last_, head, nLast - tail);
+    // Between them, quads alike in both frames in the same order (a quad
+    // added, removed or changed in between shifts the rest) draw alike too:
+    // only the others cover what changed. Matched greedily, a few quads
+    // ahead; past a budget of comparisons the rest is covered whole.
+    size_t i = head, j = head, budget = 4 * (nNow + nLast) + 64;
+    const size_t iEnd = nNow - tail, jEnd = nLast - tail;
+    auto alike = [&](size_t a, size_t b) {
+        if (budget > 0) --budget;
+        return same(a, b);
+    };
+    constexpr size_t kAhead = 8;
+    while (i < iEnd && j < jEnd && budget > 0) {
+        if (alike(i, j)) {
+            ++i, ++j;
+            continue;
+        }
+        size_t di = 1, dj = 1;  // neither found again: both changed
+        for (size_t d = 1; d <= kAhead; ++d) {
+            if (i + d < iEnd && alike(i + d, j)) {
+                di = d, dj = 0;  // added in this frame
+                break;
+            }
+            if (j + d < jEnd && alike(i, j + d)) {
+                di = 0, dj = d;  // gone since the last
+                break;
+            }
+            if (i + d < iEnd && j + d < jEnd && alike(i + d, j + d)) {
+                di = dj = d;  // changed
+                break;
+            }
+        }
+        di = std::min(di, iEnd - i), dj = std::min(dj, jEnd - j);
+        cover(now, i, i + di);
+        cover(last_, j, j + dj);
+        i += di, j += dj;
+    }
+    cover(now, i, iEnd);
+    cover(last_, j, jEnd);
     if (x1 < x0) return false;
     out[0] = x0, out[1] = y0, out[2] = x1, out[3] = y1;
     return true;
