@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,14 @@ struct Rig {
     }
 };
 
+// This thread's CPU time in microseconds: a frame's cost without the time
+// the thread waited for a core on a busy machine.
+double threadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -137,8 +146,8 @@ void strokeBench(int n) {
 void samplesBench(int n) {
     constexpr size_t kPerFrame = 10;
     constexpr int kRuns = 10;
-    std::vector<double> frames, medians;
-    std::vector<unsigned long long> allocs;
+    std::vector<double> frames, medians, cpuFrames, cpuMedians;
+    std::vector<unsigned long long> allocs, winAllocs;
     size_t pathCells = 0;
     bool won = true;
     for (int run = 0; run < kRuns; ++run) {
@@ -146,7 +155,9 @@ void samplesBench(int n) {
         rig.build(0);
         for (int i = 0; i < 120; ++i) rig.e->frame(1 / 60.0f);
         auto cells = snake(n);
-        std::vector<double> these;
+        std::vector<double> these, cpu;
+        these.reserve(cells.size());  // not to count the figures' own allocations
+        cpu.reserve(cells.size());
         rig.e->pointerDown(rig.at(cells[0].first, cells[0].second));
         rig.e->frame(1 / 60.0f);
         std::vector<engine::Vec2> at;
@@ -154,10 +165,18 @@ void samplesBench(int n) {
         for (size_t i = 1; i < cells.size(); i += kPerFrame) {
             unsigned long long a0 = bench::allocationCount();
             auto t0 = Clock::now();
+            double c0 = threadCpuUs();
             for (size_t k = i; k < std::min(cells.size(), i + kPerFrame); ++k) rig.e->pointerMove(at[k]);
             rig.e->frame(1 / 60.0f);
+            cpu.push_back(threadCpuUs() - c0);
             these.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-            if (i > 1) allocs.push_back(bench::allocationCount() - a0);
+            // The frame that wins also saves the win (history, progress):
+            // counted on its own.
+            const bool winning = GameData::getInstance().isWin && winAllocs.size() < size_t(run + 1);
+            if (winning)
+                winAllocs.push_back(bench::allocationCount() - a0);
+            else if (i > 1)
+                allocs.push_back(bench::allocationCount() - a0);
         }
         rig.e->pointerUp(at.back());
         rig.e->frame(1 / 60.0f);
@@ -166,33 +185,46 @@ void samplesBench(int n) {
         won = won && g.isWin;
         medians.push_back(median(these));
         frames.insert(frames.end(), these.begin(), these.end());
+        cpuMedians.push_back(median(cpu));
+        cpuFrames.insert(cpuFrames.end(), cpu.begin(), cpu.end());
     }
     double worst = *std::max_element(frames.begin(), frames.end());
     std::sort(allocs.begin(), allocs.end());
     std::printf("stroke %dx%d, %zu samples a frame, %d runs: median %.1f us (target <= 150), worst %.1f us "
                 "(target <= 400) (path %zu cells, won %s)\n",
                 n, n, kPerFrame, kRuns, median(medians), worst, pathCells, won ? "yes" : "no");
-    std::printf("  allocations per stroke frame after the first: median %llu, most %llu (target 0)\n",
-                allocs.empty() ? 0ull : allocs[allocs.size() / 2], allocs.empty() ? 0ull : allocs.back());
+    std::printf("  the same frames in this thread's CPU time: median %.1f us, worst %.1f us\n", median(cpuMedians),
+                *std::max_element(cpuFrames.begin(), cpuFrames.end()));
+    std::sort(winAllocs.begin(), winAllocs.end());
+    std::printf("  allocations per stroke frame after the first: median %llu, most %llu (target 0); "
+                "the winning frame: %llu to %llu\n",
+                allocs.empty() ? 0ull : allocs[allocs.size() / 2], allocs.empty() ? 0ull : allocs.back(),
+                winAllocs.empty() ? 0ull : winAllocs.front(), winAllocs.empty() ? 0ull : winAllocs.back());
 }
 
 }  // namespace
 
-BENCH_SECTION("board") {
-    {
-        // The game screen's two panels (the board and its rounded rim), painted
-        // once per process: time and bytes of their pictures.
-        auto t0 = Clock::now();
-        engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
-        engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
-                    board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
-                    rim->pixels->width, rim->pixels->height);
-    }
+// `bench board` runs them all, `bench board.samples` one.
+BENCH_SECTION("board.panels") {
+    // The game screen's two panels (the board and its rounded rim), painted
+    // once per process: time and bytes of their pictures.
+    auto t0 = Clock::now();
+    engine::SpritePtr board = art::panel(0, 0, 0x1B2040, 0x1B2040);
+    engine::SpritePtr rim = art::panel(40, 2, 0x1B2040, 0x2A3160);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("panel pictures (board and rim): %.2f ms, %zu bytes (%dx%d and %dx%d pixels, nine-sliced)\n", ms,
+                board->pixels->rgba.size() + rim->pixels->rgba.size(), board->pixels->width, board->pixels->height,
+                rim->pixels->width, rim->pixels->height);
+}
+
+BENCH_SECTION("board.stroke") {
     strokeBench(15);
     strokeBench(20);
-    samplesBench(15);
+}
+
+BENCH_SECTION("board.samples") { samplesBench(15); }
+
+BENCH_SECTION("board.build") {
     Rig rig(15);
     std::vector<double> builds, destroys;
     for (int i = 0; i < 20; ++i) {

@@ -7,7 +7,9 @@
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Offscreen.h"
 #include "engine/backend/headless/Headless.h"
+#include "board/Brellow.h"
 #include "scenes/Scenes.h"
+#include "state/GameData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -272,6 +274,83 @@ void boardFrame() {
                 engineMs / frames, prepareMs / frames, cpu - (engineMs + prepareMs) / frames);
 }
 
+// The real game screen on the first 15x15 expert level, every stored path
+// stroked a cell a frame until the board is full: the main thread's CPU per
+// frame for the engine, the draw list (prepare) and the GL calls (software
+// GL's vertex work), each frame drawn whole, or (kept) only where it changed,
+// as the desktop window does with a preserved back buffer.
+void strokeFrames(bool kept) {
+    auto ctx = gl::OffscreenContext::create(1080, 1920);
+    if (!ctx) {
+        std::printf("stroke frames: no offscreen GL context; skipped\n");
+        return;
+    }
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    gl::Letterbox lb = gl::Letterbox::fit(1080, 1920);
+    e.setScreenSize(lb.logical, lb.view);
+    sceneSettings(e).startupLoads = false;
+    registerScenes(e);
+    e.loadScene(firstScene());
+    e.frame(1 / 60.f);
+    e.loadScene("Game");
+    e.frame(1 / 60.f);
+    GameData& g = GameData::getInstance();
+    GameData::difficulty = 4;
+    g.cLevel = 34;
+    g.tipUsed = 0;
+    e.require("GameElementsContainer").require<Brellow>().init();
+    gl::GlRenderer r(hp.assets, nullptr);
+    r.setKeepsPicture(kept);
+    std::vector<double> engineMs, prepareMs, glMs;
+    size_t quads = 0;
+    auto frame = [&](bool measured) {
+        double t0 = threadCpuMs();
+        e.frame(1 / 60.f);
+        double t1 = threadCpuMs();
+        r.prepare(e, lb);
+        double t2 = threadCpuMs();
+        r.draw();
+        glFinish();
+        double t3 = threadCpuMs();
+        if (!measured) return;
+        engineMs.push_back(t1 - t0);
+        prepareMs.push_back(t2 - t1);
+        glMs.push_back(t3 - t2);
+        quads = std::max(quads, r.stats().quads);
+    };
+    for (int i = 0; i < 150; ++i) frame(false);  // the screen and the dots come in
+    if (GameData::bsize != 15 || g.level.paths.empty()) {
+        std::printf("stroke frames: level 4/34 is not a 15x15 board here; skipped\n");
+        return;
+    }
+    auto at = [&](int x, int y) {
+        Object& c = e.require("BG_" + std::to_string(x) + "_" + std::to_string(y));
+        Vec3 p = e.mainCamera()->worldToScreen(c.position());
+        return Vec2{p.x, p.y};
+    };
+    for (const auto& path : g.level.paths) {
+        e.pointerDown(at(path.front().x, path.front().y));
+        frame(true);
+        for (size_t i = 1; i < path.size(); ++i) {
+            e.pointerMove(at(path[i].x, path[i].y));
+            frame(true);
+        }
+        e.pointerUp(at(path.back().x, path.back().y));
+        frame(true);
+    }
+    auto stat = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.3f / %.3f / %.3f", v.front(), v[v.size() / 2], v.back());
+        return std::string(buf);
+    };
+    std::printf("game screen, 15x15 stroked full, %s (%zu frames, up to %zu quads, won %s), main thread CPU ms per "
+                "frame, min / median / max: engine %s; draw list (prepare) %s (target <= 0.3); GL calls %s\n",
+                kept ? "drawn where it changed" : "drawn whole", prepareMs.size(), quads, g.isWin ? "yes" : "no",
+                stat(engineMs).c_str(), stat(prepareMs).c_str(), stat(glMs).c_str());
+}
+
 // The window loop's pacing (FramePacer, as the window program runs it) over
 // the real scenes at rest, on a simulated clock: engine frames, looks and
 // draws a second, and the main thread's CPU for them as a share of one core
@@ -401,4 +480,8 @@ void webFigures() {
 BENCH_SECTION("gl.desktop") { desktopFigures(); }
 BENCH_SECTION("gl.rest") { restFigures(); }
 BENCH_SECTION("gl.board") { boardFrame(); }
+BENCH_SECTION("gl.stroke") {
+    strokeFrames(false);
+    strokeFrames(true);
+}
 BENCH_SECTION("gl.web") { webFigures(); }

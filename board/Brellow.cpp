@@ -192,6 +192,8 @@ void Brellow::init() {
     parts.pitch = d;
     // Room for the longest list of changes one hook makes (a whole path cleared).
     parts.effects.reserve(4 * cells + 32);
+    // And for the tweens a stroke over it starts in a frame (fills, segments, pulses).
+    engine().tweens().reserve(4 * cells + 64);
     std::vector<Object*> built(cells, nullptr);
     for (size_t c = 0; c < cells; ++c) {
         int32_t x = int32_t(c % size_t(n)), y = int32_t(c / size_t(n));

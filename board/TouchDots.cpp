@@ -339,7 +339,8 @@ void TouchDots::fillCell(int32_t cell, int32_t colorId) {
     if (!fill) return;
     const GameData& g = GameData::getInstance();
     fill->require<SpriteRenderer>().color = colorId > 0 ? look::colorLook(colorId).fill : colorOf(g, colorId);
-    const bool held = colorId > 0 && size_t(colorId) < g.paths.size();
+    // Where the cell lies along its path matters only to the aid's marks.
+    const bool held = board->aid && colorId > 0 && size_t(colorId) < g.paths.size();
     showPathMark(*board, cell, colorId, held ? pathIndex(g.paths[size_t(colorId)], cell) : -1);
     // A fill at rest at full size would get a tween from 1.4 to 1.4: nothing
     // to see, and a long path's cells would pile up tweens. A fill whose
@@ -347,7 +348,12 @@ void TouchDots::fillCell(int32_t cell, int32_t colorId) {
     Vec3 d = fill->localScale - Vec3{kFillGrow, kFillGrow, kFillGrow};
     bool full = std::fabs(d.x) < 1e-4f && std::fabs(d.y) < 1e-4f && std::fabs(d.z) < 1e-4f;
     if (full && engine().time() >= p->shrinkEnds) return;
-    engine().tweens().scale(*fill, {kFillGrow, kFillGrow, kFillGrow}, kFillTime).setEase(engine::Ease::Linear);
+    // Filled again before the last grow began (samples of one frame): that
+    // grow stands for this one too.
+    auto& tw = engine().tweens();
+    const Vec3 grown{kFillGrow, kFillGrow, kFillGrow};
+    if (!tw.repeatScale(*fill, grown, kFillTime, engine::Ease::Linear))
+        tw.scale(*fill, grown, kFillTime).setEase(engine::Ease::Linear);
 }
 
 void TouchDots::shrinkFill(int32_t cell) {

@@ -195,6 +195,8 @@ void ParticleSystem::play(bool withChildren) {
     if (k == 0) k = 1;
     Random* rnd = e.platform().random;
     auto rand01 = [&] { return rnd ? rnd->value() : 0.5f; };
+    if (size_t need = particles.size() + size_t(std::max(0, burstCount)); particles.capacity() < need)
+        particles.reserve(std::max(need, particles.capacity() * 2));
     for (int i = 0; i < burstCount; ++i) {
         Particle p;
         float ang = (direction + (rand01() - 0.5f) * spread) * 3.14159265f / 180.0f;
@@ -212,9 +214,16 @@ void ParticleSystem::play(bool withChildren) {
         particles.push_back(p);
     }
     if (!withChildren) return;
-    std::vector<ParticleSystem*> below;
-    for (auto& ch : object().children()) ch->findAllInChildren<ParticleSystem>(below);
-    for (auto* ps : below) ps->play(false);
+    // The active systems below, depth first (as findAllInChildren lists them).
+    struct Below {
+        static void play(const Object& o) {
+            if (!o.activeInHierarchy() && !o.isTemplate()) return;
+            for (auto& c : o.components())
+                if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) ps->play(false);
+            for (auto& ch : o.children()) play(*ch);
+        }
+    };
+    for (auto& ch : object().children()) Below::play(*ch);
 }
 
 void ParticleSystem::stop() { particles.clear(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -46,6 +47,59 @@ constexpr bool kStrictCalls = false;
 }  // namespace
 
 namespace detail {
+namespace {
+// Freed coroutine frames by size; a few of each size are kept. Frames freed
+// after the thread's pool is gone go straight back.
+thread_local int g_framePoolState = 0;  // 0 not made yet, 1 alive, 2 gone
+struct FramePool {
+    struct Size {
+        std::size_t bytes;
+        std::vector<void*> free;
+    };
+    std::vector<Size> sizes;
+    FramePool() { g_framePoolState = 1; }
+    ~FramePool() {
+        g_framePoolState = 2;
+        for (auto& s : sizes)
+            for (void* p : s.free) ::operator delete(p);
+    }
+    std::vector<void*>& of(std::size_t n) {
+        for (auto& s : sizes)
+            if (s.bytes == n) return s.free;
+        sizes.push_back({n, {}});
+        return sizes.back().free;
+    }
+};
+thread_local FramePool g_frames;
+constexpr std::size_t kKeptFrames = 64;
+}  // namespace
+
+void* routineFrame(std::size_t n) {
+    if (g_framePoolState != 2) {
+        auto& free = g_frames.of(n);
+        if (!free.empty()) {
+            void* p = free.back();
+            free.pop_back();
+            return p;
+        }
+    }
+    return ::operator new(n);
+}
+
+void freeRoutineFrame(void* p, std::size_t n) noexcept {
+    if (g_framePoolState == 1) {
+        try {
+            auto& free = g_frames.of(n);
+            if (free.size() < kKeptFrames) {
+                free.push_back(p);
+                return;
+            }
+        } catch (...) {
+        }
+    }
+    ::operator delete(p);
+}
+
 double engineTime() { return g_current ? g_current->time() : 0.0; }
 unsigned long long engineFrame() { return g_current ? g_current->frameCount() : 0; }
 }  // namespace detail
@@ -167,7 +221,7 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
 // ---------------------------------------------------------------- objects
 
 void Engine::registerObject(Object& o) {
-    live_[o.id_] = &o;
+    live_.set(o.id_, &o);
     ++activity_;
     o.order_ = nextOrder_++;
     if (!o.template_) indexName(o, o.name_, true);
@@ -224,7 +278,7 @@ Object& Engine::createTemplate(std::string name) {
 }
 
 void Engine::componentAttached(Object& o, Component& c) {
-    liveComponents_[c.cid_] = &c;
+    liveComponents_.set(c.cid_, &c);
     ++activity_;
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
@@ -242,7 +296,7 @@ void Engine::runCreated(Component& c) {
     c.created_ = true;
     hook(c, &Component::created, "created");
     // A component that removed itself in created gets no further hooks.
-    if (liveComponents_.count(c.cid_) && c.object().activeInHierarchy_ && !c.object().destroyed_)
+    if (liveComponents_.contains(c.cid_) && c.object().activeInHierarchy_ && !c.object().destroyed_)
         hook(c, &Component::shown, "shown");
 }
 
@@ -314,7 +368,7 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
         auto pending = std::move(deferredCreated_);
         deferredCreated_.clear();
         for (Component* c : pending)
-            if (liveComponents_.count(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
+            if (liveComponents_.contains(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
         if (!inFrame_ && holdDestroy_ == 0) destroyPending();
     }
     return root;
@@ -358,8 +412,8 @@ void Engine::destroyPending() {
     }
     // Only a removed component leaves a dead slot behind.
     if (sweepSlots_) {
-        std::erase_if(behaviours_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
-        std::erase_if(toStart_, [&](const Slot& s) { return !liveComponents_.count(s.cid); });
+        std::erase_if(behaviours_, [&](const Slot& s) { return !liveComponents_.contains(s.cid); });
+        std::erase_if(toStart_, [&](const Slot& s) { return !liveComponents_.contains(s.cid); });
         sweepSlots_ = false;
     }
     detachedComponents_.clear();
@@ -410,13 +464,11 @@ void Engine::finishDestroy(Object& o) {
 }
 
 bool Engine::alive(const Object* o, uint64_t id) const {
-    auto it = live_.find(id);
-    return it != live_.end() && it->second == o;
+    return o && live_.find(id) == o;
 }
 
 Component* Engine::component(uint64_t cid) const {
-    auto it = liveComponents_.find(cid);
-    return it == liveComponents_.end() ? nullptr : it->second;
+    return liveComponents_.find(cid);
 }
 
 Object* Engine::find(std::string_view name) const {
@@ -575,7 +627,7 @@ void Engine::doLoad(const std::string& name, LoadMode mode) {
         auto pending = std::move(deferredCreated_);
         deferredCreated_.clear();
         for (Component* c : pending)
-            if (liveComponents_.count(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
+            if (liveComponents_.contains(c->cid_) && c->object().activeInHierarchy_) runCreated(*c);
         if (!inFrame_ && holdDestroy_ == 0) destroyPending();
     }
 }
@@ -714,10 +766,115 @@ int sortingOf(const Object& o) {
 }
 }  // namespace
 
-Object* Engine::pick(Vec2 screen) const {
+Vec2 Engine::screenToWorld(Vec2 screen) const {
     Camera* cam = mainCamera();
-    Vec2 world = cam ? cam->screenToWorld({screen.x, screen.y, 0}).xy()
-                     : Vec2{screen.x - screen_.x * 0.5f, screen.y - screen_.y * 0.5f};
+    return cam ? cam->screenToWorld({screen.x, screen.y, 0}).xy()
+               : Vec2{screen.x - screen_.x * 0.5f, screen.y - screen_.y * 0.5f};
+}
+
+// The index holds every registered collider, active or not (activity is
+// looked at when picking), by the box it covers in the world as it stood
+// when the index was built: in a grid of buckets over all the boxes, or in
+// a list tried at every pick for boxes too large for a bucket or that no
+// box describes (a collapsed parent maps every point onto its origin).
+void Engine::buildPickIndex() const {
+    PickIndex& ix = pickIndex_;
+    const size_t n = colliders.size();
+    ix.boxes.resize(n);
+    ix.always.clear();
+    float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+    const Object* lastParent = nullptr;
+    bool haveParent = false;
+    Mat2D parentWorld;
+    for (size_t i = 0; i < n; ++i) {
+        const BoxCollider* c = colliders[i];
+        const Object& o = c->object();
+        if (!haveParent || o.parent_ != lastParent) {
+            lastParent = o.parent_;
+            haveParent = true;
+            parentWorld = lastParent ? lastParent->worldMatrix() : Mat2D{};
+        }
+        PickIndex::Box& b = ix.boxes[i];
+        b.inGrid = false;
+        Mat2D local = o.localMatrix();
+        if (parentWorld.determinant() == 0 || local.determinant() == 0) {
+            // A collapsed box: no point is in it, or (rotated, or under a
+            // collapsed parent) the engine's test may find any point in it.
+            if (o.localRotation != 0 || parentWorld.determinant() == 0) ix.always.push_back(uint32_t(i));
+            continue;
+        }
+        Mat2D m = parentWorld * local;
+        auto [lo, hi] = c->localBox();
+        float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (Vec2 corner : {lo, hi, Vec2{lo.x, hi.y}, Vec2{hi.x, lo.y}}) {
+            Vec2 w = m.apply(corner);
+            x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
+            y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+        }
+        if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+            ix.always.push_back(uint32_t(i));
+            continue;
+        }
+        // Widened a little: the test maps the point the other way, with its
+        // own rounding, and a point on the edge is in.
+        float pad = 1e-3f + 1e-4f * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+        b = {x0 - pad, y0 - pad, x1 + pad, y1 + pad, true};
+        bx0 = std::min(bx0, b.x0), by0 = std::min(by0, b.y0);
+        bx1 = std::max(bx1, b.x1), by1 = std::max(by1, b.y1);
+    }
+    size_t inGrid = 0;
+    for (const auto& b : ix.boxes) inGrid += b.inGrid;
+    ix.cols = ix.rows = inGrid ? std::clamp(int(std::ceil(std::sqrt(double(inGrid)))), 1, 64) : 0;
+    ix.start.assign(size_t(ix.cols) * size_t(ix.rows) + 1, 0);
+    ix.items.clear();
+    if (inGrid) {
+        ix.x0 = bx0, ix.y0 = by0;
+        ix.cellW = std::max((bx1 - bx0) / float(ix.cols), 1e-6f);
+        ix.cellH = std::max((by1 - by0) / float(ix.rows), 1e-6f);
+        // Boxes over more than a quarter of the buckets are tried at every pick.
+        const int big = std::max(4, ix.cols * ix.rows / 4);
+        auto span = [&](const PickIndex::Box& b, int& cx0, int& cy0, int& cx1, int& cy1) {
+            cx0 = ix.column(b.x0), cx1 = ix.column(b.x1);
+            cy0 = ix.row(b.y0), cy1 = ix.row(b.y1);
+        };
+        for (size_t i = 0; i < n; ++i) {
+            PickIndex::Box& b = ix.boxes[i];
+            if (!b.inGrid) continue;
+            int cx0, cy0, cx1, cy1;
+            span(b, cx0, cy0, cx1, cy1);
+            if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > big) {
+                b.inGrid = false;
+                ix.always.push_back(uint32_t(i));
+                continue;
+            }
+            for (int y = cy0; y <= cy1; ++y)
+                for (int x = cx0; x <= cx1; ++x) ++ix.start[size_t(y * ix.cols + x) + 1];
+        }
+        for (size_t k = 1; k < ix.start.size(); ++k) ix.start[k] += ix.start[k - 1];
+        ix.items.resize(ix.start.back());
+        ix.fill.assign(ix.start.begin(), ix.start.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const PickIndex::Box& b = ix.boxes[i];
+            if (!b.inGrid) continue;
+            int cx0, cy0, cx1, cy1;
+            span(b, cx0, cy0, cx1, cy1);
+            for (int y = cy0; y <= cy1; ++y)
+                for (int x = cx0; x <= cx1; ++x) ix.items[ix.fill[size_t(y * ix.cols + x)]++] = uint32_t(i);
+        }
+    }
+    std::sort(ix.always.begin(), ix.always.end());
+    ix.built = true;
+    ix.activity = activity_;
+    ix.registry = colliders.size();
+    ix.first = colliders.empty() ? nullptr : colliders.front();
+    ix.last = colliders.empty() ? nullptr : colliders.back();
+}
+
+int Engine::PickIndex::column(float x) const { return std::clamp(int(std::floor((x - x0) / cellW)), 0, cols - 1); }
+int Engine::PickIndex::row(float y) const { return std::clamp(int(std::floor((y - y0) / cellH)), 0, rows - 1); }
+
+Object* Engine::pick(Vec2 screen) const {
+    Vec2 world = screenToWorld(screen);
     Object* best = nullptr;
     int bestSort = 0;
     uint64_t bestOrder = 0;
@@ -726,21 +883,60 @@ Object* Engine::pick(Vec2 screen) const {
     const Object* lastParent = nullptr;
     bool haveParentPoint = false;
     Vec2 parentPoint = world;
-    for (BoxCollider* c : colliders) {
+    auto consider = [&](BoxCollider* c) {
         Object& o = c->object();
-        if (!o.activeInHierarchy_ || o.destroyed_ || !c->enabled) continue;
+        if (!o.activeInHierarchy_ || o.destroyed_ || !c->enabled) return;
         if (!haveParentPoint || o.parent_ != lastParent) {
             lastParent = o.parent_;
             haveParentPoint = true;
             parentPoint = lastParent ? lastParent->worldMatrix().inverse().apply(world) : world;
         }
-        if (!c->containsInParent(parentPoint)) continue;
+        if (!c->containsInParent(parentPoint)) return;
         int s = sortingOf(o);
         if (!best || s > bestSort || (s == bestSort && o.order_ > bestOrder)) {
             best = &o;
             bestSort = s;
             bestOrder = o.order_;
         }
+    };
+    PickIndex& ix = pickIndex_;
+    if (!inInput_) {
+        ix.built = ix.scanned = false;
+        for (BoxCollider* c : colliders) consider(c);
+        return best;
+    }
+    // While the input is read, through the index: made at the second pick
+    // (a frame with one sample tests every collider once, as cheap as making
+    // it), again when objects or colliders came or went since.
+    if (!ix.built && !ix.scanned) {
+        ix.scanned = true;
+        for (BoxCollider* c : colliders) consider(c);
+        return best;
+    }
+    if (!ix.built || ix.activity != activity_ || ix.registry != colliders.size() ||
+        (!colliders.empty() && (ix.first != colliders.front() || ix.last != colliders.back())))
+        buildPickIndex();
+    // The bucket's colliders and the ones tried everywhere, in registry order
+    // (the order of the full test, for ties).
+    const uint32_t* a = ix.always.data();
+    const uint32_t* aEnd = a + ix.always.size();
+    const uint32_t* g = nullptr;
+    const uint32_t* gEnd = nullptr;
+    if (ix.cols > 0 && world.x >= ix.x0 && world.y >= ix.y0 && world.x <= ix.x0 + ix.cellW * float(ix.cols) &&
+        world.y <= ix.y0 + ix.cellH * float(ix.rows)) {
+        size_t bucket = size_t(ix.row(world.y) * ix.cols + ix.column(world.x));
+        g = ix.items.data() + ix.start[bucket];
+        gEnd = ix.items.data() + ix.start[bucket + 1];
+    }
+    while (a != aEnd || g != gEnd) {
+        uint32_t i;
+        if (g == gEnd || (a != aEnd && *a < *g))
+            i = *a++;
+        else
+            i = *g++;
+        const PickIndex::Box& b = ix.boxes[i];
+        if (b.inGrid && (world.x < b.x0 || world.x > b.x1 || world.y < b.y0 || world.y > b.y1)) continue;
+        consider(colliders[i]);
     }
     return best;
 }
@@ -847,18 +1043,24 @@ void Engine::pointerStep() {
 // ---------------------------------------------------------------- frame
 
 void Engine::runStarts() {
+    // What waits for its object to be shown or its created hook starts only
+    // after the engine did either (which sets startsWaiting_); what waits only
+    // to be enabled (a plain field) is looked at every frame.
+    const bool look = startsWaiting_ || enabledWaits_ > 0;
     startsWaiting_ = false;
-    if (toStart_.empty()) return;
+    if (toStart_.empty() || !look) return;
+    enabledWaits_ = 0;
     size_t n = toStart_.size();
     std::vector<Slot>& waiting = startScratch_;  // reused: no allocation per frame
     waiting.clear();
     for (size_t i = 0; i < n; ++i) {
         Slot slot = toStart_[i];
-        if (!liveComponents_.count(slot.cid)) continue;
+        if (!liveComponents_.contains(slot.cid)) continue;
         Component* c = slot.c;
         if (c->started_) continue;
         Object& o = c->object();
         if (!o.activeInHierarchy_ || !c->created_ || !c->enabled) {
+            if (o.activeInHierarchy_ && c->created_) ++enabledWaits_;
             waiting.push_back(slot);
             continue;
         }
@@ -876,6 +1078,8 @@ void Engine::runBehaviours(void (Component::*h)(), const char* name) {
     for (size_t i = 0; i < n; ++i) {
         // Entries stay allocated until the end of the frame; removed ones are flagged.
         Component* c = behaviours_[i].c;
+        if ((h == &Component::frame && c->noFrameHook_) || (h == &Component::physicsStep && c->noPhysicsHook_))
+            continue;
         if (!c->removed_ && c->started_ && c->object().activeInHierarchy_ && !c->object().destroyed_)
             hook(*c, h, name);
     }
@@ -902,7 +1106,10 @@ void Engine::frame(float dt) {
         runBehaviours(&Component::physicsStep, "physicsStep");
     }
 
+    inInput_ = true;
     processInput();
+    inInput_ = false;
+    pickIndex_.built = pickIndex_.scanned = false;
     processKeys();
     runBehaviours(&Component::frame, "frame");
 
@@ -964,9 +1171,8 @@ double Engine::nextWake() const {
 bool Engine::startsPending() const {
     if (!startsWaiting_) return false;
     for (const Slot& slot : toStart_) {
-        auto it = liveComponents_.find(slot.cid);
-        if (it == liveComponents_.end()) continue;
-        const Component* c = it->second;
+        const Component* c = liveComponents_.find(slot.cid);
+        if (!c) continue;
         if (!c->started_ && c->created_ && c->enabled && c->object().activeInHierarchy_ && !c->object().isDestroyed())
             return true;
     }

@@ -4,6 +4,7 @@
 // one thread.
 #include "engine/Components.h"
 #include "engine/Context.h"
+#include "engine/IdTable.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Services.h"
@@ -204,8 +205,14 @@ public:
     void pointerLeave();
     const Pointer& pointer() const { return pointer_; }
     int touchCount() const { return pointer_.down || pointer_.phase == Pointer::Phase::Ended ? 1 : 0; }
-    // The collider object topmost under a screen point, or nullptr.
+    // The collider object topmost under a screen point, or nullptr. While
+    // the frame reads the pointer's samples it looks through an index of the
+    // colliders' boxes, made at the second pick and again whenever objects
+    // or colliders come or go; a collider that a hook moves between two
+    // samples of one frame is found where it moved from the next frame on.
     Object* pick(Vec2 screen) const;
+    // A screen point in the world, through the main camera.
+    Vec2 screenToWorld(Vec2 screen) const;
     Object* pressedObject() const { return pressTarget_.get(); }
     Object* hoveredObject() const { return hoverTarget_.get(); }
 
@@ -327,8 +334,8 @@ private:
 
     uint64_t nextId_ = 1;
     uint64_t nextOrder_ = 1;
-    std::unordered_map<uint64_t, Object*> live_;
-    std::unordered_map<uint64_t, Component*> liveComponents_;
+    IdTable<Object> live_;
+    IdTable<Component> liveComponents_;
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -341,6 +348,7 @@ private:
     std::vector<Slot> behaviours_;
     std::vector<Slot> toStart_;
     bool startsWaiting_ = false;  // a component may start on the next frame
+    size_t enabledWaits_ = 0;     // of those waiting at the last look, the ones waiting only to be enabled
     std::vector<Slot> startScratch_;
     bool sweepSlots_ = false;  // a component was removed since the last sweep
     std::vector<Object*> toDestroy_;
@@ -360,6 +368,29 @@ private:
     std::vector<PointerEvent> events_;
     std::vector<PointerEvent> eventScratch_;
     Pointer pointer_;
+    bool inInput_ = false;  // processInput is running
+    struct PickIndex {
+        struct Box {
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            bool inGrid = false;
+        };
+        bool built = false;
+        bool scanned = false;  // this input's first pick tested every collider
+        unsigned long long activity = 0;
+        size_t registry = 0;
+        const BoxCollider* first = nullptr;
+        const BoxCollider* last = nullptr;
+        std::vector<Box> boxes;        // per registered collider
+        std::vector<uint32_t> always;  // tried at every pick
+        float x0 = 0, y0 = 0, cellW = 1, cellH = 1;
+        int cols = 0, rows = 0;
+        std::vector<uint32_t> start, fill;  // per bucket: its first entry in items
+        std::vector<uint32_t> items;        // collider indices, bucket by bucket, ascending
+        int column(float x) const;
+        int row(float y) const;
+    };
+    mutable PickIndex pickIndex_;
+    void buildPickIndex() const;
     bool pointerStale_ = false;  // resized since the pointer was last reported
     Ref pressTarget_;
     Ref hoverTarget_;

@@ -50,8 +50,12 @@ struct Mat2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Mat2D trs(Vec2 t, float degrees, Vec2 s) {
-        float rad = degrees * 3.14159265358979f / 180.0f;
-        float cs = std::cos(rad), sn = std::sin(rad);
+        // Unrotated (most objects): cos and sin of +0 are 1 and +0 exactly.
+        float cs = 1, sn = 0;
+        if (degrees != 0 || std::signbit(degrees)) {
+            float rad = degrees * 3.14159265358979f / 180.0f;
+            cs = std::cos(rad), sn = std::sin(rad);
+        }
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     Mat2D operator*(const Mat2D& o) const {

@@ -43,8 +43,10 @@ public:
     virtual void shown() {}
     virtual void hidden() {}
     virtual void started() {}
-    virtual void frame() {}
-    virtual void physicsStep() {}
+    // Left as they are, frame and physicsStep note that the component has no
+    // such hook, and the engine stops calling it.
+    virtual void frame() { noFrameHook_ = true; }
+    virtual void physicsStep() { noPhysicsHook_ = true; }
     virtual void destroyed() {}
     virtual void pressed() {}
     virtual void hovered() {}
@@ -83,6 +85,8 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool removed_ = false;  // taken off its object; freed at the end of the frame
+    bool noFrameHook_ = false;  // frame() is the one above
+    bool noPhysicsHook_ = false;  // physicsStep() is
 };
 
 // CRTP helper giving a component its clone().

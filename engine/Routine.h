@@ -18,10 +18,17 @@ using std::experimental::suspend_always;
 using std::experimental::suspend_never;
 }  // namespace std
 #endif
+#include <cstddef>
 #include <exception>
 #include <utility>
 
 namespace engine {
+
+namespace detail {
+// Coroutine frames, kept for reuse by size once freed (per thread).
+void* routineFrame(std::size_t n);
+void freeRoutineFrame(void* p, std::size_t n) noexcept;
+}  // namespace detail
 
 class Routine {
 public:
@@ -37,6 +44,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+        // Starting a routine allocates nothing once one of its size has ended.
+        static void* operator new(std::size_t n) { return detail::routineFrame(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { detail::freeRoutineFrame(p, n); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -32,16 +32,24 @@ float evaluate(Ease e, float t) {
     return t;
 }
 
+void Tweens::grow(size_t n) {
+    pool_.push_back(std::make_unique<Tween[]>(n));
+    pooled_ += n;
+    free_.reserve(pooled_);
+    tweens_.reserve(pooled_);
+    Tween* chunk = pool_.back().get();
+    for (size_t i = n; i-- > 0;) free_.push_back(&chunk[i]);
+    // Every pooled tween may run on an object of its own in one update.
+    lastScale_.reserve(pooled_);
+    newest_.reserve(pooled_);
+}
+
+void Tweens::reserve(size_t n) {
+    if (n > pooled_) grow(n - pooled_);
+}
+
 Tween& Tweens::add(Object* target, float duration, Tween::Kind kind) {
-    if (free_.empty()) {
-        size_t n = std::max<size_t>(16, pooled_);
-        pool_.push_back(std::make_unique<Tween[]>(n));
-        pooled_ += n;
-        free_.reserve(pooled_);
-        tweens_.reserve(pooled_);
-        Tween* chunk = pool_.back().get();
-        for (size_t i = n; i-- > 0;) free_.push_back(&chunk[i]);
-    }
+    if (free_.empty()) grow(std::max<size_t>(16, pooled_));
     Tween* t = free_.back();
     free_.pop_back();
     t->target_ = Ref(target);
@@ -49,6 +57,7 @@ Tween& Tweens::add(Object* target, float duration, Tween::Kind kind) {
     t->kind_ = kind;
     t->duration_ = std::max(0.0f, duration);
     tweens_.push_back(t);
+    if (target) newest_.set(target->id(), t);
     return *t;
 }
 
@@ -136,6 +145,16 @@ Tween& Tweens::scale(Object& o, Vec3 to, float duration) {
     return t;
 }
 
+Tween* Tweens::repeatScale(Object& o, Vec3 to, float duration, Ease ease) {
+    Tween* t = newest_.find(o.id());
+    if (!t || t->done_ || t->begun_ || t->kind_ != Tween::Kind::Scale || t->object_ != &o || t->complete_ ||
+        t->delay_ != 0 || t->elapsed_ != 0 || t->ease_ != ease || t->duration_ != std::max(0.0f, duration) ||
+        t->to_[0] != to.x || t->to_[1] != to.y || t->to_[2] != to.z)
+        return nullptr;
+    ++t->starts_;
+    return t;
+}
+
 Tween& Tweens::color(Renderer& r, Color to, float duration) {
     Tween& t = add(&r.object(), duration, Tween::Kind::Colour);
     t.componentId_ = r.componentId();
@@ -158,6 +177,7 @@ void Tweens::clear() {
         free_.push_back(t);
     }
     tweens_.clear();
+    newest_.reset();
 }
 
 int Tweens::kill(Object& o, bool complete) {
@@ -166,7 +186,7 @@ int Tweens::kill(Object& o, bool complete) {
     for (auto& t : tweens_) {
         if (t->done_ || t->target_.id() != o.id()) continue;
         t->done_ = true;
-        ++n;
+        n += int(t->starts_);
         if (complete) {
             if (!t->begun_) t->begin();
             t->apply(evaluate(t->ease_, 1));
@@ -184,7 +204,9 @@ int Tweens::kill(Object& o, bool complete) {
 }
 
 size_t Tweens::running() const {
-    return size_t(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->done_; }));
+    size_t n = 0;
+    for (const Tween* t : tweens_) n += t->done_ ? 0 : t->starts_;
+    return n;
 }
 
 bool Tweens::moving() const {
@@ -200,14 +222,33 @@ double Tweens::nextStart() const {
 }
 
 size_t Tweens::runningOn(const Object& o) const {
-    return size_t(std::count_if(tweens_.begin(), tweens_.end(),
-                                [&](const auto& t) { return !t->done_ && t->target_.id() == o.id(); }));
+    size_t n = 0;
+    for (const Tween* t : tweens_) n += !t->done_ && t->target_.id() == o.id() ? t->starts_ : 0;
+    return n;
+}
+
+void Tweens::supersede(Tween& later, bool finished) {
+    const uint64_t id = later.target_.id();
+    if (id == 0) return;
+    Tween* earlier = lastScale_.find(id);
+    lastScale_.set(id, &later);
+    later.readers_ = readers_;
+    // Nothing between the two may have read the earlier one's value.
+    if (!earlier || earlier->done_ || earlier->complete_ || earlier->readers_ != readers_ || finished) return;
+    // The earlier one must end no later than the later one: in the same
+    // update when both move alike, else clearly before.
+    const float leftEarlier = earlier->delay_ + earlier->duration_ - earlier->elapsed_;
+    const float leftLater = later.delay_ + later.duration_ - later.elapsed_;
+    const bool alike = earlier->elapsed_ == later.elapsed_ && earlier->delay_ == later.delay_ &&
+                       earlier->duration_ == later.duration_;
+    if (alike || leftEarlier + 1e-4f < leftLater) earlier->done_ = true;
 }
 
 bool Tweens::update(float dt) {
     Engine* e = Engine::currentOrNull();
     bool moved = false;
     size_t n = tweens_.size();
+    lastScale_.reset();
     for (size_t i = 0; i < n; ++i) {
         Tween* t = tweens_[i];
         if (t->done_) continue;
@@ -227,14 +268,28 @@ bool Tweens::update(float dt) {
         float run = t->elapsed_ - t->delay_;
         bool finished = t->duration_ <= 0 || run + 1e-6f >= t->duration_;
         float k = finished ? 1.0f : run / t->duration_;
-        auto step = [&] { t->apply(evaluate(t->ease_, k)); };
+        auto step = [&] {
+            float eased = evaluate(t->ease_, k);
+            // The earlier of alike starts each began where the one before
+            // left the target; the last one moves on from there.
+            for (; t->starts_ > 1; --t->starts_) {
+                t->apply(eased);
+                const Vec3& s = t->object_->localScale;
+                t->from_[0] = s.x, t->from_[1] = s.y, t->from_[2] = s.z;
+            }
+            t->apply(eased);
+        };
         if (e)
             e->guarded("tween", step);
         else
             step();
+        if (t->kind_ == Tween::Kind::Move || t->kind_ == Tween::Kind::MoveX || t->kind_ == Tween::Kind::Value)
+            ++readers_;
+        if (t->kind_ == Tween::Kind::Scale) supersede(*t, finished);
         if (finished) {
             t->done_ = true;
             if (t->complete_) {
+                ++readers_;
                 auto cb = std::move(t->complete_);
                 if (e)
                     e->guarded("tween callback", cb);
@@ -245,6 +300,7 @@ bool Tweens::update(float dt) {
     }
     std::erase_if(tweens_, [this](Tween* t) {
         if (!t->done_) return false;
+        if (uint64_t id = t->target_.id(); id && newest_.find(id) == t) newest_.erase(id);
         *t = Tween();  // lets go of its setter and callback
         free_.push_back(t);
         return true;

@@ -164,7 +164,8 @@ void GameData::init() {
     const int pairCount = int(level.paths.size());
     paths = std::vector<std::vector<int32_t>>(1);
     for (int n = 0; n < pairCount; ++n) {
-        paths.emplace_back();
+        // Room for a path over the whole board: a stroke's cells allocate nothing.
+        paths.emplace_back().reserve(size_t(bsize) * size_t(bsize));
         const brellows::levels::Path& path = level.paths[size_t(n)];
         for (brellows::levels::Cell dot : {path.front(), path.back()})
             DotColorData[size_t(dot.x) + size_t(dot.y) * size_t(bsize)] = n + 1;

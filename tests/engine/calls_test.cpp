@@ -202,3 +202,20 @@ TEST_F(EngineTest, TimedWaitsWakeTheLoopAtTheirTimeWithoutKeepingItBusy) {
         frames(2);
     }
 }
+
+namespace {
+engine::Routine waitsOnce() { co_await engine::wait(0.1f); }
+}  // namespace
+
+// An ended routine's frame is taken again by the next routine of its size.
+TEST(RoutineFrames, AnEndedRoutinesFrameIsReused) {
+    auto first = waitsOnce().release();
+    void* at = first.address();
+    first.destroy();
+    auto second = waitsOnce().release();
+    EXPECT_EQ(second.address(), at);
+    auto third = waitsOnce().release();  // the pool is empty: a new frame
+    EXPECT_NE(third.address(), at);
+    second.destroy();
+    third.destroy();
+}

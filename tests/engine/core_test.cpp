@@ -460,3 +460,46 @@ TEST_F(EngineTest, WorldTransformsFollowParents) {
     EXPECT_NEAR(k.localPosition.x, 0, 1e-3);
     EXPECT_FLOAT_EQ(k.localScale.x, 2);
 }
+
+// A component that could not start (its object hidden, or itself disabled)
+// starts in the first frame after it can, however many frames it waited.
+TEST_F(EngineTest, AWaitingComponentStartsTheFrameAfterItCan) {
+    struct Case {
+        const char* what;
+        void (*wait)(Object&, Recorder&);
+        void (*meanwhile)(Object&, Recorder&);
+        void (*free)(Object&, Recorder&);
+    };
+    auto nothing = [](Object&, Recorder&) {};
+    const Case cases[] = {
+        {"disabled, then enabled", [](Object&, Recorder& r) { r.enabled = false; }, nothing,
+         [](Object&, Recorder& r) { r.enabled = true; }},
+        {"hidden, then shown", [](Object& o, Recorder&) { o.setActive(false); }, nothing,
+         [](Object& o, Recorder&) { o.setActive(true); }},
+        {"hidden and disabled, shown, later enabled",
+         [](Object& o, Recorder& r) {
+             o.setActive(false);
+             r.enabled = false;
+         },
+         [](Object& o, Recorder&) { o.setActive(true); }, [](Object&, Recorder& r) { r.enabled = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& o = e.create(c.what);
+        auto& r = o.add<Recorder>();
+        r.out = &journal;
+        r.tag = "w";
+        c.wait(o, r);
+        // Other components come and go meanwhile.
+        frames(3);
+        e.create("other").add<Recorder>();
+        c.meanwhile(o, r);
+        frames(3);
+        journal.clear();
+        c.free(o, r);
+        frames(1);
+        EXPECT_NE(std::find(journal.begin(), journal.end(), "w:started"), journal.end());
+        e.destroy(o);
+        frames(1);
+    }
+}

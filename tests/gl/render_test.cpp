@@ -126,6 +126,13 @@ TEST(Renderer, RepaintsOnlyTheChangedAreaOfAKeptPicture) {
         {"a square moves across the screen",
          [&] { e.require("SortRed").localPosition = {300, 500, 0}; }, 0.5},
         {"a text changes", [&] { e.require("English").require<Text>().text = "The lazy dog sleeps"; }, 0.1},
+        // Quads drawn between the two changes stay alike, though a quad fewer shifts them.
+        {"a square hidden and a cell recoloured far from it",
+         [&] {
+             e.require("SortRed").setActive(false);
+             e.require("BG_1_1").require<SpriteRenderer>().color = Color(0.2f, 0.4f, 0.9f, 1);
+         },
+         0.2},
     };
     for (const Change& c : changes) {
         c.apply();

@@ -28,10 +28,12 @@ void premultiplied(Color c, float brightness, uint8_t out[4]) {
     auto cl = [](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f); };
     float a = cl(c.a);
     float r = cl(c.r * brightness), g = cl(c.g * brightness), b = cl(c.b * brightness);
-    out[0] = uint8_t(std::lround(r * a * 255));
-    out[1] = uint8_t(std::lround(g * a * 255));
-    out[2] = uint8_t(std::lround(b * a * 255));
-    out[3] = uint8_t(std::lround(a * 255));
+    // Half away from zero, as lround, for values in 0..255 (exact in double).
+    auto round = [](float v) { return uint8_t(int(double(v) + 0.5)); };
+    out[0] = round(r * a * 255);
+    out[1] = round(g * a * 255);
+    out[2] = round(b * a * 255);
+    out[3] = round(a * 255);
 }
 
 void DrawList::quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],

@@ -105,6 +105,13 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
     lb_ = lb;
+    // What was drawn last becomes the frame to compare with: the lists trade
+    // storage instead of copying (the build starts its own afresh).
+    if (drawnLatest_) {
+        last_.swap(list_.vertices);
+        lastBatches_.swap(list_.batches);
+        drawnLatest_ = false;
+    }
     View view = View::of(e, lb.scale);
     if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
         // The glyph page is full of sizes no longer drawn: start it afresh.
@@ -150,8 +157,44 @@ bool GlRenderer::changedArea(float out[4]) {
             x1 = std::max(x1, v[i].x), y1 = std::max(y1, v[i].y);
         }
     };
-    cover(now, head, nNow - tail);
-    cover(last_, head, nLast - tail);
+    // Between them, quads alike in both frames in the same order (a quad
+    // added, removed or changed in between shifts the rest) draw alike too:
+    // only the others cover what changed. Matched greedily, a few quads
+    // ahead; past a budget of comparisons the rest is covered whole.
+    size_t i = head, j = head, budget = 4 * (nNow + nLast) + 64;
+    const size_t iEnd = nNow - tail, jEnd = nLast - tail;
+    auto alike = [&](size_t a, size_t b) {
+        if (budget > 0) --budget;
+        return same(a, b);
+    };
+    constexpr size_t kAhead = 8;
+    while (i < iEnd && j < jEnd && budget > 0) {
+        if (alike(i, j)) {
+            ++i, ++j;
+            continue;
+        }
+        size_t di = 1, dj = 1;  // neither found again: both changed
+        for (size_t d = 1; d <= kAhead; ++d) {
+            if (i + d < iEnd && alike(i + d, j)) {
+                di = d, dj = 0;  // added in this frame
+                break;
+            }
+            if (j + d < jEnd && alike(i, j + d)) {
+                di = 0, dj = d;  // gone since the last
+                break;
+            }
+            if (i + d < iEnd && j + d < jEnd && alike(i + d, j + d)) {
+                di = dj = d;  // changed
+                break;
+            }
+        }
+        di = std::min(di, iEnd - i), dj = std::min(dj, jEnd - j);
+        cover(now, i, i + di);
+        cover(last_, j, j + dj);
+        i += di, j += dj;
+    }
+    cover(now, i, iEnd);
+    cover(last_, j, jEnd);
     if (x1 < x0) return false;
     out[0] = x0, out[1] = y0, out[2] = x1, out[3] = y1;
     return true;
@@ -231,7 +274,36 @@ void GlRenderer::draw() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    const auto& v = list_.vertices;
+    const std::vector<Vertex>* drawn = &list_.vertices;
+    const std::vector<Batch>* drawnBatches = &list_.batches;
+    if (partial_) {
+        // Quads wholly outside the painted area leave no pixel in it: the
+        // software drivers' vertex work is spent only on the rest.
+        const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
+        const float lx0 = (float(px0) - lb.offsetX) / lb.scale - pad, lx1 = (float(px1) - lb.offsetX) / lb.scale + pad;
+        const float ly0 = float(py0) / ky - pad, ly1 = float(py1) / ky + pad;
+        const auto& all = list_.vertices;
+        culled_.clear();
+        culledBatches_.clear();
+        for (const Batch& b : list_.batches) {
+            Batch kept{b.spritePage, uint32_t(culled_.size() / 4), 0};
+            for (size_t q = b.firstQuad; q < size_t(b.firstQuad) + b.quadCount; ++q) {
+                const Vertex* p = &all[q * 4];
+                float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+                for (int k = 1; k < 4; ++k) {
+                    x0 = std::min(x0, p[k].x), x1 = std::max(x1, p[k].x);
+                    y0 = std::min(y0, p[k].y), y1 = std::max(y1, p[k].y);
+                }
+                if (x1 < lx0 || x0 > lx1 || y1 < ly0 || y0 > ly1) continue;
+                culled_.insert(culled_.end(), p, p + 4);
+                ++kept.quadCount;
+            }
+            if (kept.quadCount) culledBatches_.push_back(kept);
+        }
+        drawn = &culled_;
+        drawnBatches = &culledBatches_;
+    }
+    const auto& v = *drawn;
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = v.size() * sizeof(Vertex);
     if (bytes > vboBytes_) {
@@ -245,7 +317,7 @@ void GlRenderer::draw() {
     glEnableVertexAttribArray(GLuint(aCol_));
     glEnableVertexAttribArray(GLuint(aGlyph_));
     stats_.drawCalls = 0;
-    for (auto& b : list_.batches) {
+    for (auto& b : *drawnBatches) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0);
         // Attribute offsets restart at the batch so indices stay 16-bit.
@@ -261,8 +333,7 @@ void GlRenderer::draw() {
     glDisable(GL_SCISSOR_TEST);
     stats_.quads = list_.quadCount();
     ++stats_.frames;
-    last_ = list_.vertices;
-    lastBatches_ = list_.batches;
+    drawnLatest_ = true;  // list_ is now the last drawn frame
     lastLb_ = lb;
     drawnOnce_ = true;
     partial_ = false;

@@ -64,8 +64,11 @@ private:
     SpriteAtlas atlas_{1024};
     GlyphCache glyphs_{1024};
     DrawList list_;
-    std::vector<Vertex> last_;
+    std::vector<Vertex> last_;  // the last drawn frame (list_ itself while drawnLatest_)
     std::vector<Batch> lastBatches_;
+    bool drawnLatest_ = false;  // list_ holds the frame draw() drew last
+    std::vector<Vertex> culled_;  // a partial frame's quads that reach its painted area
+    std::vector<Batch> culledBatches_;
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
     Stats stats_;

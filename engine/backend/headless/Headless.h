@@ -36,6 +36,8 @@ private:
 
 class RecordingHaptics : public Haptics {
 public:
+    // Room for a long run: recording allocates nothing during a stroke.
+    RecordingHaptics() { kinds.reserve(4096); }
     void feedback(int kind) override { kinds.push_back(kind); }
     std::vector<int> kinds;
 };
