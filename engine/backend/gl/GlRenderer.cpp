@@ -103,7 +103,7 @@ GlRenderer::~GlRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
+bool GlRenderer::prepare(const Engine& e, const Letterbox& lb, double tolerance) {
     lb_ = lb;
     View view = View::of(e, lb.scale);
     if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
@@ -113,10 +113,30 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
     }
     bool sameSize = drawnOnce_ && lb.fbWidth == lastLb_.fbWidth && lb.fbHeight == lastLb_.fbHeight &&
                     lb.logical == lastLb_.logical && lb.view == lastLb_.view;
-    bool same = sameSize && list_.vertices.size() == last_.size() &&
-                (last_.empty() || std::memcmp(last_.data(), list_.vertices.data(), last_.size() * sizeof(Vertex)) == 0);
+    shift_ = sameSize ? moved(lb) : -1;
+    bool same = shift_ == 0 || (shift_ > 0 && shift_ < tolerance);
     partial_ = !same && sameSize && keepsPicture_ && changedArea(damage_);
     return !same;
+}
+
+double GlRenderer::moved(const Letterbox& lb) const {
+    const auto& now = list_.vertices;
+    if (now.size() != last_.size() || list_.batches.size() != lastBatches_.size()) return -1;
+    for (size_t i = 0; i < lastBatches_.size(); ++i) {
+        const Batch &a = list_.batches[i], &b = lastBatches_[i];
+        if (a.spritePage != b.spritePage || a.firstQuad != b.firstQuad || a.quadCount != b.quadCount) return -1;
+    }
+    if (now.empty() || std::memcmp(now.data(), last_.data(), now.size() * sizeof(Vertex)) == 0) return 0;
+    // Texture coordinates, colours and kinds alike: only positions moved.
+    constexpr size_t kRest = sizeof(Vertex) - offsetof(Vertex, u);
+    const float sx = lb.scale, sy = float(lb.fbHeight) / lb.logical.y;
+    float most = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const Vertex &a = now[i], &b = last_[i];
+        if (std::memcmp(&a.u, &b.u, kRest) != 0) return -1;
+        most = std::max({most, std::abs(a.x - b.x) * sx, std::abs(a.y - b.y) * sy});
+    }
+    return most > 0 ? double(most) : -1;  // NaN positions count as changed
 }
 
 bool GlRenderer::changedArea(float out[4]) {
