@@ -4,7 +4,9 @@
 // The main menu at rest (its Play label pulsing) on SITE_DIR, and, on the
 // test build (whose hooks find the buttons), the game screen at rest: the
 // share of the main thread spent in tasks over 5 s, at full speed and with
-// the CPU slowed four times, and the animation frames the page ran.
+// the CPU slowed four times, and the animation frames the page ran. A fresh
+// save makes levels ahead in the background at the first visit: each page is
+// visited once until that work is over, and measured on its second visit.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { serve } from './serve.mjs';
@@ -41,10 +43,26 @@ async function open(browser, site) {
     window.requestAnimationFrame = (f) => raf((t) => { window.__rafCount++; f(t); });
   });
   const page = await context.newPage();
+  const shown = () => page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 60000 });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 60000 });
+  await shown();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
+  // While the level worker makes levels, the page's loop polls it on every
+  // animation frame: the first visit's background work is over once the loop
+  // runs fewer than 25 animation frames a second for two seconds (two
+  // minutes at most).
+  const rafs = () => page.evaluate(() => window.__rafCount || 0);
+  const warm = Date.now();
+  for (let last = await rafs(); Date.now() - warm < 120000;) {
+    await page.waitForTimeout(2000);
+    const now = await rafs();
+    if ((now - last) / 2 < 25) break;
+    last = now;
+  }
+  console.log(`web: first visit's background work over after ${((Date.now() - warm) / 1000).toFixed(0)} s`);
+  await page.reload();
+  await shown();
   return { server, context, page, cdp };
 }
 
