@@ -194,6 +194,8 @@ private:
     long touchId_ = -1;
     bool audioResumed_ = false;
     bool resting_ = false;  // the main loop runs on a timer, not animation frames
+    bool sizeStale_ = true;
+    double nextSizeCheck_ = 0;
     // Back to animation frames at once (the pending timer is dropped).
     void wake() {
         if (!resting_) return;
@@ -287,6 +289,7 @@ struct Callbacks {
     }
     static void frame(void* p) { static_cast<App*>(p)->frame(); }
     static EM_BOOL resize(int, const EmscriptenUiEvent*, void* p) {
+        static_cast<App*>(p)->sizeStale_ = true;
         static_cast<App*>(p)->wake();
         return EM_FALSE;
     }
@@ -584,9 +587,19 @@ void App::frame() {
         return;
     }
 #endif
-    updateSize();
-    bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
+#ifdef __EMSCRIPTEN__
+    // The page's sizes are read when it was resized, and once a second in
+    // case its layout changed without a resize.
+    if (sizeStale_ || now >= nextSizeCheck_) {
+        sizeStale_ = false;
+        nextSizeCheck_ = now + 1.0;
+        updateSize();
+    }
+#else
+    updateSize();
+#endif
+    bool shot = !cfg_.screenshot.empty();
     // Nothing moves and nobody touches: the engine runs at its next timed step.
     const bool forced = shot || dirty_ || input_;
     if (!pacer_.due(*engine_, now, forced)) return;

@@ -26,6 +26,11 @@ EMSCRIPTEN_KEEPALIVE void brellows_ogg_decoded(int id, int channels, int frames,
 namespace engine::gl {
 
 OpenAlAudio* OpenAlAudio::decoder_ = nullptr;
+#ifdef __EMSCRIPTEN__
+namespace {
+bool gestured = false;  // the player touched the page: its sound may play
+}  // namespace
+#endif
 
 namespace {
 
@@ -204,10 +209,22 @@ void OpenAlAudio::open(bool tryDevice) {
         deviceResume_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
         if (!devicePause_ || !deviceResume_) devicePause_ = deviceResume_ = nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    locked_ = !gestured && EM_ASM_INT({
+        try {
+            if (typeof AL === 'undefined' || !AL.contexts) return 0;
+            return Object.keys(AL.contexts).some(function (k) {
+                var c = AL.contexts[k];
+                return c && c.audioCtx && c.audioCtx.state === 'suspended';
+            }) ? 1 : 0;
+        } catch (e) { return 0; }
+    });
+#endif
     pauseMixer(true);
 }
 
 void OpenAlAudio::pauseMixer(bool pause) {
+    if (!pause && locked_) return;
     if (!ctx_ || paused_ == pause) return;
     paused_ = pause;
     if (devicePause_) {
@@ -411,6 +428,11 @@ void OpenAlAudio::resumeAfterGesture() {
             });
         } catch (e) {}
     });
+    gestured = true;
+    if (OpenAlAudio* a = decoder_; a && a->locked_) {
+        a->locked_ = false;
+        if (!a->voices_.empty()) a->pauseMixer(false);
+    }
 #endif
 }
 
