@@ -364,7 +364,14 @@ void restFigures() {
 
 void webFigures() {
     fs::path site = binDir().parent_path().parent_path() / "web" / "site";
-    if (!fs::exists(site / "brellows.wasm")) {
+    // The module's name may carry a hash of its contents.
+    bool built = false;
+    if (fs::exists(site))
+        for (auto& f : fs::directory_iterator(site)) {
+            std::string n = f.path().filename().string();
+            built = built || (n.rfind("brellows.", 0) == 0 && f.path().extension() == ".wasm");
+        }
+    if (!built) {
         std::printf("web: site not built (cmake --preset web && cmake --build --preset web)\n");
         return;
     }
@@ -410,7 +417,10 @@ void webFigures() {
     if (std::system(cmd.c_str()) != 0) std::printf("web load-to-first-frame: the browser run failed\n");
     std::fflush(stdout);
     // The main menu at rest, as a phone, at full speed and slowed four times.
+    // The game screen at rest needs the test build's hooks to find its buttons.
+    fs::path testSite = site.parent_path() / "site-test";
     std::string idle = "node '" + (sourceDir() / "tests" / "web" / "idle.mjs").string() + "' '" + site.string() + "'";
+    if (fs::exists(testSite)) idle += " '" + testSite.string() + "'";
     if (std::system(idle.c_str()) != 0) std::printf("web idle: the browser run failed\n");
 }
 

@@ -49,15 +49,23 @@ async function open(browser, site) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   // While the level worker makes levels, the page's loop polls it on every
-  // animation frame: the first visit's background work is over once the loop
-  // runs fewer than 25 animation frames a second for two seconds (two
+  // animation frame, and each level made is stored: the first visit's
+  // background work is over once, for two spells of two seconds, the loop ran
+  // fewer than 25 animation frames a second and no level was stored (two
   // minutes at most).
-  const rafs = () => page.evaluate(() => window.__rafCount || 0);
+  const state = () => page.evaluate(() => {
+    let kept = '';
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i);
+      if (k.includes('levelsReady')) kept += k + (localStorage.getItem(k) || '').length + ';';
+    }
+    return { rafs: window.__rafCount || 0, kept };
+  });
   const warm = Date.now();
-  for (let last = await rafs(); Date.now() - warm < 120000;) {
+  for (let last = await state(), calm = 0; calm < 2 && Date.now() - warm < 120000;) {
     await page.waitForTimeout(2000);
-    const now = await rafs();
-    if ((now - last) / 2 < 25) break;
+    const now = await state();
+    calm = (now.rafs - last.rafs) / 2 < 25 && now.kept === last.kept ? calm + 1 : 0;
     last = now;
   }
   console.log(`web: first visit's background work over after ${((Date.now() - warm) / 1000).toFixed(0)} s`);
