@@ -21,12 +21,20 @@ async function measure(page, cdp, seconds) {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     await page.waitForTimeout(1000);
     const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-    const frames0 = await page.evaluate(() => window.__rafCount || 0);
+    // The test build also tells the frames its engine ran and drew.
+    const counts = () => page.evaluate(() => {
+      const t = window.Module && Module.brellowsTest;
+      const st = t ? t.state() : null;
+      return { rafs: window.__rafCount || 0, frames: st ? st.frames : -1, drawn: st ? st.drawn : -1 };
+    });
+    const c0 = await counts();
     const t0 = await task();
     await page.waitForTimeout(seconds * 1000);
     const t1 = await task();
-    const frames1 = await page.evaluate(() => window.__rafCount || 0);
-    out[rate] = { busy: (t1 - t0) / seconds * 100, fps: (frames1 - frames0) / seconds };
+    const c1 = await counts();
+    out[rate] = { busy: (t1 - t0) / seconds * 100, fps: (c1.rafs - c0.rafs) / seconds,
+                  engine: c0.frames < 0 ? '' : `, engine ${((c1.frames - c0.frames) / seconds).toFixed(1)} frames/s, ` +
+                    `${((c1.drawn - c0.drawn) / seconds).toFixed(1)} drawn/s` };
   }
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   return out;
@@ -75,7 +83,8 @@ async function open(browser, site) {
 }
 
 const show = (what, m) => console.log(`web ${what}: main thread busy ${m[1].busy.toFixed(1)} % at full speed ` +
-  `(${m[1].fps.toFixed(0)} frames/s), ${m[4].busy.toFixed(1)} % with the CPU slowed 4x (${m[4].fps.toFixed(0)} frames/s)`);
+  `(${m[1].fps.toFixed(0)} animation frames/s${m[1].engine}), ${m[4].busy.toFixed(1)} % with the CPU slowed 4x ` +
+  `(${m[4].fps.toFixed(0)} animation frames/s${m[4].engine})`);
 
 const [site, testSite] = process.argv.slice(2);
 const browser = await chromium.launch({

@@ -190,6 +190,14 @@ void OpenAlAudio::open(bool tryDevice) {
         note_ = "audio: no sound output, running silent";
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // The page's OpenAL tops up its sources' queued buffers on a timer, 40
+    // times a second by default. Every clip here is one static buffer (a
+    // looping one loops natively, a one-shot is scheduled whole when it
+    // starts), so the timer only notes sources that ended: ten times a second
+    // will do, and costs the page's main thread a quarter as much.
+    EM_ASM({ if (typeof AL !== 'undefined') AL.QUEUE_INTERVAL = 100; });
+#endif
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         note_ = "audio: no sound device, running silent";
