@@ -338,7 +338,7 @@ void restFigures() {
                     if (pacer.look(e, now, false, activity)) {
                         ++c.looks;
                         bool changed = r.prepare(e, lb, pacer.tolerance(e, false));
-                        pacer.looked(now, changed, r.shift());
+                        pacer.looked(now, changed, r.shift(), r.movedOutOfView());
                         if (changed) {
                             r.draw();
                             ++c.draws;

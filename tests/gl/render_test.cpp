@@ -172,7 +172,19 @@ TEST(Renderer, MotionUnderTheToleranceAddsUpAndOtherChangesAlwaysCount) {
     red.localPosition = at + Vec3{0, -1.2f, 0};  // 0.3 down, 0.3 back: 0.6 from the drawn frame
     EXPECT_TRUE(r.prepare(e, lb, 0.5));
     EXPECT_NEAR(r.shift(), 0.6, 0.01);
+    // Out of the framebuffer, before and after: moved nowhere that shows.
+    red.localPosition = at + Vec3{-3000, 0, 0};
+    EXPECT_TRUE(r.prepare(e, lb, 0)) << "it left the screen";
+    EXPECT_FALSE(r.movedOutOfView());
+    r.draw();
+    red.localPosition = at + Vec3{-3500, 0, 0};
+    EXPECT_FALSE(r.prepare(e, lb, 0));
+    EXPECT_EQ(r.shift(), 0);
+    EXPECT_TRUE(r.movedOutOfView());
     red.localPosition = at;
+    EXPECT_TRUE(r.prepare(e, lb, 0)) << "back on the screen";
+    EXPECT_GT(r.shift(), 100);
+    r.draw();
 
     struct Change {
         const char* what;

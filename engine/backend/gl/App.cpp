@@ -611,7 +611,7 @@ void App::frame() {
     if (pacer_.look(*engine_, now, forced, activity)) {
         if (dirty_) renderer_->repaintAll();
         bool changed = renderer_->prepare(*engine_, lb_, pacer_.tolerance(*engine_, forced));
-        pacer_.looked(now, changed || dirty_ || shot, renderer_->shift());
+        pacer_.looked(now, changed || dirty_ || shot, renderer_->shift(), renderer_->movedOutOfView());
         if (status.firstFrameSeconds < 0) mark("prepare");
         if (changed || dirty_ || shot) {
             renderer_->draw();

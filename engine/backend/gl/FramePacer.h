@@ -12,6 +12,7 @@
 // from the picture shown, and its next frame waits until the motion, at the
 // speed it had between the last two looks, is due to get that far (kMaxStep
 // at most): a slow pulse runs a few frames a second, a fast tween every frame.
+// What moves only out of view (a screen placed aside) runs kMaxStep apart.
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -36,9 +37,15 @@ public:
 
     // After a look: whether the frame was drawn, and how far its picture had
     // moved from the one shown before (GlRenderer::shift; negative when it
-    // changed otherwise).
-    void looked(double now, bool drawn, double shift) {
+    // changed otherwise); `unseen`: beside that, what moved stayed out of
+    // view (GlRenderer::movedOutOfView), so the next frame may wait kMaxStep.
+    void looked(double now, bool drawn, double shift, bool unseen = false) {
         glideUntil_ = 0;
+        if (shift == 0 && unseen && !drawn) {
+            sampleTime_ = now, sampleShift_ = 0;
+            glideUntil_ = now + kMaxStep;
+            return;
+        }
         if (shift < 0) {
             // A new picture: the next look measures the motion from it.
             sampleTime_ = now, sampleShift_ = 0;
