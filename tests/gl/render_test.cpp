@@ -181,6 +181,12 @@ TEST(Renderer, MotionUnderTheToleranceAddsUpAndOtherChangesAlwaysCount) {
     EXPECT_FALSE(r.prepare(e, lb, 0));
     EXPECT_EQ(r.shift(), 0);
     EXPECT_TRUE(r.movedOutOfView());
+    SpriteRenderer& redLook = red.require<SpriteRenderer>();
+    const Color redWas = redLook.color;
+    redLook.color = Color::white();
+    EXPECT_FALSE(r.prepare(e, lb, 0)) << "a colour out of view";
+    EXPECT_TRUE(r.movedOutOfView());
+    redLook.color = redWas;
     red.localPosition = at;
     EXPECT_TRUE(r.prepare(e, lb, 0)) << "back on the screen";
     EXPECT_GT(r.shift(), 100);

@@ -130,7 +130,7 @@ double GlRenderer::moved(const Letterbox& lb) {
     if (now.empty() || std::memcmp(now.data(), last_.data(), now.size() * sizeof(Vertex)) == 0) return 0;
     // Texture coordinates, colours and kinds alike: only positions moved.
     // A quad out of the framebuffer before and after (two pixels around it
-    // for filtering) moved nowhere that shows.
+    // for filtering) changed nothing that shows.
     constexpr size_t kRest = sizeof(Vertex) - offsetof(Vertex, u);
     const float sx = lb.scale, sy = float(lb.fbHeight) / lb.logical.y;
     const float x0 = (-lb.offsetX - 2) / sx, x1 = (float(lb.fbWidth) - lb.offsetX + 2) / sx;
@@ -148,16 +148,16 @@ double GlRenderer::moved(const Letterbox& lb) {
     for (size_t q = 0; q < now.size(); q += 4) {
         const Vertex *a = &now[q], *b = &last_[q];
         if (std::memcmp(a, b, 4 * sizeof(Vertex)) == 0) continue;
+        if (outside(a) && outside(b)) {
+            movedOutOfView_ = true;  // whatever changed of it
+            continue;
+        }
         float quad = 0;
         for (int k = 0; k < 4; ++k) {
             if (std::memcmp(&a[k].u, &b[k].u, kRest) != 0) return -1;
             quad = std::max({quad, std::abs(a[k].x - b[k].x) * sx, std::abs(a[k].y - b[k].y) * sy});
         }
         if (!(quad > 0)) return -1;  // NaN positions count as changed
-        if (outside(a) && outside(b)) {
-            movedOutOfView_ = true;
-            continue;
-        }
         most = std::max(most, quad);
     }
     return double(most);

@@ -26,7 +26,7 @@ public:
     // drawn ones, when moving is all they did; negative when they changed
     // otherwise (or nothing was drawn yet, or the size changed).
     double shift() const { return shift_; }
-    // Whether, beside that, quads moved that stayed out of the framebuffer
+    // Whether, beside that, quads changed that stayed out of the framebuffer
     // (a screen placed aside, still animating): nothing of it shows.
     bool movedOutOfView() const { return movedOutOfView_; }
     // Draws what prepare() built into the current framebuffer. When the
