@@ -161,37 +161,55 @@ void desktopFigures() {
 
     // Idle: the real main menu (its Play label pulsing) once it has popped in,
     // at two window sizes; the whole process, software GL threads included.
-    for (const char* size : {"540x960", "1080x1920"}) {
-    pid_t pid = spawn({prog.string(), "--size", size, "--prefs", prefs});
-    if (pid > 0) {
-        auto cpuTicks = [pid] {
-            std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
-            std::string s((std::istreambuf_iterator<char>(st)), {});
-            size_t close = s.rfind(')');
-            if (close == std::string::npos) return -1LL;
-            std::vector<std::string> f;
-            std::string tok;
-            for (size_t i = close + 2; i <= s.size(); ++i) {
-                if (i == s.size() || s[i] == ' ') {
-                    f.push_back(tok);
-                    tok.clear();
-                } else {
-                    tok += s[i];
-                }
+    // The first run of a fresh save makes levels ahead in the background: a
+    // warm-up run lets that finish (its CPU settles) before the measured runs.
+    auto cpuTicks = [](pid_t pid) {
+        std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(st)), {});
+        size_t close = s.rfind(')');
+        if (close == std::string::npos) return -1LL;
+        std::vector<std::string> f;
+        std::string tok;
+        for (size_t i = close + 2; i <= s.size(); ++i) {
+            if (i == s.size() || s[i] == ' ') {
+                f.push_back(tok);
+                tok.clear();
+            } else {
+                tok += s[i];
             }
-            return f.size() > 13 ? std::stoll(f[11]) + std::stoll(f[12]) : -1LL;
-        };
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        long long a = cpuTicks();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        long long b = cpuTicks();
+        }
+        return f.size() > 13 ? std::stoll(f[11]) + std::stoll(f[12]) : -1LL;
+    };
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    if (pid_t pid = spawn({prog.string(), "--size", "540x960", "--prefs", prefs}); pid > 0) {
+        long long last = -1;
+        for (int s = 0; s < 60; ++s) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            long long now = cpuTicks(pid);
+            if (s >= 4 && last >= 0 && now >= last && double(now - last) / tick < 0.2) break;
+            last = now;
+        }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        if (a >= 0 && b >= a)
-            std::printf("desktop main menu at rest (Play pulsing), %s window, CPU %% of one core over 5 s: %.1f "
-                        "(target <= 3)\n",
-                        size, double(b - a) / double(sysconf(_SC_CLK_TCK)) / 5.0 * 100.0);
     }
+    for (const char* size : {"540x960", "1080x1920"}) {
+        std::vector<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            pid_t pid = spawn({prog.string(), "--size", size, "--prefs", prefs});
+            if (pid <= 0) break;
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            long long a = cpuTicks(pid);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            long long b = cpuTicks(pid);
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            if (a >= 0 && b >= a) runs.push_back(double(b - a) / tick / 5.0 * 100.0);
+        }
+        if (runs.empty()) continue;
+        std::sort(runs.begin(), runs.end());
+        std::printf("desktop main menu at rest (Play pulsing), %s window, CPU %% of one core over 5 s, %zu runs: "
+                    "min %.1f median %.1f max %.1f (target <= 3)\n",
+                    size, runs.size(), runs.front(), runs[runs.size() / 2], runs.back());
     }
     fs::remove_all(tmp);
 }
@@ -398,14 +416,15 @@ void restFigures() {
                     ++c.frames;
                     if (pacer.look(e, now, false, activity)) {
                         ++c.looks;
-                        if (r.prepare(e, lb)) {
+                        bool changed = r.prepare(e, lb, pacer.tolerance(e, false));
+                        pacer.looked(now, changed, r.shift(), r.movedOutOfView());
+                        if (changed) {
                             r.draw();
                             ++c.draws;
                         }
                     }
                 }
-                double next = start + 1.0 / 60;
-                if (!e.busy()) next = std::max(next, pacer.wakeTime(e));
+                double next = std::max(start + 1.0 / 60, pacer.nextFrame(e));
                 now = next;
             }
             glFinish();
@@ -424,7 +443,14 @@ void restFigures() {
 
 void webFigures() {
     fs::path site = binDir().parent_path().parent_path() / "web" / "site";
-    if (!fs::exists(site / "brellows.wasm")) {
+    // The module's name may carry a hash of its contents.
+    bool built = false;
+    if (fs::exists(site))
+        for (auto& f : fs::directory_iterator(site)) {
+            std::string n = f.path().filename().string();
+            built = built || (n.rfind("brellows.", 0) == 0 && f.path().extension() == ".wasm");
+        }
+    if (!built) {
         std::printf("web: site not built (cmake --preset web && cmake --build --preset web)\n");
         return;
     }
@@ -470,7 +496,10 @@ void webFigures() {
     if (std::system(cmd.c_str()) != 0) std::printf("web load-to-first-frame: the browser run failed\n");
     std::fflush(stdout);
     // The main menu at rest, as a phone, at full speed and slowed four times.
+    // The game screen at rest needs the test build's hooks to find its buttons.
+    fs::path testSite = site.parent_path() / "site-test";
     std::string idle = "node '" + (sourceDir() / "tests" / "web" / "idle.mjs").string() + "' '" + site.string() + "'";
+    if (fs::exists(testSite)) idle += " '" + testSite.string() + "'";
     if (std::system(idle.c_str()) != 0) std::printf("web idle: the browser run failed\n");
 }
 

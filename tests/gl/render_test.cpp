@@ -149,3 +149,76 @@ TEST(Renderer, RepaintsOnlyTheChangedAreaOfAKeptPicture) {
         EXPECT_EQ(got.rgba, kept.readPixels().rgba) << c.what;
     }
 }
+
+// With a tolerance, quads that only moved less than it from the last drawn
+// frame count as the same; the motion adds up against that frame, and any
+// other change is a change whatever the tolerance.
+TEST(Renderer, MotionUnderTheToleranceAddsUpAndOtherChangesAlwaysCount) {
+    auto ctx = OffscreenContext::create(540, 960);
+    if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    e.setScreenSize({1080, 1920});
+    registerTestScene(e, "Brellows");
+    e.loadScene(kTestSceneName);
+    for (int i = 0; i < 300; ++i) e.frame(1 / 60.f);  // the confetti settles
+    const Letterbox lb = Letterbox::fit(540, 960);     // half a device pixel a unit
+    GlRenderer r(hp.assets, nullptr);
+    EXPECT_TRUE(r.prepare(e, lb, 0.5));
+    EXPECT_LT(r.shift(), 0) << "nothing drawn yet";
+    r.draw();
+    EXPECT_FALSE(r.prepare(e, lb, 0.5));
+    EXPECT_EQ(r.shift(), 0);
+
+    Object& red = e.require("SortRed");
+    const Vec3 at = red.localPosition;
+    red.localPosition = at + Vec3{0.6f, 0, 0};  // 0.3 device pixels
+    EXPECT_FALSE(r.prepare(e, lb, 0.5));
+    EXPECT_NEAR(r.shift(), 0.3, 0.01);
+    EXPECT_TRUE(r.prepare(e, lb, 0)) << "exact";
+    red.localPosition = at + Vec3{0, -1.2f, 0};  // 0.3 down, 0.3 back: 0.6 from the drawn frame
+    EXPECT_TRUE(r.prepare(e, lb, 0.5));
+    EXPECT_NEAR(r.shift(), 0.6, 0.01);
+    // Out of the framebuffer, before and after: moved nowhere that shows.
+    red.localPosition = at + Vec3{-3000, 0, 0};
+    EXPECT_TRUE(r.prepare(e, lb, 0)) << "it left the screen";
+    EXPECT_FALSE(r.movedOutOfView());
+    r.draw();
+    red.localPosition = at + Vec3{-3500, 0, 0};
+    EXPECT_FALSE(r.prepare(e, lb, 0));
+    EXPECT_EQ(r.shift(), 0);
+    EXPECT_TRUE(r.movedOutOfView());
+    SpriteRenderer& redLook = red.require<SpriteRenderer>();
+    const Color redWas = redLook.color;
+    redLook.color = Color::white();
+    EXPECT_FALSE(r.prepare(e, lb, 0)) << "a colour out of view";
+    EXPECT_TRUE(r.movedOutOfView());
+    redLook.color = redWas;
+    red.localPosition = at;
+    EXPECT_TRUE(r.prepare(e, lb, 0)) << "back on the screen";
+    EXPECT_GT(r.shift(), 100);
+    r.draw();
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply, undo;
+    };
+    SpriteRenderer& cell = e.require("BG_1_1").require<SpriteRenderer>();
+    const Color was = cell.color;
+    const SpritePtr look = cell.sprite;
+    const std::vector<Change> changes = {
+        {"a colour, slightly", [&] { cell.color.r = std::min(1.0f, was.r + 0.01f); }, [&] { cell.color = was; }},
+        {"a sprite", [&] { cell.sprite = e.assets().sprite("builtin/circle"); },
+         [&] { cell.sprite = look; }},
+        {"an object shown", [&] { red.setActive(false); }, [&] { red.setActive(true); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_TRUE(r.prepare(e, lb, 1e6)) << c.what;
+        EXPECT_LT(r.shift(), 0) << c.what;
+        c.undo();
+        r.prepare(e, lb);
+        r.draw();
+    }
+    EXPECT_TRUE(r.prepare(e, Letterbox::fit(600, 960), 1e6)) << "another size";
+}

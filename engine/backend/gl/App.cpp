@@ -194,6 +194,8 @@ private:
     long touchId_ = -1;
     bool audioResumed_ = false;
     bool resting_ = false;  // the main loop runs on a timer, not animation frames
+    bool sizeStale_ = true;
+    double nextSizeCheck_ = 0;
     // Back to animation frames at once (the pending timer is dropped).
     void wake() {
         if (!resting_) return;
@@ -287,6 +289,7 @@ struct Callbacks {
     }
     static void frame(void* p) { static_cast<App*>(p)->frame(); }
     static EM_BOOL resize(int, const EmscriptenUiEvent*, void* p) {
+        static_cast<App*>(p)->sizeStale_ = true;
         static_cast<App*>(p)->wake();
         return EM_FALSE;
     }
@@ -584,9 +587,19 @@ void App::frame() {
         return;
     }
 #endif
-    updateSize();
-    bool shot = !cfg_.screenshot.empty();
     double now = device_.realtime();
+#ifdef __EMSCRIPTEN__
+    // The page's sizes are read when it was resized, and once a second in
+    // case its layout changed without a resize.
+    if (sizeStale_ || now >= nextSizeCheck_) {
+        sizeStale_ = false;
+        nextSizeCheck_ = now + 1.0;
+        updateSize();
+    }
+#else
+    updateSize();
+#endif
+    bool shot = !cfg_.screenshot.empty();
     // Nothing moves and nobody touches: the engine runs at its next timed step.
     const bool forced = shot || dirty_ || input_;
     if (!pacer_.due(*engine_, now, forced)) return;
@@ -597,7 +610,8 @@ void App::frame() {
     ++status.frames;
     if (pacer_.look(*engine_, now, forced, activity)) {
         if (dirty_) renderer_->repaintAll();
-        bool changed = renderer_->prepare(*engine_, lb_);
+        bool changed = renderer_->prepare(*engine_, lb_, pacer_.tolerance(*engine_, forced));
+        pacer_.looked(now, changed || dirty_ || shot, renderer_->shift(), renderer_->movedOutOfView());
         if (status.firstFrameSeconds < 0) mark("prepare");
         if (changed || dirty_ || shot) {
             renderer_->draw();
@@ -645,13 +659,12 @@ void App::frame() {
     input_ = false;
 #ifdef __EMSCRIPTEN__
     // A resting engine needs no animation frames: the page's loop sleeps on a
-    // timer until the next timed step, and input or a resize wakes it at once.
-    if (!shot && !engine_->busy()) {
-        double wait = pacer_.wakeTime(*engine_) - device_.realtime();
-        if (wait > 0.05) {
-            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, int(wait * 1000)));
-            resting_ = true;
-        }
+    // timer until the next timed step (or a gliding picture's next frame), and
+    // input or a resize wakes it at once.
+    double wait = shot ? 0 : pacer_.nextFrame(*engine_) - device_.realtime();
+    if (wait > (engine_->busy() ? 0.02 : 0.05)) {
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, int(wait * 1000)));
+        resting_ = true;
     } else if (resting_) {
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
         resting_ = false;
@@ -677,7 +690,7 @@ void App::loop() {
         // Sleep out the rest of the frame, or until the engine's next timed
         // step when it rests, waking for input.
         double next = start + 1.0 / std::max(1, device_.targetFrameRate());
-        if (!dirty_ && !input_ && !engine_->busy()) next = std::max(next, pacer_.wakeTime(*engine_));
+        if (!dirty_ && !input_) next = std::max(next, pacer_.nextFrame(*engine_));
         for (double now = device_.realtime(); now < next && !finished; now = device_.realtime())
             glfwWaitEventsTimeout(next - now);
     }

@@ -26,6 +26,11 @@ EMSCRIPTEN_KEEPALIVE void brellows_ogg_decoded(int id, int channels, int frames,
 namespace engine::gl {
 
 OpenAlAudio* OpenAlAudio::decoder_ = nullptr;
+#ifdef __EMSCRIPTEN__
+namespace {
+bool gestured = false;  // the player touched the page: its sound may play
+}  // namespace
+#endif
 
 namespace {
 
@@ -185,6 +190,14 @@ void OpenAlAudio::open(bool tryDevice) {
         note_ = "audio: no sound output, running silent";
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // The page's OpenAL tops up its sources' queued buffers on a timer, 40
+    // times a second by default. Every clip here is one static buffer (a
+    // looping one loops natively, a one-shot is scheduled whole when it
+    // starts), so the timer only notes sources that ended: ten times a second
+    // will do, and costs the page's main thread a quarter as much.
+    EM_ASM({ if (typeof AL !== 'undefined') AL.QUEUE_INTERVAL = 100; });
+#endif
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         note_ = "audio: no sound device, running silent";
@@ -204,10 +217,22 @@ void OpenAlAudio::open(bool tryDevice) {
         deviceResume_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
         if (!devicePause_ || !deviceResume_) devicePause_ = deviceResume_ = nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    locked_ = !gestured && EM_ASM_INT({
+        try {
+            if (typeof AL === 'undefined' || !AL.contexts) return 0;
+            return Object.keys(AL.contexts).some(function (k) {
+                var c = AL.contexts[k];
+                return c && c.audioCtx && c.audioCtx.state === 'suspended';
+            }) ? 1 : 0;
+        } catch (e) { return 0; }
+    });
+#endif
     pauseMixer(true);
 }
 
 void OpenAlAudio::pauseMixer(bool pause) {
+    if (!pause && locked_) return;
     if (!ctx_ || paused_ == pause) return;
     paused_ = pause;
     if (devicePause_) {
@@ -411,6 +436,11 @@ void OpenAlAudio::resumeAfterGesture() {
             });
         } catch (e) {}
     });
+    gestured = true;
+    if (OpenAlAudio* a = decoder_; a && a->locked_) {
+        a->locked_ = false;
+        if (!a->voices_.empty()) a->pauseMixer(false);
+    }
 #endif
 }
 

@@ -77,6 +77,10 @@ private:
     void (*devicePause_)(void*) = nullptr;  // ALC_SOFT_pause_device
     void (*deviceResume_)(void*) = nullptr;
     bool paused_ = false;
+    // Browser: the page's sound waits for the player's first gesture; the
+    // device stays paused until then (its scheduling timer would run for
+    // nothing), voices keep time.
+    bool locked_ = false;
     double idleSince_ = 0;
     struct Buffer {
         std::weak_ptr<const AudioClip> clip;

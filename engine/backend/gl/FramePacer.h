@@ -6,9 +6,17 @@
 // built and compared) when it did something (Engine::activity) and now and
 // then in case a frame hook changed what shows. A frame that leaves started
 // hooks pending is never drawn, and the frame after it steps no time.
+//
+// A busy engine whose picture only glides (quads moving, nothing else
+// changing, no input) is drawn when it has moved kVisibleShift device pixels
+// from the picture shown, and its next frame waits until the motion, at the
+// speed it had between the last two looks, is due to get that far (kMaxStep
+// at most): a slow pulse runs a few frames a second, a fast tween every frame.
+// What moves only out of view (a screen placed aside) runs kMaxStep apart.
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::gl {
 
@@ -17,9 +25,39 @@ public:
     static constexpr double kMaxStep = 0.1;   // seconds an engine that moves steps at most
     static constexpr double kIdleTick = 0.5;  // a resting engine still runs this often
     static constexpr double kLookAgain = 1.0;
+    static constexpr double kVisibleShift = 0.5;  // device pixels
 
     // `forced`: input came, the window needs drawing, or a screenshot is taken.
-    bool due(const Engine& e, double now, bool forced) const { return forced || e.busy() || now >= wakeTime(e); }
+    bool due(const Engine& e, double now, bool forced) const { return forced || now >= nextFrame(e); }
+
+    // The tolerance (device pixels) to prepare a frame's picture with: what
+    // moves on its own is drawn once it moved visibly; input and a resting
+    // engine's last frame are drawn exactly.
+    double tolerance(const Engine& e, bool forced) const { return forced || !e.busy() ? 0 : kVisibleShift; }
+
+    // After a look: whether the frame was drawn, and how far its picture had
+    // moved from the one shown before (GlRenderer::shift; negative when it
+    // changed otherwise); `unseen`: beside that, what moved stayed out of
+    // view (GlRenderer::movedOutOfView), so the next frame may wait kMaxStep.
+    void looked(double now, bool drawn, double shift, bool unseen = false) {
+        glideUntil_ = 0;
+        if (shift == 0 && unseen && !drawn) {
+            sampleTime_ = now, sampleShift_ = 0;
+            glideUntil_ = now + kMaxStep;
+            return;
+        }
+        if (shift < 0) {
+            // A new picture: the next look measures the motion from it.
+            sampleTime_ = now, sampleShift_ = 0;
+            return;
+        }
+        double dt = now - sampleTime_, speed = dt > 0 ? (shift - sampleShift_) / dt : 0;
+        sampleTime_ = now;
+        sampleShift_ = drawn ? 0 : shift;
+        // Moving back, it passes the picture shown before it is as far the other way.
+        double way = speed > 0 ? kVisibleShift - sampleShift_ : kVisibleShift + sampleShift_;
+        if (speed != 0) glideUntil_ = now + std::min(way / std::abs(speed), kMaxStep);
+    }
 
     // The step of a frame run at `now`.
     float step(const Engine& e, double now, bool forced) {
@@ -44,10 +82,17 @@ public:
     double wakeTime(const Engine& e) const {
         return last_ + std::clamp(e.nextWake() - e.time(), 0.0, kIdleTick);
     }
+    // Real time the next frame is due when nothing forces one: a busy engine's
+    // at once unless its picture glides, a resting one's at its wake time.
+    double nextFrame(const Engine& e) const {
+        return e.busy() ? std::min(glideUntil_, wakeTime(e)) : wakeTime(e);
+    }
     void start(double now) { last_ = now; }
 
 private:
     double last_ = 0, nextLook_ = 0;
+    double glideUntil_ = 0;                    // a gliding picture's next frame
+    double sampleTime_ = 0, sampleShift_ = 0;  // the last look's time and shift
 };
 
 }  // namespace engine::gl

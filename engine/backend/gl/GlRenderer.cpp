@@ -103,7 +103,7 @@ GlRenderer::~GlRenderer() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
+bool GlRenderer::prepare(const Engine& e, const Letterbox& lb, double tolerance) {
     lb_ = lb;
     // What was drawn last becomes the frame to compare with: the lists trade
     // storage instead of copying (the build starts its own afresh).
@@ -120,10 +120,54 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb) {
     }
     bool sameSize = drawnOnce_ && lb.fbWidth == lastLb_.fbWidth && lb.fbHeight == lastLb_.fbHeight &&
                     lb.logical == lastLb_.logical && lb.view == lastLb_.view;
-    bool same = sameSize && list_.vertices.size() == last_.size() &&
-                (last_.empty() || std::memcmp(last_.data(), list_.vertices.data(), last_.size() * sizeof(Vertex)) == 0);
+    movedOutOfView_ = false;
+    shift_ = sameSize ? moved(lb) : -1;
+    bool same = shift_ == 0 || (shift_ > 0 && shift_ < tolerance);
     partial_ = !same && sameSize && keepsPicture_ && changedArea(damage_);
     return !same;
+}
+
+double GlRenderer::moved(const Letterbox& lb) {
+    const auto& now = list_.vertices;
+    if (now.size() != last_.size() || list_.batches.size() != lastBatches_.size()) return -1;
+    for (size_t i = 0; i < lastBatches_.size(); ++i) {
+        const Batch &a = list_.batches[i], &b = lastBatches_[i];
+        if (a.spritePage != b.spritePage || a.firstQuad != b.firstQuad || a.quadCount != b.quadCount) return -1;
+    }
+    if (now.empty() || std::memcmp(now.data(), last_.data(), now.size() * sizeof(Vertex)) == 0) return 0;
+    // Texture coordinates, colours and kinds alike: only positions moved.
+    // A quad out of the framebuffer before and after (two pixels around it
+    // for filtering) changed nothing that shows.
+    constexpr size_t kRest = sizeof(Vertex) - offsetof(Vertex, u);
+    const float sx = lb.scale, sy = float(lb.fbHeight) / lb.logical.y;
+    const float x0 = (-lb.offsetX - 2) / sx, x1 = (float(lb.fbWidth) - lb.offsetX + 2) / sx;
+    const float y0 = -2 / sy, y1 = (float(lb.fbHeight) + 2) / sy;
+    auto outside = [&](const Vertex* q) {
+        float lx = q[0].x, hx = q[0].x, ly = q[0].y, hy = q[0].y;
+        for (int k = 1; k < 4; ++k) {
+            lx = std::min(lx, q[k].x), hx = std::max(hx, q[k].x);
+            ly = std::min(ly, q[k].y), hy = std::max(hy, q[k].y);
+        }
+        return hx < x0 || lx > x1 || hy < y0 || ly > y1;
+    };
+    float most = 0;
+    movedOutOfView_ = false;
+    for (size_t q = 0; q < now.size(); q += 4) {
+        const Vertex *a = &now[q], *b = &last_[q];
+        if (std::memcmp(a, b, 4 * sizeof(Vertex)) == 0) continue;
+        if (outside(a) && outside(b)) {
+            movedOutOfView_ = true;  // whatever changed of it
+            continue;
+        }
+        float quad = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (std::memcmp(&a[k].u, &b[k].u, kRest) != 0) return -1;
+            quad = std::max({quad, std::abs(a[k].x - b[k].x) * sx, std::abs(a[k].y - b[k].y) * sy});
+        }
+        if (!(quad > 0)) return -1;  // NaN positions count as changed
+        most = std::max(most, quad);
+    }
+    return double(most);
 }
 
 bool GlRenderer::changedArea(float out[4]) {

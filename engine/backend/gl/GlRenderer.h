@@ -19,7 +19,16 @@ public:
 
     // Builds the frame's quads; returns true when they differ from the last
     // drawn frame (or the size changed), so that an idle game can skip drawing.
-    bool prepare(const Engine& e, const Letterbox& lb);
+    // With a `tolerance` (device pixels), quads that only moved by less than
+    // it count as the same.
+    bool prepare(const Engine& e, const Letterbox& lb, double tolerance = 0);
+    // How far (device pixels) the last prepared quads moved from the last
+    // drawn ones, when moving is all they did; negative when they changed
+    // otherwise (or nothing was drawn yet, or the size changed).
+    double shift() const { return shift_; }
+    // Whether, beside that, quads changed that stayed out of the framebuffer
+    // (a screen placed aside, still animating): nothing of it shows.
+    bool movedOutOfView() const { return movedOutOfView_; }
     // Draws what prepare() built into the current framebuffer. When the
     // framebuffer keeps its picture between frames, only the part that changed
     // since the last drawn frame is painted again.
@@ -56,9 +65,13 @@ private:
     // The rectangle (logical units) where this frame differs from the last
     // drawn one; false when the whole frame has to be painted.
     bool changedArea(float out[4]);
+    // See shift(): the prepared quads against the last drawn ones.
+    double moved(const Letterbox& lb);
     bool keepsPicture_ = false;
     bool partial_ = false;
     float damage_[4] = {0, 0, 0, 0};
+    double shift_ = -1;
+    bool movedOutOfView_ = false;
     Log* log_;
     FontSet fonts_;
     SpriteAtlas atlas_{1024};
