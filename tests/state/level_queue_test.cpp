@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,13 @@ session::Sized endlessOf(int32_t side, uint64_t base) {
 
 TEST(ThreadJobs, AnswersInOrderOnThePollingThreadAndReportsFailures) {
     engine::ThreadJobs jobs;
-    jobs.define("echo", [](const std::string& in) { return in + "!"; });
+    // The thread waits until every job is started, so the order below does not
+    // depend on how fast it runs.
+    std::atomic<bool> go{false};
+    jobs.define("echo", [&go](const std::string& in) {
+        while (!go) std::this_thread::yield();
+        return in + "!";
+    });
     jobs.define("fail", [](const std::string&) -> std::string { throw std::runtime_error("broken"); });
     std::vector<std::string> got;
     const auto main = std::this_thread::get_id();
@@ -60,6 +67,7 @@ TEST(ThreadJobs, AnswersInOrderOnThePollingThreadAndReportsFailures) {
     jobs.start("nothing", "c", record("3"));
     jobs.start("echo", "d", record("4"));
     EXPECT_EQ(jobs.pending(), 4u);
+    go = true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (got.size() < 4 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
