@@ -3,6 +3,7 @@
 #include "levels/Daily.h"
 #include "levels/Level.h"
 #include "state/GenerateJob.h"
+#include "state/WorkHere.h"
 
 #include <algorithm>
 #include <charconv>
@@ -118,7 +119,7 @@ void LevelQueue::frame(session::Sized& z) {
     engine::BackgroundJobs* jobs = engine::Engine::current().platform().jobs;
     if (!jobs) return;
     if (!defined_) {
-        jobs->define(kGenerateJob, [](const std::string& request) { return generateJob(request); });
+        if constexpr (kWorkHere) jobs->define(kGenerateJob, [](const std::string& request) { return generateJob(request); });
         defined_ = true;
     }
     const auto want = wanted(z);
