@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace engine::gl {
 
@@ -38,7 +39,7 @@ void ShelfPacker::reset() {
     used_ = 0;
 }
 
-Page::Page(int w, int h, int ch) : width(w), height(h), channels(ch), rgba(size_t(w) * size_t(h) * size_t(ch), 0) {}
+Page::Page(int w, int h, int ch) : width(w), height(h), channels(ch), rgba(size_t(w) * size_t(h) * size_t(ch)) {}
 
 void Page::markDirty(int y0, int y1) {
     y0 = std::clamp(y0, 0, height);
@@ -54,7 +55,7 @@ void Page::markDirty(int y0, int y1) {
 }
 
 void Page::clear() {
-    std::fill(rgba.begin(), rgba.end(), 0);
+    std::memset(rgba.data(), 0, rgba.size());
     ++version;
     clearDirty();
 }
