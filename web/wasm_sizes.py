@@ -3,8 +3,8 @@
 
     wasm_sizes.py MODULE.wasm [--top N] [--parts]
 
-The module needs function names (link with --profiling-funcs, or
--sEMIT_SYMBOL_MAP and give the .symbols file with --symbols). A function's
+The module needs function names: link with --profiling-funcs, or with
+--emit-symbol-map and give the .symbols file with --symbols. A function's
 part is the first namespace or class of its demangled name (brellows::levels,
 engine::gl, std::..., nlohmann::...), or its source library when the name
 says nothing (libc, dlmalloc). Sizes are of the code section's bodies, raw;
@@ -110,7 +110,8 @@ def read_symbols(path):
         for line in f:
             index, _, name = line.rstrip("\n").partition(":")
             if index.isdigit():
-                names[int(index)] = name
+                # The map writes some characters as \XX (hex): \28 is '('.
+                names[int(index)] = re.sub(r"\\([0-9a-fA-F]{2})", lambda m: chr(int(m.group(1), 16)), name)
     return names
 
 
@@ -164,7 +165,7 @@ def part_of(name):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("module")
-    ap.add_argument("--symbols", help="the .symbols file of -sEMIT_SYMBOL_MAP")
+    ap.add_argument("--symbols", help="the .symbols file of --emit-symbol-map")
     ap.add_argument("--top", type=int, default=30, help="largest functions to list")
     args = ap.parse_args()
     data = open(args.module, "rb").read()
