@@ -42,3 +42,8 @@ if(BRELLOWS_GAME_SOURCES)
 else()
   target_include_directories(brellows_game INTERFACE ${CMAKE_BINARY_DIR}/generated)
 endif()
+if(EMSCRIPTEN AND BRELLOWS_GAME_SOURCES)
+  # The page's background jobs run in the level worker's module (app/gen):
+  # the game leaves the generator and the solver to it (state/WorkHere.h).
+  target_compile_definitions(brellows_game PUBLIC BRELLOWS_WORK_IN_WORKER)
+endif()

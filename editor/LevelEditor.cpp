@@ -10,6 +10,7 @@
 #include "levels/Link.h"
 #include "services/Localization.h"
 #include "state/GameData.h"
+#include "state/WorkHere.h"
 
 #include <string>
 
@@ -377,7 +378,7 @@ void LevelEditor::check() {
     // With background jobs the proof runs away from the frames, whatever
     // its size; without them it runs here, one bounded slice a frame.
     if (engine::BackgroundJobs* jobs = engine().platform().jobs) {
-        jobs->define(kCheckJob, [](const std::string& text) { return checkJob(text); });
+        if constexpr (kWorkHere) jobs->define(kCheckJob, [](const std::string& text) { return checkJob(text); });
         checkAway_ = true;
         setCheckText(say(checkKey(CheckAnswer::Pending)));
         std::weak_ptr<int> alive = alive_;
@@ -396,17 +397,23 @@ void LevelEditor::check() {
         });
         return;
     }
-    check_.emplace(tempLevel.dump());
-    checkFrame_ = engine().frameCount();
-    setCheckText(say(checkKey(check_->answer())));
+    if constexpr (kWorkHere) {
+        check_.emplace(tempLevel.dump());
+        checkFrame_ = engine().frameCount();
+        setCheckText(say(checkKey(check_->answer())));
+    } else {
+        setCheckText(say(checkKey(CheckAnswer::Undecided)));
+    }
 }
 
 void LevelEditor::frame() {
     // One slice of the check per frame, from the frame after the press, so
     // that "checking…" is drawn first.
-    if (!check_ || check_->done() || engine().frameCount() == checkFrame_) return;
-    check_->step();
-    if (check_->done()) setCheckText(say(checkKey(check_->answer())));
+    if constexpr (kWorkHere) {
+        if (!check_ || check_->done() || engine().frameCount() == checkFrame_) return;
+        check_->step();
+        if (check_->done()) setCheckText(say(checkKey(check_->answer())));
+    }
 }
 
 void LevelEditor::setCheckText(std::string_view text) {

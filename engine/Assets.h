@@ -3,6 +3,7 @@
 #include "engine/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,22 @@ struct Sprite {
         bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
     } border;
     std::shared_ptr<const Pixels> pixels;
+    // A picture drawn by code may wait until it is first shown: without
+    // `pixels`, picture() draws it with `paint` once and keeps it, so a
+    // sprite that never shows costs nothing at the start.
+    std::function<std::shared_ptr<const Pixels>()> paint;
+    // The pixels to show: `pixels`, else what `paint` drew; null for none.
+    const Pixels* picture() const {
+        if (pixels) return pixels.get();
+        if (!painted_ && paint) painted_ = paint();
+        return painted_.get();
+    }
     // Renderer data (texture/atlas slot); the engine never reads it.
     mutable uint32_t gpu = 0;
     mutable float uv[4] = {0, 0, 1, 1};
+
+private:
+    mutable std::shared_ptr<const Pixels> painted_;
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
 

@@ -89,7 +89,7 @@ void setMember(Json::Node& n, std::string_view key, std::shared_ptr<Json::Node> 
 // with the member or entry that holds them.
 class Builder {
 public:
-    using J = nlohmann::json;
+    using J = nlohmann::ordered_json;
     explicit Builder(const std::vector<bool>* badStrings) : bad_(badStrings) {}
 
     std::shared_ptr<Json::Node> root;
@@ -195,7 +195,7 @@ private:
 
 std::shared_ptr<Json::Node> build(std::string_view text, std::string_view shown, const std::vector<bool>* badStrings) {
     Builder b(badStrings);
-    bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b);
+    bool ok = nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &b);
     if (b.tooDeep) throw BadData("JSON nested deeper than " + std::to_string(Json::kMaxDepth) + " levels");
     if (!ok || !b.root) throw BadData("not JSON: " + std::string(shown.substr(0, 60)));
     return std::move(b.root);
@@ -259,7 +259,7 @@ std::string numberText(const Json::Node& n) {
     if (n.isInteger) return std::to_string(n.integer);
     if (std::isfinite(n.real) && n.real == std::floor(n.real) && std::fabs(n.real) < 1e15)
         return std::to_string(int64_t(n.real));
-    return nlohmann::json(n.real).dump();
+    return nlohmann::ordered_json(n.real).dump();
 }
 
 void dumpNode(const Json::Node* n, std::string& out, int depth) {
@@ -272,7 +272,7 @@ void dumpNode(const Json::Node* n, std::string& out, int depth) {
         case T::Null: out += "null"; break;
         case T::Bool: out += n->boolean ? "true" : "false"; break;
         case T::Number: out += numberText(*n); break;
-        case T::String: out += nlohmann::json(n->text).dump(); break;
+        case T::String: out += nlohmann::ordered_json(n->text).dump(); break;
         case T::Array:
             out += '[';
             for (size_t i = 0; i < n->items.size(); ++i) {
@@ -285,7 +285,7 @@ void dumpNode(const Json::Node* n, std::string& out, int depth) {
             out += '{';
             for (size_t i = 0; i < n->members.size(); ++i) {
                 if (i) out += ',';
-                out += nlohmann::json(n->members[i].first).dump();
+                out += nlohmann::ordered_json(n->members[i].first).dump();
                 out += ':';
                 dumpNode(n->members[i].second.get(), out, depth + 1);
             }

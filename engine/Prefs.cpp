@@ -113,7 +113,7 @@ namespace {
 // A JSON string; text that is not UTF-8 (set by the game, never read from a
 // file) has its bad bytes replaced rather than failing the whole write.
 void appendQuoted(std::string& out, std::string_view text) {
-    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -47,7 +47,13 @@ void PanelMain::started() {
         if (PanelMain* m = me.get()) m->play(e);
     });
     if (all_level) return;
+#ifdef __EMSCRIPTEN__
+    // The level menu and the game screen beside it come a frame later, so
+    // that the page's first picture (the main menu) waits for neither.
+    engine().loadSceneAsync(kLevelMenuScene, engine::LoadMode::Additive);
+#else
     engine().loadScene(kLevelMenuScene, engine::LoadMode::Additive);
+#endif
     localizeUI();
     if (toggleMusic->isOn) GameManager::getInstance().playMusic(kMusic, false);
     shrinkButtons();

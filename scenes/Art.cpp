@@ -179,24 +179,27 @@ float markShape(int shape, float x, float y) {
 namespace {
 
 // A white 100 × 100 sprite, 128 pixels a side, covered where the signed
-// distance `shape(u, v)` (u right, v up, 0..1) is below zero.
+// distance `shape(u, v)` (u right, v up, 0..1) is below zero. Drawn when it
+// is first shown: the start builds every screen, most of them out of view.
 template <class Shape>
 engine::SpritePtr whiteShape(const std::string& key, const char* name, Shape shape) {
     return cached(key, [&] {
-        constexpr int n = 128;
-        auto px = std::make_shared<engine::Pixels>();
-        px->width = px->height = n;
-        px->rgba.resize(size_t(n) * size_t(n) * 4);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                // Rows run top to bottom in the picture, v up in the shape.
-                float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
-                put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(shape(u, v) * float(n)));
-            }
         auto s = std::make_shared<engine::Sprite>();
         s->name = name;
         s->size = {100, 100};
-        s->pixels = px;
+        s->paint = [shape]() -> std::shared_ptr<const engine::Pixels> {
+            constexpr int n = 128;
+            auto px = std::make_shared<engine::Pixels>();
+            px->width = px->height = n;
+            px->rgba.resize(size_t(n) * size_t(n) * 4);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    // Rows run top to bottom in the picture, v up in the shape.
+                    float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
+                    put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(shape(u, v) * float(n)));
+                }
+            return px;
+        };
         return engine::SpritePtr(s);
     });
 }

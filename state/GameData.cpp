@@ -5,6 +5,7 @@
 #include "state/Datas.h"
 #include "state/LevelQueue.h"
 #include "state/PrefKeys.h"
+#include "state/WorkHere.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,7 +117,10 @@ void GameData::init() {
         where = std::string(sized.mode == session::Mode::Endless ? "endless" : "daily") + " level " +
                 std::to_string(sized.side) + "x" + std::to_string(sized.side) + " of seed " + std::to_string(sized.seed);
         LevelQueue& queue = LevelQueue::get();
-        line = queue.background() ? queue.line(sized.side, sized.seed) : queue.lineNow(sized.side, sized.seed);
+        if constexpr (kWorkHere)
+            line = queue.background() ? queue.line(sized.side, sized.seed) : queue.lineNow(sized.side, sized.seed);
+        else
+            line = queue.line(sized.side, sized.seed);
         if (line.empty()) throw engine::Missing(where + ": not made yet");
     } else {
         Datas store;

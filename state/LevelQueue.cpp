@@ -3,6 +3,7 @@
 #include "levels/Daily.h"
 #include "levels/Level.h"
 #include "state/GenerateJob.h"
+#include "state/WorkHere.h"
 
 #include <algorithm>
 #include <charconv>
@@ -115,21 +116,31 @@ void LevelQueue::dropUnwanted(const std::vector<std::pair<int32_t, uint64_t>>& w
 
 void LevelQueue::frame(session::Sized& z) {
     if (busy_ || !dirty_) return;
-    engine::BackgroundJobs* jobs = engine::Engine::current().platform().jobs;
+    engine::Engine& e = engine::Engine::current();
+    engine::BackgroundJobs* jobs = e.platform().jobs;
     if (!jobs) return;
+    // The kept lines are read and checked a side a frame, none on the first
+    // frame: the first picture waits for none of them.
+    if (sides_.size() < size_t(session::kMaxSide - session::kMinSide + 1)) {
+        e.wakeAt(e.time());
+        if (e.frameCount() <= 1) return;
+        int32_t s = session::kMinSide;
+        while (s < session::kMaxSide && sides_.count(s)) ++s;
+        side(s);
+        if (sides_.size() < size_t(session::kMaxSide - session::kMinSide + 1)) return;
+    }
     if (!defined_) {
-        jobs->define(kGenerateJob, [](const std::string& request) { return generateJob(request); });
+        if constexpr (kWorkHere) jobs->define(kGenerateJob, [](const std::string& request) { return generateJob(request); });
         defined_ = true;
     }
     const auto want = wanted(z);
-    for (int32_t s = session::kMinSide; s <= session::kMaxSide; ++s) side(s);
     dropUnwanted(want);
     for (const auto& [s, seed] : want) {
         if (ready(s, seed) || failed_.count({s, seed})) continue;
         busy_ = true;
         // Endless levels made ahead are of the base kept from now on.
         if (!z.baseKept) {
-            engine::Engine::current().prefs().setString(session::keys::endlessBase, std::to_string(z.base));
+            e.prefs().setString(session::keys::endlessBase, std::to_string(z.base));
             z.baseKept = true;
         }
         std::weak_ptr<bool> alive = alive_;

@@ -132,6 +132,39 @@ TEST(SpriteAtlas, PlacesASpriteOncePremultipliedWithExtrudedEdges) {
     EXPECT_GE(atlas.pages()[size_t(rb.page)]->width, 100);
 }
 
+TEST(SpriteAtlas, DrawsAPaintedSpriteOnceWhenFirstPlacedAndNeverWhenNotShown) {
+    SpriteAtlas atlas(64);
+    int calls = 0;
+    Sprite s;
+    s.paint = [&calls] {
+        ++calls;
+        auto px = std::make_shared<Pixels>();
+        px->width = px->height = 1;
+        px->rgba = {0, 255, 0, 255};
+        return std::shared_ptr<const Pixels>(px);
+    };
+    EXPECT_EQ(calls, 0);
+    Region r = atlas.lookup(s);
+    EXPECT_EQ(calls, 1);
+    Page& page = *atlas.pages()[size_t(r.page)];
+    const int x = int(r.u0 * float(page.width) + 0.5f), y = int(r.v0 * float(page.height) + 0.5f);
+    EXPECT_EQ(page.rgba[(size_t(y) * size_t(page.width) + size_t(x)) * 4 + 1], 255);
+    // Another atlas (a new GL context) places the kept picture without drawing it again.
+    SpriteAtlas other(64);
+    other.lookup(s);
+    atlas.lookup(s);
+    EXPECT_EQ(calls, 1);
+    // Given pixels win over paint; a paint that draws nothing is the white area.
+    Sprite given;
+    given.pixels = s.picture() ? std::make_shared<Pixels>(*s.picture()) : nullptr;
+    given.paint = [&calls] { ++calls; return std::shared_ptr<const Pixels>(); };
+    EXPECT_NE(atlas.lookup(given).u0, atlas.white().u0);
+    Sprite none;
+    none.paint = [] { return std::shared_ptr<const Pixels>(); };
+    EXPECT_EQ(atlas.lookup(none).u0, atlas.white().u0);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Utf8, DecodesAndReplacesMalformedBytes) {
     struct Case {
         std::string in;

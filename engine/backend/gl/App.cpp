@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -34,14 +33,19 @@
 namespace engine::gl {
 
 bool writePng(const std::string& path, const Pixels& px) {
-    std::ofstream out(path, std::ios::binary);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return false;
-    auto sink = [](void* ctx, void* data, int size) {
-        static_cast<std::ofstream*>(ctx)->write(static_cast<const char*>(data), size);
+    struct Sink {
+        std::FILE* file;
+        bool good = true;
+    } sink{out};
+    auto write = [](void* ctx, void* data, int size) {
+        auto* k = static_cast<Sink*>(ctx);
+        if (k->good && std::fwrite(data, 1, size_t(size), k->file) != size_t(size)) k->good = false;
     };
-    int ok = stbi_write_png_to_func(sink, &out, px.width, px.height, 4, px.rgba.data(), px.width * 4);
-    out.close();
-    return ok && out.good();
+    int ok = stbi_write_png_to_func(write, &sink, px.width, px.height, 4, px.rgba.data(), px.width * 4);
+    const bool closed = std::fclose(out) == 0;
+    return ok && sink.good && closed;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace engine::gl {
 
@@ -38,7 +39,7 @@ void ShelfPacker::reset() {
     used_ = 0;
 }
 
-Page::Page(int w, int h, int ch) : width(w), height(h), channels(ch), rgba(size_t(w) * size_t(h) * size_t(ch), 0) {}
+Page::Page(int w, int h, int ch) : width(w), height(h), channels(ch), rgba(size_t(w) * size_t(h) * size_t(ch)) {}
 
 void Page::markDirty(int y0, int y1) {
     y0 = std::clamp(y0, 0, height);
@@ -54,7 +55,7 @@ void Page::markDirty(int y0, int y1) {
 }
 
 void Page::clear() {
-    std::fill(rgba.begin(), rgba.end(), 0);
+    std::memset(rgba.data(), 0, rgba.size());
     ++version;
     clearDirty();
 }
@@ -115,15 +116,15 @@ Region SpriteAtlas::place(const Pixels& px) {
 }
 
 Region SpriteAtlas::lookup(const Sprite& s) {
-    if (!s.pixels || s.pixels->width <= 0 || s.pixels->height <= 0 ||
-        s.pixels->rgba.size() < size_t(s.pixels->width) * size_t(s.pixels->height) * 4)
-        return white_;
     uint32_t tag = serial_ << 16;
     if ((s.gpu & 0xffff0000u) == tag && (s.gpu & 0xffffu) != 0) {
         int page = int(s.gpu & 0xffffu) - 1;
         return {page, s.uv[0], s.uv[1], s.uv[2], s.uv[3]};
     }
-    Region r = place(*s.pixels);
+    const Pixels* px = s.picture();
+    if (!px || px->width <= 0 || px->height <= 0 || px->rgba.size() < size_t(px->width) * size_t(px->height) * 4)
+        return white_;
+    Region r = place(*px);
     s.gpu = tag | uint32_t(r.page + 1);
     s.uv[0] = r.u0;
     s.uv[1] = r.v0;

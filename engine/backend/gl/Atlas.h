@@ -36,12 +36,33 @@ private:
     std::vector<Shelf> shelves_;
 };
 
+// A fixed number of bytes, zeroed when made. A page is megabytes: made as a
+// vector it is filled byte by byte in a build made for size (the browser's),
+// where this is one memset.
+class ZeroedBytes {
+public:
+    explicit ZeroedBytes(size_t n) : size_(n), bytes_(std::make_unique<uint8_t[]>(n)) {}
+    size_t size() const { return size_; }
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    uint8_t& operator[](size_t i) { return bytes_[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes_[i]; }
+    uint8_t* begin() { return data(); }
+    uint8_t* end() { return data() + size_; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size_; }
+
+private:
+    size_t size_;
+    std::unique_ptr<uint8_t[]> bytes_;
+};
+
 // One page, rows from the top: RGBA with premultiplied alpha, or one byte
 // of coverage per pixel (glyphs).
 struct Page {
     Page(int w, int h, int channels = 4);
     int width, height, channels;
-    std::vector<uint8_t> rgba;
+    ZeroedBytes rgba;
     // Rows [dirtyY0, dirtyY1) changed since the last upload.
     int dirtyY0 = 0, dirtyY1 = 0;
     // Bumped when the page is cleared; the GL side re-uploads the page whole.

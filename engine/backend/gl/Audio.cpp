@@ -17,6 +17,9 @@ extern "C" {
 int brellows_decode_ogg(int id, const void* bytes, int length, int rate);
 int brellows_take_ogg(int id, void* out, int frames, int channels);
 void brellows_drop_ogg(int id);
+// The browser's ALC_SOFT_pause_device (its OpenAL library).
+void emscripten_alcDevicePauseSOFT(ALCdevice* device);
+void emscripten_alcDeviceResumeSOFT(ALCdevice* device);
 EMSCRIPTEN_KEEPALIVE void brellows_ogg_decoded(int id, int channels, int frames, int rate) {
     engine::gl::OpenAlAudio::decoded(id, channels, frames, rate);
 }
@@ -213,8 +216,15 @@ void OpenAlAudio::open(bool tryDevice) {
     dev_ = dev;
     ctx_ = ctx;
     if (alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+#ifdef __EMSCRIPTEN__
+        // Named directly: the browser's alcGetProcAddress would keep every
+        // OpenAL function (capture too) in the page's script.
+        devicePause_ = [](void* d) { emscripten_alcDevicePauseSOFT(static_cast<ALCdevice*>(d)); };
+        deviceResume_ = [](void* d) { emscripten_alcDeviceResumeSOFT(static_cast<ALCdevice*>(d)); };
+#else
         devicePause_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDevicePauseSOFT"));
         deviceResume_ = reinterpret_cast<void (*)(void*)>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
+#endif
         if (!devicePause_ || !deviceResume_) devicePause_ = deviceResume_ = nullptr;
     }
 #ifdef __EMSCRIPTEN__

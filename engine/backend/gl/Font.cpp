@@ -8,9 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace engine::gl {
 
@@ -530,12 +528,13 @@ bool FontFace::rasterize(int glyph, float scale, Pixels& out, int& xoff, int& yo
 
 namespace {
 
+// A system font file; no font is larger than this.
+constexpr size_t kMaxFontFile = size_t(64) << 20;
+
 std::optional<std::string> readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    FileRead r = readFileBounded(p.string(), kMaxFontFile);
+    if (!r.ok()) return std::nullopt;
+    return std::move(r.bytes);
 }
 
 bool hasSpanish(const FontFace& f) {

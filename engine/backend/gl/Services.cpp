@@ -448,7 +448,8 @@ bool LocalStoragePrefs::changed() {
         if (auto* i = std::get_if<int32_t>(&v)) return "i:" + std::to_string(*i);
         return "s:" + std::get<std::string>(v);
     };
-    nlohmann::json batch = nlohmann::json::object();
+    // Keys in the order of values_ (sorted), as one JSON object.
+    nlohmann::ordered_json batch = nlohmann::ordered_json::object();
     std::vector<std::pair<std::string, Value>> written;
     for (auto& [k, v] : values_) {
         auto it = stored_.find(k);
@@ -470,7 +471,7 @@ bool LocalStoragePrefs::changed() {
         written.emplace_back(k, v);
     }
     if (batch.empty()) return true;
-    if (!engine_storage_set_all(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str())) {
+    if (!engine_storage_set_all(batch.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str())) {
         if (!failing_) std::printf("cannot save preferences: storage refused the write; kept in memory, tried again\n");
         failing_ = true;
         return false;
