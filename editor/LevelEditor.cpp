@@ -20,6 +20,8 @@ namespace {
 
 constexpr float kSelectedSwatch = 1.4f;
 constexpr float kCopiedTime = 2.0f;
+// Shown where the check could not run at all (its worker failed).
+constexpr const char* kCheckFailedKey = "checkFailed";
 constexpr engine::Color kFieldColor = engine::Color::hex(0x262D55);
 constexpr engine::Color kFieldSelected = engine::Color::hex(0x3A4580);
 
@@ -391,9 +393,14 @@ void LevelEditor::check() {
                 return;
             }
             // The job could not run or gave no answer: the check runs here
-            // instead, in slices, and "checking…" stays up meanwhile.
-            check_.emplace(text);
-            checkFrame_ = engine().frameCount();
+            // instead, in slices, and "checking…" stays up meanwhile. A build
+            // that leaves the proof to its worker can only say so.
+            if constexpr (kWorkHere) {
+                check_.emplace(text);
+                checkFrame_ = engine().frameCount();
+            } else {
+                setCheckText(say(kCheckFailedKey));
+            }
         });
         return;
     }
@@ -402,7 +409,7 @@ void LevelEditor::check() {
         checkFrame_ = engine().frameCount();
         setCheckText(say(checkKey(check_->answer())));
     } else {
-        setCheckText(say(checkKey(CheckAnswer::Undecided)));
+        setCheckText(say(kCheckFailedKey));
     }
 }
 
