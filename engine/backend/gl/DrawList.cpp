@@ -123,6 +123,17 @@ bool DrawList::emitSnapped(const Item& it, const SpriteRenderer& sr, float x0, f
     return true;
 }
 
+bool DrawList::unseen(const Mat2D& m, float x0, float y0, float x1, float y1) const {
+    Vec2 p[4] = {m.apply({x0, y0}), m.apply({x0, y1}), m.apply({x1, y1}), m.apply({x1, y0})};
+    float lx = p[0].x, hx = p[0].x, ly = p[0].y, hy = p[0].y;
+    for (int k = 1; k < 4; ++k) {
+        lx = std::min(lx, p[k].x), hx = std::max(hx, p[k].x);
+        ly = std::min(ly, p[k].y), hy = std::max(hy, p[k].y);
+    }
+    // NaN corners compare false: such a sprite counts as seen.
+    return hx < visible_[0] || lx > visible_[2] || hy < visible_[1] || ly > visible_[3];
+}
+
 void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
@@ -137,11 +148,21 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     }
     if (size.x == 0 || size.y == 0) return;
     if (!sr->sprite && !isImage) return;
-    Region r = sr->sprite ? atlas.lookup(*sr->sprite) : atlas.white();
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     uint8_t col[4];
+    Region r = atlas.white();
+    if (sr->sprite && !atlas.placed(*sr->sprite, r)) {
+        if (unseen(it.m, x0, y0, x0 + size.x, y0 + size.y)) {
+            // Painted once it can show; till then a stand-in of its place
+            // (no picture, and never on the screen) keeps its changes seen.
+            premultiplied(sr->color, it.brightness, col);
+            if (col[3] != 0) quad(it.m, x0, y0, x0 + size.x, y0 + size.y, Region{0, 0, 0, 0, 0}, col, true);
+            return;
+        }
+        r = atlas.lookup(*sr->sprite);
+    }
     premultiplied(sr->color, it.brightness, col);
     if (col[3] == 0) return;
-    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     const Sprite* sp = sr->sprite.get();
     bool sliced = sp && sp->border.any() && sp->size.x > 0 && sp->size.y > 0;
     if (sr->pixelSnap && !sliced && emitSnapped(it, *sr, x0, y0, size, r, col)) return;
@@ -290,6 +311,10 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
+    // Snapping moves a sprite's edges by a pixel or two.
+    const float reach = devicePixels_ > 0 ? 4 / devicePixels_ : 0;
+    visible_[0] = view.visible[0] - reach, visible_[1] = view.visible[1] - reach;
+    visible_[2] = view.visible[2] + reach, visible_[3] = view.visible[3] + reach;
     const Object* focus = e.focused();
     for (auto& s : e.scenes())
         for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1, focus, view);

@@ -113,6 +113,10 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb, double tolerance)
         drawnLatest_ = false;
     }
     View view = View::of(e, lb.scale);
+    // The framebuffer, two pixels around it for filtering.
+    const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
+    view.visible[0] = -lb.offsetX / lb.scale - pad, view.visible[2] = (float(lb.fbWidth) - lb.offsetX) / lb.scale + pad;
+    view.visible[1] = -pad, view.visible[3] = float(lb.fbHeight) / ky + pad;
     if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
         // The glyph page is full of sizes no longer drawn: start it afresh.
         glyphs_.reset();
@@ -318,11 +322,9 @@ void GlRenderer::draw() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    const std::vector<Vertex>* drawn = &list_.vertices;
-    const std::vector<Batch>* drawnBatches = &list_.batches;
-    if (partial_) {
-        // Quads wholly outside the painted area leave no pixel in it: the
-        // software drivers' vertex work is spent only on the rest.
+    {
+        // Quads wholly outside the painted area (all of the framebuffer, or
+        // the part that changed) leave no pixel in it: only the rest is sent.
         const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
         const float lx0 = (float(px0) - lb.offsetX) / lb.scale - pad, lx1 = (float(px1) - lb.offsetX) / lb.scale + pad;
         const float ly0 = float(py0) / ky - pad, ly1 = float(py1) / ky + pad;
@@ -344,10 +346,8 @@ void GlRenderer::draw() {
             }
             if (kept.quadCount) culledBatches_.push_back(kept);
         }
-        drawn = &culled_;
-        drawnBatches = &culledBatches_;
     }
-    const auto& v = *drawn;
+    const auto& v = culled_;
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t bytes = v.size() * sizeof(Vertex);
     if (bytes > vboBytes_) {
@@ -361,7 +361,7 @@ void GlRenderer::draw() {
     glEnableVertexAttribArray(GLuint(aCol_));
     glEnableVertexAttribArray(GLuint(aGlyph_));
     stats_.drawCalls = 0;
-    for (auto& b : *drawnBatches) {
+    for (auto& b : culledBatches_) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0);
         // Attribute offsets restart at the batch so indices stay 16-bit.
@@ -376,6 +376,7 @@ void GlRenderer::draw() {
     }
     glDisable(GL_SCISSOR_TEST);
     stats_.quads = list_.quadCount();
+    stats_.sentQuads = culled_.size() / 4;
     ++stats_.frames;
     drawnLatest_ = true;  // list_ is now the last drawn frame
     lastLb_ = lb;
