@@ -197,20 +197,41 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
     if (!(st.devicePixelsPerUnit > 0)) return true;
     LaidText& kept = laid_[t];
     kept.usedIn = buildNo_;
-    if (kept.glyphPage != glyphs.generation() || kept.face != face || kept.fontSize != st.fontSize ||
-        kept.devicePixels != st.devicePixelsPerUnit || kept.align != st.align || kept.box.x != st.box.x ||
-        kept.box.y != st.box.y || kept.text != t->text) {
-        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
-        if (!lay.complete) {
-            kept.glyphPage = 0;
-            return false;
-        }
+    if (kept.face != face || kept.fontSize != st.fontSize || kept.devicePixels != st.devicePixelsPerUnit ||
+        kept.align != st.align || kept.box.x != st.box.x || kept.box.y != st.box.y || kept.text != t->text) {
         kept.text = t->text;
         kept.face = face;
         kept.fontSize = st.fontSize;
         kept.devicePixels = st.devicePixelsPerUnit;
         kept.align = st.align;
         kept.box = st.box;
+        kept.glyphPage = 0;
+        kept.glyphs.clear();
+        // Where its glyphs can reach: the measured block, and two ems
+        // around it for ink outside the advances and the line.
+        TextLayout m = layoutText(t->text, *face, nullptr, st);
+        float left = st.box.x > 0 ? (st.align == Align::Left    ? -st.box.x * 0.5f
+                                     : st.align == Align::Right ? st.box.x * 0.5f - m.width
+                                                                : -m.width * 0.5f)
+                                  : (st.align == Align::Left    ? 0
+                                     : st.align == Align::Right ? -m.width
+                                                                : -m.width * 0.5f);
+        float em = 2 * st.fontSize;
+        kept.reach[0] = left - em, kept.reach[2] = left + m.width + em;
+        kept.reach[1] = -m.height * 0.5f - em, kept.reach[3] = m.height * 0.5f + em;
+    }
+    if (kept.glyphPage != glyphs.generation()) {
+        if (unseen(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3])) {
+            // Laid out (its glyphs drawn) once it can show; till then a
+            // stand-in of its place, as for sprites.
+            quad(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3], Region{0, 0, 0, 0, 0}, col, true);
+            return true;
+        }
+        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
+        if (!lay.complete) {
+            kept.glyphPage = 0;
+            return false;
+        }
         kept.glyphPage = glyphs.generation();
         kept.glyphs = std::move(lay.glyphs);
     }

@@ -104,7 +104,8 @@ private:
         float fontSize = 0, devicePixels = 0;
         Align align = Align::Center;
         Vec2 box;
-        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on
+        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on; 0 not laid out
+        float reach[4] = {0, 0, 0, 0};  // local bounds its glyphs stay within
         uint32_t usedIn = 0;  // the build that last drew it
         std::vector<LaidGlyph> glyphs;
     };
