@@ -81,7 +81,8 @@ private:
     std::vector<Vertex> last_;  // the last drawn frame (list_ itself while drawnLatest_)
     std::vector<Batch> lastBatches_;
     bool drawnLatest_ = false;  // list_ holds the frame draw() drew last
-    std::vector<Vertex> culled_;  // the drawn frame's quads that reach its painted area
+    std::vector<uint8_t> reaches_;  // per quad of the drawn frame: whether it reaches the painted area
+    std::vector<Vertex> culled_;  // the quads that do, when some do not
     std::vector<Batch> culledBatches_;
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
