@@ -207,6 +207,12 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
         kept.box = st.box;
         kept.glyphPage = 0;
         kept.glyphs.clear();
+        kept.measured = false;
+    }
+    Vec2 origin = it.m.apply({0, 0});
+    bool originSeen = origin.x >= visible_[0] && origin.x <= visible_[2] && origin.y >= visible_[1] &&
+                      origin.y <= visible_[3];
+    if (kept.glyphPage != glyphs.generation() && !originSeen && !kept.measured) {
         // Where its glyphs can reach: the measured block, and two ems
         // around it for ink outside the advances and the line.
         TextLayout m = layoutText(t->text, *face, nullptr, st);
@@ -219,9 +225,10 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
         float em = 2 * st.fontSize;
         kept.reach[0] = left - em, kept.reach[2] = left + m.width + em;
         kept.reach[1] = -m.height * 0.5f - em, kept.reach[3] = m.height * 0.5f + em;
+        kept.measured = true;
     }
     if (kept.glyphPage != glyphs.generation()) {
-        if (unseen(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3])) {
+        if (!originSeen && unseen(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3])) {
             // Laid out (its glyphs drawn) once it can show; till then a
             // stand-in of its place, as for sprites.
             quad(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3], Region{0, 0, 0, 0, 0}, col, true);

@@ -105,7 +105,8 @@ private:
         Align align = Align::Center;
         Vec2 box;
         uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on; 0 not laid out
-        float reach[4] = {0, 0, 0, 0};  // local bounds its glyphs stay within
+        bool measured = false;  // reach holds the bounds its glyphs stay within (local units)
+        float reach[4] = {0, 0, 0, 0};
         uint32_t usedIn = 0;  // the build that last drew it
         std::vector<LaidGlyph> glyphs;
     };
