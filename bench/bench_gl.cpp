@@ -321,7 +321,7 @@ void strokeFrames(bool kept) {
     gl::GlRenderer r(hp.assets, nullptr);
     r.setKeepsPicture(kept);
     std::vector<double> engineMs, prepareMs, glMs;
-    size_t quads = 0;
+    size_t quads = 0, sent = 0;
     auto frame = [&](bool measured) {
         double t0 = threadCpuMs();
         e.frame(1 / 60.f);
@@ -336,6 +336,7 @@ void strokeFrames(bool kept) {
         prepareMs.push_back(t2 - t1);
         glMs.push_back(t3 - t2);
         quads = std::max(quads, r.stats().quads);
+        sent = std::max(sent, r.stats().sentQuads);
     };
     for (int i = 0; i < 150; ++i) frame(false);  // the screen and the dots come in
     if (GameData::bsize != 15 || g.level.paths.empty()) {
@@ -363,9 +364,10 @@ void strokeFrames(bool kept) {
         std::snprintf(buf, sizeof buf, "%.3f / %.3f / %.3f", v.front(), v[v.size() / 2], v.back());
         return std::string(buf);
     };
-    std::printf("game screen, 15x15 stroked full, %s (%zu frames, up to %zu quads, won %s), main thread CPU ms per "
-                "frame, min / median / max: engine %s; draw list (prepare) %s (target <= 0.3); GL calls %s\n",
-                kept ? "drawn where it changed" : "drawn whole", prepareMs.size(), quads, g.isWin ? "yes" : "no",
+    std::printf("game screen, 15x15 stroked full, %s (%zu frames, up to %zu quads, %zu sent to GL, won %s), main "
+                "thread CPU ms per frame, min / median / max: engine %s; draw list (prepare) %s (target <= 0.3); GL "
+                "calls %s\n",
+                kept ? "drawn where it changed" : "drawn whole", prepareMs.size(), quads, sent, g.isWin ? "yes" : "no",
                 stat(engineMs).c_str(), stat(prepareMs).c_str(), stat(glMs).c_str());
 }
 

@@ -340,3 +340,57 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
         ASSERT_EQ(list.batches.size(), fresh.batches.size()) << s.what;
     }
 }
+
+// A text wholly out of view is not laid out (no glyph drawn for it) until it
+// can show, whether its place, its alignment or its turn brings it in; till
+// then one stand-in quad, out of view, marks it.
+TEST_F(DrawFixture, TextOutOfViewGetsItsGlyphsOnlyOnceItCanShow) {
+    fonts = loadFonts(hp.assets, nullptr);
+    if (!fonts.regular) GTEST_SKIP() << "no TrueType font";
+    struct Case {
+        const char* what;
+        Vec2 at;  // screen units from the lower left corner
+        Align align;
+        float turn;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"far out on the left", {-1500, 960}, Align::Center, 0, false},
+        {"ending out on the left", {-300, 960}, Align::Right, 0, false},
+        {"starting out on the left, running in", {-300, 960}, Align::Left, 0, true},
+        {"ending out on the left, turned about into view", {-300, 960}, Align::Right, 180, true},
+        {"out above", {540, 2200}, Align::Center, 0, false},
+    };
+    for (const Case& c : cases) {
+        Engine local{hp.platform()};
+        Object& o = local.create("t");
+        o.localPosition = {c.at.x - 540, c.at.y - 960, 0};
+        o.localRotation = c.turn;
+        auto& t = o.add<Text>();
+        t.text = "Nivel 123456";
+        t.fontSize = 100;
+        t.align = c.align;
+        View view = View::of(local, 1);
+        view.visible[0] = 0, view.visible[1] = 0, view.visible[2] = 1080, view.visible[3] = 1920;
+        GlyphCache cache{512};
+        DrawList l;
+        ASSERT_TRUE(l.build(local, atlas, cache, fonts, view)) << c.what;
+        EXPECT_EQ(cache.size() > 0, c.shows) << c.what;
+        if (c.shows) {
+            EXPECT_GT(l.quadCount(), 5u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(l.quadCount(), 1u) << c.what;
+        float lx = 1e9f, hx = -1e9f, ly = 1e9f, hy = -1e9f;
+        for (int k = 0; k < 4; ++k) {
+            lx = std::min(lx, l.vertices[size_t(k)].x), hx = std::max(hx, l.vertices[size_t(k)].x);
+            ly = std::min(ly, l.vertices[size_t(k)].y), hy = std::max(hy, l.vertices[size_t(k)].y);
+        }
+        EXPECT_TRUE(hx < 0 || lx > 1080 || hy < 0 || ly > 1920) << c.what;
+        // Brought into the middle, it is laid out and drawn.
+        o.localPosition = {0, 0, 0};
+        ASSERT_TRUE(l.build(local, atlas, cache, fonts, view)) << c.what;
+        EXPECT_GT(cache.size(), 0u) << c.what;
+        EXPECT_GT(l.quadCount(), 5u) << c.what;
+    }
+}

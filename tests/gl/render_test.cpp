@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -221,4 +222,86 @@ TEST(Renderer, MotionUnderTheToleranceAddsUpAndOtherChangesAlwaysCount) {
         r.draw();
     }
     EXPECT_TRUE(r.prepare(e, Letterbox::fit(600, 960), 1e6)) << "another size";
+}
+
+// A sprite wholly out of the window is neither painted nor sent to GL; one
+// that reaches in, by its place, its turn or the side of a wide window, is.
+// Slid in, it is painted once and drawn; slid out again, it is no longer sent.
+TEST(Renderer, ASpriteOutOfTheWindowIsPaintedAndSentOnlyOnceItCanShow) {
+    auto ctx = OffscreenContext::create(800, 960);
+    if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    // Half a pixel a unit; the window reaches 260 units out on either side
+    // of the 1080 x 1920 screen, whose centre is the world's origin.
+    const Letterbox lb = Letterbox::fit(800, 960);
+    ASSERT_EQ(lb.offsetX, 130);
+    e.setScreenSize(lb.logical, lb.view);
+    struct Case {
+        const char* what;
+        Vec2 size;         // world units
+        float x, turn;     // screen units from its left edge; degrees
+        bool shows;
+        uint8_t rgb[3];
+        Vec2 probe{0, 0};  // a screen point it covers, when it shows
+        int paints = 0;
+        SpriteRenderer* look = nullptr;
+    };
+    std::vector<Case> cases = {
+        {"far out on the left", {100, 100}, -420, 0, false, {0, 255, 0}},
+        {"on the left side of the window", {100, 100}, -160, 0, true, {255, 0, 0}, {-160, 1000}},
+        {"out, turned flat into the side", {40, 400}, -300, 90, true, {0, 0, 255}, {-200, 960}},
+        {"in the side, turned upright out of it", {400, 40}, -330, 90, false, {255, 255, 0}},
+        {"past the right edge", {100, 100}, 1080 + 260 + 70, 0, false, {0, 255, 255}},
+    };
+    for (Case& c : cases) {
+        auto sp = std::make_shared<Sprite>();
+        sp->size = c.size;
+        sp->paint = [&c] {
+            ++c.paints;
+            auto px = std::make_shared<Pixels>();
+            px->width = px->height = 4;
+            for (int i = 0; i < 16; ++i) px->rgba.insert(px->rgba.end(), {c.rgb[0], c.rgb[1], c.rgb[2], 255});
+            return std::shared_ptr<const Pixels>(px);
+        };
+        Object& o = e.create(c.what);
+        o.localPosition = {c.x - 540, 0, 0};
+        o.localRotation = c.turn;
+        c.look = &o.add<SpriteRenderer>();
+        c.look->sprite = sp;
+    }
+    GlRenderer r(hp.assets, nullptr);
+    auto colourAt = [&](const Pixels& px, Vec2 at) {
+        int x = int(lb.offsetX + at.x * lb.scale), y = int(float(px.height) - at.y * lb.scale);
+        const uint8_t* p = &px.rgba[(size_t(y) * size_t(px.width) + size_t(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    r.prepare(e, lb);
+    r.draw();
+    Pixels px = r.readPixels();
+    size_t shown = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.paints, c.shows ? 1 : 0) << c.what;
+        if (!c.shows) continue;
+        ++shown;
+        EXPECT_EQ(colourAt(px, c.probe), (std::array<int, 3>{c.rgb[0], c.rgb[1], c.rgb[2]})) << c.what;
+    }
+    EXPECT_EQ(r.stats().sentQuads, shown);
+
+    // The first one slides in to the middle of the screen, and out again.
+    Case& far = cases[0];
+    Object& moving = far.look->object();
+    for (float x : {-300.f, -200.f, -100.f, 0.f}) {
+        moving.localPosition.x = x;
+        EXPECT_TRUE(r.prepare(e, lb)) << x;
+        r.draw();
+    }
+    EXPECT_EQ(far.paints, 1);
+    EXPECT_EQ(r.stats().sentQuads, shown + 1);
+    EXPECT_EQ(colourAt(r.readPixels(), {540, 960}), (std::array<int, 3>{0, 255, 0}));
+    moving.localPosition.x = -2000;
+    EXPECT_TRUE(r.prepare(e, lb));
+    r.draw();
+    EXPECT_EQ(r.stats().sentQuads, shown);
+    EXPECT_EQ(far.paints, 1);
 }

@@ -115,12 +115,16 @@ Region SpriteAtlas::place(const Pixels& px) {
     return place(px);
 }
 
+bool SpriteAtlas::placed(const Sprite& s, Region& out) const {
+    uint32_t tag = serial_ << 16;
+    if ((s.gpu & 0xffff0000u) != tag || (s.gpu & 0xffffu) == 0) return false;
+    out = {int(s.gpu & 0xffffu) - 1, s.uv[0], s.uv[1], s.uv[2], s.uv[3]};
+    return true;
+}
+
 Region SpriteAtlas::lookup(const Sprite& s) {
     uint32_t tag = serial_ << 16;
-    if ((s.gpu & 0xffff0000u) == tag && (s.gpu & 0xffffu) != 0) {
-        int page = int(s.gpu & 0xffffu) - 1;
-        return {page, s.uv[0], s.uv[1], s.uv[2], s.uv[3]};
-    }
+    if (Region r; placed(s, r)) return r;
     const Pixels* px = s.picture();
     if (!px || px->width <= 0 || px->height <= 0 || px->rgba.size() < size_t(px->width) * size_t(px->height) * 4)
         return white_;

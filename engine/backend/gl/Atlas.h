@@ -85,6 +85,8 @@ public:
     explicit SpriteAtlas(int pageSize = 2048);
     // Where the sprite's pixels are; a sprite without pixels uses a white texel.
     Region lookup(const Sprite& s);
+    // Where the sprite already is, without placing (nor painting) it.
+    bool placed(const Sprite& s, Region& out) const;
     // A white area (for untextured quads).
     Region white() const { return white_; }
     std::vector<std::unique_ptr<Page>>& pages() { return pages_; }

@@ -123,6 +123,17 @@ bool DrawList::emitSnapped(const Item& it, const SpriteRenderer& sr, float x0, f
     return true;
 }
 
+bool DrawList::unseen(const Mat2D& m, float x0, float y0, float x1, float y1) const {
+    Vec2 p[4] = {m.apply({x0, y0}), m.apply({x0, y1}), m.apply({x1, y1}), m.apply({x1, y0})};
+    float lx = p[0].x, hx = p[0].x, ly = p[0].y, hy = p[0].y;
+    for (int k = 1; k < 4; ++k) {
+        lx = std::min(lx, p[k].x), hx = std::max(hx, p[k].x);
+        ly = std::min(ly, p[k].y), hy = std::max(hy, p[k].y);
+    }
+    // NaN corners compare false: such a sprite counts as seen.
+    return hx < visible_[0] || lx > visible_[2] || hy < visible_[1] || ly > visible_[3];
+}
+
 void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     auto* sr = static_cast<const SpriteRenderer*>(it.c);
     Vec2 size = sr->drawSize();
@@ -137,11 +148,21 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     }
     if (size.x == 0 || size.y == 0) return;
     if (!sr->sprite && !isImage) return;
-    Region r = sr->sprite ? atlas.lookup(*sr->sprite) : atlas.white();
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     uint8_t col[4];
+    Region r = atlas.white();
+    if (sr->sprite && !atlas.placed(*sr->sprite, r)) {
+        if (unseen(it.m, x0, y0, x0 + size.x, y0 + size.y)) {
+            // Painted once it can show; till then a stand-in of its place
+            // (no picture, and never on the screen) keeps its changes seen.
+            premultiplied(sr->color, it.brightness, col);
+            if (col[3] != 0) quad(it.m, x0, y0, x0 + size.x, y0 + size.y, Region{0, 0, 0, 0, 0}, col, true);
+            return;
+        }
+        r = atlas.lookup(*sr->sprite);
+    }
     premultiplied(sr->color, it.brightness, col);
     if (col[3] == 0) return;
-    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     const Sprite* sp = sr->sprite.get();
     bool sliced = sp && sp->border.any() && sp->size.x > 0 && sp->size.y > 0;
     if (sr->pixelSnap && !sliced && emitSnapped(it, *sr, x0, y0, size, r, col)) return;
@@ -176,20 +197,48 @@ bool DrawList::emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts
     if (!(st.devicePixelsPerUnit > 0)) return true;
     LaidText& kept = laid_[t];
     kept.usedIn = buildNo_;
-    if (kept.glyphPage != glyphs.generation() || kept.face != face || kept.fontSize != st.fontSize ||
-        kept.devicePixels != st.devicePixelsPerUnit || kept.align != st.align || kept.box.x != st.box.x ||
-        kept.box.y != st.box.y || kept.text != t->text) {
-        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
-        if (!lay.complete) {
-            kept.glyphPage = 0;
-            return false;
-        }
+    if (kept.face != face || kept.fontSize != st.fontSize || kept.devicePixels != st.devicePixelsPerUnit ||
+        kept.align != st.align || kept.box.x != st.box.x || kept.box.y != st.box.y || kept.text != t->text) {
         kept.text = t->text;
         kept.face = face;
         kept.fontSize = st.fontSize;
         kept.devicePixels = st.devicePixelsPerUnit;
         kept.align = st.align;
         kept.box = st.box;
+        kept.glyphPage = 0;
+        kept.glyphs.clear();
+        kept.measured = false;
+    }
+    Vec2 origin = it.m.apply({0, 0});
+    bool originSeen = origin.x >= visible_[0] && origin.x <= visible_[2] && origin.y >= visible_[1] &&
+                      origin.y <= visible_[3];
+    if (kept.glyphPage != glyphs.generation() && !originSeen && !kept.measured) {
+        // Where its glyphs can reach: the measured block, and two ems
+        // around it for ink outside the advances and the line.
+        TextLayout m = layoutText(t->text, *face, nullptr, st);
+        float left = st.box.x > 0 ? (st.align == Align::Left    ? -st.box.x * 0.5f
+                                     : st.align == Align::Right ? st.box.x * 0.5f - m.width
+                                                                : -m.width * 0.5f)
+                                  : (st.align == Align::Left    ? 0
+                                     : st.align == Align::Right ? -m.width
+                                                                : -m.width * 0.5f);
+        float em = 2 * st.fontSize;
+        kept.reach[0] = left - em, kept.reach[2] = left + m.width + em;
+        kept.reach[1] = -m.height * 0.5f - em, kept.reach[3] = m.height * 0.5f + em;
+        kept.measured = true;
+    }
+    if (kept.glyphPage != glyphs.generation()) {
+        if (!originSeen && unseen(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3])) {
+            // Laid out (its glyphs drawn) once it can show; till then a
+            // stand-in of its place, as for sprites.
+            quad(it.m, kept.reach[0], kept.reach[1], kept.reach[2], kept.reach[3], Region{0, 0, 0, 0, 0}, col, true);
+            return true;
+        }
+        TextLayout lay = layoutText(t->text, *face, &glyphs, st);
+        if (!lay.complete) {
+            kept.glyphPage = 0;
+            return false;
+        }
         kept.glyphPage = glyphs.generation();
         kept.glyphs = std::move(lay.glyphs);
     }
@@ -290,6 +339,10 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
+    // Snapping moves a sprite's edges by a pixel or two.
+    const float reach = devicePixels_ > 0 ? 4 / devicePixels_ : 0;
+    visible_[0] = view.visible[0] - reach, visible_[1] = view.visible[1] - reach;
+    visible_[2] = view.visible[2] + reach, visible_[3] = view.visible[3] + reach;
     const Object* focus = e.focused();
     for (auto& s : e.scenes())
         for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1, focus, view);

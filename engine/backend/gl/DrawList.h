@@ -8,6 +8,7 @@
 #include "engine/backend/gl/Font.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,12 @@ struct View {
     Vec2 screen{1080, 1920};
     Mat2D worldToScreen;        // world -> logical screen
     float devicePixelsPerUnit = 1;  // device pixels per logical unit
+    // What can show, in logical screen units (x0, y0, x1, y1): a sprite not
+    // yet in the atlas that lies wholly outside is not painted (a stand-in
+    // quad of its place, with no picture, keeps the list's shape). All of
+    // the plane unless set.
+    float visible[4] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     // The main camera's view, or the default one centred on 0,0.
     static View of(const Engine& e, float devicePixelsPerUnit);
 };
@@ -76,6 +83,8 @@ private:
     void quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],
               bool glyph);
     void emitSprite(const Item& it, SpriteAtlas& atlas);
+    // Whether [x0, x1] x [y0, y1] under m lies wholly outside the visible area.
+    bool unseen(const Mat2D& m, float x0, float y0, float x1, float y1) const;
     bool emitSnapped(const Item& it, const SpriteRenderer& sr, float x0, float y0, Vec2 size, const Region& r,
                      const uint8_t col[4]);
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
@@ -95,7 +104,9 @@ private:
         float fontSize = 0, devicePixels = 0;
         Align align = Align::Center;
         Vec2 box;
-        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on
+        uint64_t glyphPage = 0;  // GlyphCache::generation it was laid out on; 0 not laid out
+        bool measured = false;  // reach holds the bounds its glyphs stay within (local units)
+        float reach[4] = {0, 0, 0, 0};
         uint32_t usedIn = 0;  // the build that last drew it
         std::vector<LaidGlyph> glyphs;
     };
@@ -103,6 +114,7 @@ private:
     uint32_t buildNo_ = 0;
     int page_ = -1;
     float devicePixels_ = 1;  // device pixels per logical unit
+    float visible_[4] = {0, 0, 0, 0};  // View::visible widened by the snapping's reach
 };
 
 }  // namespace engine::gl

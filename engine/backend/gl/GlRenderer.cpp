@@ -113,6 +113,10 @@ bool GlRenderer::prepare(const Engine& e, const Letterbox& lb, double tolerance)
         drawnLatest_ = false;
     }
     View view = View::of(e, lb.scale);
+    // The framebuffer, two pixels around it for filtering.
+    const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
+    view.visible[0] = -lb.offsetX / lb.scale - pad, view.visible[2] = (float(lb.fbWidth) - lb.offsetX) / lb.scale + pad;
+    view.visible[1] = -pad, view.visible[3] = float(lb.fbHeight) / ky + pad;
     if (!list_.build(e, atlas_, glyphs_, fonts_, view)) {
         // The glyph page is full of sizes no longer drawn: start it afresh.
         glyphs_.reset();
@@ -318,34 +322,43 @@ void GlRenderer::draw() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
+    // Quads wholly outside the painted area (all of the framebuffer, or the
+    // part that changed) leave no pixel in it: only the rest is sent.
     const std::vector<Vertex>* drawn = &list_.vertices;
     const std::vector<Batch>* drawnBatches = &list_.batches;
-    if (partial_) {
-        // Quads wholly outside the painted area leave no pixel in it: the
-        // software drivers' vertex work is spent only on the rest.
+    {
         const float ky = float(lb.fbHeight) / lb.logical.y, pad = 2 / std::min(lb.scale, ky);
         const float lx0 = (float(px0) - lb.offsetX) / lb.scale - pad, lx1 = (float(px1) - lb.offsetX) / lb.scale + pad;
         const float ly0 = float(py0) / ky - pad, ly1 = float(py1) / ky + pad;
         const auto& all = list_.vertices;
-        culled_.clear();
-        culledBatches_.clear();
-        for (const Batch& b : list_.batches) {
-            Batch kept{b.spritePage, uint32_t(culled_.size() / 4), 0};
-            for (size_t q = b.firstQuad; q < size_t(b.firstQuad) + b.quadCount; ++q) {
-                const Vertex* p = &all[q * 4];
-                float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-                for (int k = 1; k < 4; ++k) {
-                    x0 = std::min(x0, p[k].x), x1 = std::max(x1, p[k].x);
-                    y0 = std::min(y0, p[k].y), y1 = std::max(y1, p[k].y);
-                }
-                if (x1 < lx0 || x0 > lx1 || y1 < ly0 || y0 > ly1) continue;
-                culled_.insert(culled_.end(), p, p + 4);
-                ++kept.quadCount;
+        const size_t n = all.size() / 4;
+        reaches_.resize(n);
+        size_t kept = 0;
+        for (size_t q = 0; q < n; ++q) {
+            const Vertex* p = &all[q * 4];
+            float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+            for (int k = 1; k < 4; ++k) {
+                x0 = std::min(x0, p[k].x), x1 = std::max(x1, p[k].x);
+                y0 = std::min(y0, p[k].y), y1 = std::max(y1, p[k].y);
             }
-            if (kept.quadCount) culledBatches_.push_back(kept);
+            reaches_[q] = !(x1 < lx0 || x0 > lx1 || y1 < ly0 || y0 > ly1);
+            kept += reaches_[q];
         }
-        drawn = &culled_;
-        drawnBatches = &culledBatches_;
+        if (kept < n) {
+            culled_.clear();
+            culledBatches_.clear();
+            for (const Batch& b : list_.batches) {
+                Batch part{b.spritePage, uint32_t(culled_.size() / 4), 0};
+                for (size_t q = b.firstQuad; q < size_t(b.firstQuad) + b.quadCount; ++q) {
+                    if (!reaches_[q]) continue;
+                    culled_.insert(culled_.end(), &all[q * 4], &all[q * 4] + 4);
+                    ++part.quadCount;
+                }
+                if (part.quadCount) culledBatches_.push_back(part);
+            }
+            drawn = &culled_;
+            drawnBatches = &culledBatches_;
+        }
     }
     const auto& v = *drawn;
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -376,6 +389,7 @@ void GlRenderer::draw() {
     }
     glDisable(GL_SCISSOR_TEST);
     stats_.quads = list_.quadCount();
+    stats_.sentQuads = drawn->size() / 4;
     ++stats_.frames;
     drawnLatest_ = true;  // list_ is now the last drawn frame
     lastLb_ = lb;

@@ -45,6 +45,7 @@ public:
     struct Stats {
         int drawCalls = 0;
         size_t quads = 0;
+        size_t sentQuads = 0;  // of them, those that reach the painted area
         unsigned long long frames = 0;  // frames drawn
         unsigned long long partialFrames = 0;  // of them, drawn only where they changed
         double paintedShare = 1;  // of the last frame, the share of the framebuffer painted
@@ -80,7 +81,8 @@ private:
     std::vector<Vertex> last_;  // the last drawn frame (list_ itself while drawnLatest_)
     std::vector<Batch> lastBatches_;
     bool drawnLatest_ = false;  // list_ holds the frame draw() drew last
-    std::vector<Vertex> culled_;  // a partial frame's quads that reach its painted area
+    std::vector<uint8_t> reaches_;  // per quad of the drawn frame: whether it reaches the painted area
+    std::vector<Vertex> culled_;  // the quads that do, when some do not
     std::vector<Batch> culledBatches_;
     Letterbox lb_, lastLb_;
     bool drawnOnce_ = false;
