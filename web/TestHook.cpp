@@ -234,21 +234,28 @@ EMSCRIPTEN_KEEPALIVE const char* brellows_test_current() {
 }
 
 EM_JS(void, brellows_test_install, (), {
-    Module.brellowsTest = {
-        state: function() { return JSON.parse(UTF8ToString(_brellows_test_state())); },
-        pixel: function(x, y) { return _brellows_test_pixel(x, y); },
-        level: function(d, n) { return _brellows_test_level(d, n); },
-        board: function() { return JSON.parse(UTF8ToString(_brellows_test_board())); },
-        sprite: function(name) {
+    Module['brellowsTest'] = {
+        'state': function() { return JSON.parse(UTF8ToString(_brellows_test_state())); },
+        'pixel': function(x, y) { return _brellows_test_pixel(x, y); },
+        'level': function(d, n) { return _brellows_test_level(d, n); },
+        'board': function() { return JSON.parse(UTF8ToString(_brellows_test_board())); },
+        'sprite': function(name) {
             // An ASCII name, through the hook's own buffer.
             var buf = _brellows_test_name_buffer(), n = Math.min(name.length, 255);
             for (var i = 0; i < n; ++i) HEAPU8[buf + i] = name.charCodeAt(i) & 127;
             HEAPU8[buf + n] = 0;
             return JSON.parse(UTF8ToString(_brellows_test_sprite(buf)));
         },
-        current: function() { return JSON.parse(UTF8ToString(_brellows_test_current())); },
-        sized: function() { return JSON.parse(UTF8ToString(_brellows_test_sized())); },
-        object: function(name) {
+        'current': function() { return JSON.parse(UTF8ToString(_brellows_test_current())); },
+        'sized': function() { return JSON.parse(UTF8ToString(_brellows_test_sized())); },
+        // OpenAL's buffers that hold sound (emscripten's AL keeps them by id).
+        'soundBuffers': function() {
+            if (typeof AL === 'undefined') return [];
+            return Object.values(AL.buffers || {})
+                .filter(function(b) { return b && b.audioBuf && b.audioBuf.length > 0; })
+                .map(function(b) { return {'seconds': b.audioBuf.duration, 'channels': b.audioBuf.numberOfChannels}; });
+        },
+        'object': function(name) {
             var p = _brellows_test_name_buffer(), n = Math.min(name.length, 255);
             for (var i = 0; i < n; i++) HEAPU8[p + i] = name.charCodeAt(i) & 127;
             HEAPU8[p + n] = 0;

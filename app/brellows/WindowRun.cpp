@@ -26,7 +26,7 @@ EM_JS(int, brellows_share, (const char* url), {
     if (!navigator.share) return 0;
     var text = UTF8ToString(url);
     // Refused (not cancelled): the clipboard instead.
-    navigator.share({ title: 'Brellows', url: text }).catch(function(e) {
+    navigator.share({ 'title': 'Brellows', 'url': text }).catch(function(e) {
         if (e && e.name !== 'AbortError' && navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
     });
     return 1;
@@ -44,7 +44,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brellows_assets_arrived(int left) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brellows_back() {
     engine::gl::appKey(engine::Key::Back, [](bool taken) {
-        EM_ASM({ if (Module.onBackDone) Module.onBackDone(!!$0); }, taken);
+        EM_ASM({ if (Module['onBackDone']) Module['onBackDone'](!!$0); }, taken);
     });
 }
 #endif
@@ -154,7 +154,7 @@ int runWindow(const Options& o) {
         if (!base.empty()) link.base = base;
 #ifdef __EMSCRIPTEN__
         link.share = [](const std::string& url) { return brellows_share(url.c_str()) != 0; };
-        GameData::lateAssetsComing = EM_ASM_INT({ return Module.brellowsLateAssets ? 1 : 0; }) != 0;
+        GameData::lateAssetsComing = EM_ASM_INT({ return Module['brellowsLateAssets'] ? 1 : 0; }) != 0;
 #endif
     };
     return engine::gl::runApp(cfg);

@@ -44,9 +44,26 @@ add_custom_target(brellows_web_assets DEPENDS ${_stamp})
 
 # No packaged file system: the page fills /assets from the bundles (FS), the
 # game's start waiting for the core bundle (a run dependency).
-set(_runtime FS addRunDependency removeRunDependency)
+# Module.FS is the few calls made from outside (web/page-fs.js).
+set(_runtime addRunDependency removeRunDependency)
 set(_flags -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=0
-    -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lopenal -sFORCE_FILESYSTEM=1)
+    -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lopenal -sFORCE_FILESYSTEM=1 --post-js ${_web}/page-fs.js)
+
+# The closure compiler shrinks the JS glue when its native build is there
+# (npm ci --prefix tests/web installs it); without it the glue is only
+# minified. Names that cross between the glue and the page, its worker or the
+# browser tests are written Module['name'] (quoted keys are never renamed) or
+# listed in web/closure-externs.js.
+set(BRELLOWS_CLOSURE_COMPILER ${CMAKE_SOURCE_DIR}/tests/web/node_modules/google-closure-compiler-linux/compiler
+    CACHE FILEPATH "Native closure compiler for the JS glue (empty: none)")
+if(BRELLOWS_CLOSURE_COMPILER AND EXISTS ${BRELLOWS_CLOSURE_COMPILER})
+  list(APPEND _flags --closure 1 "--closure-args=--externs=${_web}/closure-externs.js")
+  set(_link_launch ${CMAKE_COMMAND} -E env EM_CLOSURE_COMPILER=${BRELLOWS_CLOSURE_COMPILER})
+  message(STATUS "JS glue: closure compiler ${BRELLOWS_CLOSURE_COMPILER}")
+else()
+  set(_link_launch "")
+  message(STATUS "JS glue: no closure compiler (npm ci --prefix tests/web installs it)")
+endif()
 
 # brellows_site(target site_folder [runtime method ...])
 function(brellows_site target dir)
@@ -59,6 +76,10 @@ function(brellows_site target dir)
   list(JOIN _methods "," _methods)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME brellows SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${_stagedir})
   target_link_options(${target} PRIVATE ${_flags} "-sEXPORTED_RUNTIME_METHODS=[${_methods}]")
+  if(_link_launch)
+    list(JOIN _link_launch " " _launch)
+    set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "${_launch}")
+  endif()
   set(_font ${_stage}/fonts/Comfortaa-Bold.ttf)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_bundles}/core.data ${_bundles}/levels.data ${_bundles}/late.data
@@ -70,6 +91,7 @@ function(brellows_site target dir)
   # The level worker (web/brellows-jobs.js) and its module (app/gen) go in beside the game.
   add_dependencies(${target} brellows_web_assets brellows_gen)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_web}/index.html ${_web}/sw.js.in ${_web}/site.cmake
+    ${_web}/closure-externs.js ${_web}/page-fs.js
     ${_stamp} ${_web}/brellows-jobs.js ${CMAKE_BINARY_DIR}/gen/brellows-gen.wasm)
 endfunction()
 

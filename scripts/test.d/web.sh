@@ -11,6 +11,14 @@ command -v npm >/dev/null || brellows_deps npm
 
 bash tests/web/pack_assets_test.sh
 
+# playwright-core and the closure compiler (which the web build uses for its
+# JS glue when it is there) go into a folder of their own, from the lock file.
+if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/google-closure-compiler ] ||
+   [ tests/web/package-lock.json -nt tests/web/node_modules ]; then
+    npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+    touch tests/web/node_modules
+fi
+
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)" --target brellows brellows_webtest brellows-levels
@@ -23,9 +31,4 @@ if [ ! -x "build/$preset/bin/brellows-levels" ]; then
 fi
 bash tests/levels/same_levels.sh "build/$preset/bin/brellows-levels" build/web/bin/brellows-levels.js
 
-# playwright-core goes into a folder of its own, from the lock file.
-if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules ]; then
-    npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
-    touch tests/web/node_modules
-fi
 node tests/web/e2e.mjs build/web/site-test build/web/site

@@ -156,10 +156,9 @@ async function main() {
     const { tapOn } = await menuHelpers(page);
     await page.waitForTimeout(1500);
     await tapOn('btnStart', 1300);  // a click, over the menu's music
-    // OpenAL's buffers that hold sound (emscripten's AL keeps them by id).
-    const filled = () => (typeof AL === 'undefined' ? [] : Object.values(AL.buffers || {}))
-      .filter((b) => b && b.audioBuf && b.audioBuf.length > 0)
-      .map((b) => ({ seconds: b.audioBuf.duration, channels: b.audioBuf.numberOfChannels }));
+    // OpenAL's buffers that hold sound, read by the hook inside the game's
+    // code (its JS glue may be closure-compiled, which renames AL).
+    const filled = () => Module.brellowsTest.soundBuffers();
     await page.waitForFunction(`(${filled})().length >= 2`, null, { timeout: 10000 });
     const buffers = await page.evaluate(`(${filled})()`);
     // The music runs 32 s, the click a fraction of one.

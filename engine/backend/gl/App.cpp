@@ -448,7 +448,7 @@ int App::init() {
     attr.enableExtensionsByDefault = EM_FALSE;
     gl_ = emscripten_webgl_create_context("#canvas", &attr);
     if (gl_ <= 0) {
-        EM_ASM({ if (Module.onNoWebGL) Module.onNoWebGL(); });
+        EM_ASM({ if (Module['onNoWebGL']) Module['onNoWebGL'](); });
         log_.write("this browser cannot draw the game (no WebGL)");
         return 1;
     }
@@ -634,7 +634,7 @@ void App::frame() {
                 EM_ASM({
                     var key = UTF8ToString($0);
                     if (key) Module[key] = performance.now();
-                    if (Module.onFirstFrame) Module.onFirstFrame();
+                    if (Module['onFirstFrame']) Module['onFirstFrame']();
                 }, cfg_.identity.firstFrameKey.c_str());
             }
 #else

@@ -73,23 +73,23 @@ EM_JS(void, engine_job_start, (int id, const char* name, const char* input), {
         j = Module.engineJobs = {answers: {}, sent: {}, worker: null, failed: false};
         var fail = function(why) {
             j.failed = true;
-            for (var k in j.sent) j.answers[k] = {id: +k, ok: false, answer: why};
+            for (var k in j.sent) j.answers[k] = {'id': +k, 'ok': false, 'answer': why};
             j.sent = {};
         };
         try {
-            j.worker = new Worker(Module.jobsWorker || 'brellows-jobs.js');
+            j.worker = new Worker(Module['jobsWorker'] || 'brellows-jobs.js');
             j.worker.onmessage = function(e) {
                 var d = e.data;
-                delete j.sent[d.id];
-                j.answers[d.id] = d;
+                delete j.sent[d['id']];
+                j.answers[d['id']] = d;
             };
             j.worker.onerror = function(e) { fail('no worker: ' + (e && e.message)); };
-            if (Module.jobsModule) j.worker.postMessage({module: Module.jobsModule});
+            if (Module['jobsModule']) j.worker.postMessage({'module': Module['jobsModule']});
         } catch (e) { fail('no worker: ' + e); }
     }
-    if (j.failed) { j.answers[id] = {id: id, ok: false, answer: 'no worker'}; return; }
+    if (j.failed) { j.answers[id] = {'id': id, 'ok': false, 'answer': 'no worker'}; return; }
     j.sent[id] = true;
-    j.worker.postMessage({id: id, name: UTF8ToString(name), input: UTF8ToString(input)});
+    j.worker.postMessage({'id': id, 'name': UTF8ToString(name), 'input': UTF8ToString(input)});
 });
 // The answer of job `id` when it arrived (ok written to *ok), else 0.
 EM_JS(char*, engine_job_take, (int id, int* ok), {
@@ -97,8 +97,8 @@ EM_JS(char*, engine_job_take, (int id, int* ok), {
     if (!j || !j.answers[id]) return 0;
     var a = j.answers[id];
     delete j.answers[id];
-    HEAP32[ok >> 2] = a.ok ? 1 : 0;
-    var s = String(a.answer === undefined || a.answer === null ? '' : a.answer);
+    HEAP32[ok >> 2] = a['ok'] ? 1 : 0;
+    var s = String(a['answer'] === undefined || a['answer'] === null ? '' : a['answer']);
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);
