@@ -6,6 +6,7 @@ import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { serve } from './serve.mjs';
+import { along } from './along.mjs';
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -52,19 +53,6 @@ function check(cond, msg) { if (!cond) throw new Error(msg); }
 const state = (page) => page.evaluate(() => Module.brellowsTest.state());
 const near = (a, b, tol = 14) => [16, 8, 0].every((s) => Math.abs(((a >> s) & 255) - ((b >> s) & 255)) <= tol);
 const hex = (v) => '#' + (v >>> 0).toString(16).padStart(6, '0');
-// Points every `step` px along a polyline, ending on its last corner.
-function along(corners, step) {
-  const out = [];
-  let carried = 0;  // walked since the last point
-  for (let i = 1; i < corners.length; i++) {
-    const [a, b] = [corners[i - 1], corners[i]];
-    const len = Math.hypot(b[0] - a[0], b[1] - a[1]);
-    for (let t = step - carried; t < len; t += step) out.push([a[0] + (b[0] - a[0]) * t / len, a[1] + (b[1] - a[1]) * t / len]);
-    carried = (carried + len) % step;
-  }
-  out.push(corners[corners.length - 1]);
-  return out;
-}
 
 // The game's objects on a page of the game: where they are drawn, and a tap on them.
 async function menuHelpers(page) {

@@ -12,6 +12,7 @@
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { serve } from './serve.mjs';
+import { along } from './along.mjs';
 
 const [site, runsArg] = process.argv.slice(2);
 if (!site) {
@@ -26,19 +27,6 @@ const chromiumPath = ['chromium', 'chromium-browser'].map((n) => {
   try { return execFileSync('which', [n]).toString().trim(); } catch (e) { return ''; }
 }).find((p) => p);
 
-// Points every `step` px along a polyline, ending on its last corner.
-function along(corners, step) {
-  const out = [];
-  let carried = 0;
-  for (let i = 1; i < corners.length; i++) {
-    const [a, b] = [corners[i - 1], corners[i]];
-    const len = Math.hypot(b[0] - a[0], b[1] - a[1]);
-    for (let t = step - carried; t < len; t += step) out.push([a[0] + (b[0] - a[0]) * t / len, a[1] + (b[1] - a[1]) * t / len]);
-    carried = (carried + len) % step;
-  }
-  out.push(corners[corners.length - 1]);
-  return out;
-}
 
 const sorted = (v) => v.slice().sort((a, b) => a - b);
 const quantile = (v, q) => { const s = sorted(v); return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : 0; };
