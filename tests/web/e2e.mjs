@@ -63,8 +63,23 @@ async function menuHelpers(page) {
     return obj(name);
   };
   const css = (o) => ({ x: o.x / dpr, y: o.y / dpr });
+  // A tap waits until its target rests inside the view: a screen that is
+  // still sliding in would take the tap at a place it is about to leave.
+  const resting = async (name, timeout = 15000) => {
+    let last = await until(name, timeout);
+    const end = Date.now() + timeout;
+    for (;;) {
+      await page.waitForTimeout(60);
+      const o = await obj(name);
+      const { fbWidth, fbHeight } = await state(page);
+      const inside = o.found && o.x >= 0 && o.y >= 0 && o.x < fbWidth && o.y < fbHeight;
+      if (inside && last.found && o.x === last.x && o.y === last.y) return o;
+      if (Date.now() > end) throw new Error(`${name} never came to rest in view (last at ${o.x}, ${o.y})`);
+      last = o;
+    }
+  };
   const tapOn = async (name, settle = 400) => {
-    const o = await until(name);
+    const o = await resting(name);
     const p = css(o);
     await page.touchscreen.tap(p.x, p.y);
     await page.waitForTimeout(settle);
