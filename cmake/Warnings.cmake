@@ -13,4 +13,9 @@ if(NOT EMSCRIPTEN AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     -Wall -Wextra -Wpedantic -Wshadow -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
     $<$<BOOL:${BRELLOWS_WERROR}>:-Werror>)
+  # g++ 12 at -O2 warns falsely on std::string built from a literal and a
+  # string (GCC bug 105329, fixed in 13): keep it a warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(brellows_warnings INTERFACE $<$<BOOL:${BRELLOWS_WERROR}>:-Wno-error=restrict>)
+  endif()
 endif()
