@@ -31,7 +31,13 @@ public:
     // for reading solutions back): 192 MB natively, 48 MB in the web build.
     static size_t defaultMemory();
 
-    explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory());
+    // Most pairs a sweep takes; a puzzle with more overflows at once.
+    static constexpr int kMaxColours = 63;
+
+    // `readBack` false: only the count is wanted, so no history is kept and
+    // the bound holds two layers of frontiers instead of every one.
+    explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory(),
+                           bool readBack = true);
 
     // Runs at most `work` frontier transitions; true once the sweep is over
     // (answered or overflowed).
@@ -44,10 +50,12 @@ public:
     // when a win with an empty cell exists, else 0. Valid once finished
     // without overflow.
     int count() const { return count_; }
-    // Full mode, count() > k: solution k (0 or 1), one path per pair, dot to dot.
+    // Full mode, read back on, count() > k: solution k (0 or 1), one path per
+    // pair, dot to dot. Empty otherwise.
     std::vector<Path> solution(int k) const;
 
     uint64_t work() const { return work_; }      // transitions done so far
+    int cellsSwept() const { return cell_; }
     size_t peakBytes() const { return peakBytes_; }
     size_t widestLayer() const { return widest_; }  // most frontiers kept after one cell
 
@@ -75,6 +83,7 @@ private:
     size_t bytesNow() const;
 
     Mode mode_;
+    bool readBack_ = true;
     int n_ = 0;
     int colours_ = 0;
     size_t memoryLimit_;
@@ -91,7 +100,7 @@ private:
     std::vector<uint8_t> counts_, nextCounts_;
     std::vector<Back> nextBack_;
     std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
-    std::vector<std::vector<Back>> history_;  // per cell, Full mode
+    std::vector<std::vector<Back>> history_;  // per cell, Full mode with read back
     uint32_t finalIndex_ = 0;
 };
 

@@ -51,10 +51,10 @@ size_t FrontierCount::defaultMemory() {
 #endif
 }
 
-FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit)
-    : mode_(mode), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
+FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack)
+    : mode_(mode), readBack_(mode == Mode::Full && readBack), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
     // A board the sweep cannot hold has no answer here.
-    if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ >= kMate) {
+    if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ > kMaxColours) {
         finished_ = overflow_ = true;
         return;
     }
@@ -98,14 +98,16 @@ void FrontierCount::canonical(Key& key) const {
 // the right link of cell x, then slots x + 1..n - 1), nest like brackets.
 bool FrontierCount::nestedOk(const Key& key, int x) const {
     std::array<uint8_t, 24> seq;
-    std::array<uint8_t, kMate> seen{};
+    uint64_t once = 0, twice = 0;  // colours seen, by bit
     int len = 0;
     auto take = [&](int s) {
         const uint8_t v = label(key, s);
         if (v >= kMate) return false;
         if (v) {
             seq[size_t(len++)] = v;
-            ++seen[v];
+            const uint64_t bit = uint64_t(1) << v;
+            twice |= once & bit;
+            once |= bit;
         }
         return true;
     };
@@ -114,12 +116,12 @@ bool FrontierCount::nestedOk(const Key& key, int x) const {
     if (!take(n_)) return true;
     for (int s = x + 1; s < n_; ++s)
         if (!take(s)) return true;
-    if (len < 4) return true;
+    if (__builtin_popcountll(twice) < 2) return true;
     std::array<uint8_t, 24> stack;
     int top = 0;
     for (int i = 0; i < len; ++i) {
         const uint8_t v = seq[size_t(i)];
-        if (seen[v] < 2) continue;
+        if (!(twice >> v & 1)) continue;
         if (top > 0 && stack[size_t(top - 1)] == v) {
             --top;
             continue;
@@ -256,12 +258,14 @@ void FrontierCount::finishLayer() {
     nextKeys_.clear();
     counts_.resize(keys_.size());
     for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
-    if (mode_ == Mode::Full) {
+    if (readBack_) {
         nextBack_.shrink_to_fit();
         historyBytes_ += nextBack_.capacity() * sizeof(Back);
         history_.push_back(std::move(nextBack_));
+        nextBack_ = {};
+    } else {
+        nextBack_.clear();  // its room serves the next layer
     }
-    nextBack_ = {};
     size_t want = 1024;
     while (want < keys_.size() * 4) want *= 2;
     table_.assign(want, 0);
@@ -308,7 +312,7 @@ bool FrontierCount::step(uint64_t work) {
 }
 
 std::vector<Path> FrontierCount::solution(int k) const {
-    if (!finished_ || overflow_ || mode_ != Mode::Full || k < 0 || k >= count_) return {};
+    if (!finished_ || overflow_ || !readBack_ || k < 0 || k >= count_) return {};
     const int cells = n_ * n_;
     std::vector<uint8_t> choice(size_t(cells), 0);
     uint32_t idx = finalIndex_;

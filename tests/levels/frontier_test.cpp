@@ -76,6 +76,10 @@ TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
         }
         FrontierCount f = counted(p);
         ASSERT_FALSE(f.overflow());
+        FrontierCount countOnly(p, FrontierCount::Mode::Full, FrontierCount::defaultMemory(), false);
+        countOnly.run();
+        ASSERT_FALSE(countOnly.overflow());
+        ASSERT_EQ(countOnly.count(), f.count()) << formatLevel(l);
         const Status sat = solveSat(p).status;
         ASSERT_EQ(verdict(f.count()), sat) << formatLevel(l);
         ASSERT_EQ(solve(p).status, sat) << formatLevel(l);
@@ -170,6 +174,25 @@ TEST(FrontierCount, StopsWithoutAnAnswerPastItsMemoryBound) {
     EXPECT_TRUE(f.solution(0).empty());
 }
 
+// Without read back only two layers are held: a bound the history outgrows
+// still gives the count, with no solution to read.
+TEST(FrontierCount, CountsWithinABoundTheHistoryOutgrows) {
+    const Puzzle p = randomPartition(10, 9, 12).puzzle();
+    const FrontierCount whole = counted(p);
+    ASSERT_FALSE(whole.overflow());
+    const size_t bound = whole.peakBytes() / 2;
+    FrontierCount withHistory(p, FrontierCount::Mode::Full, bound);
+    withHistory.run();
+    EXPECT_TRUE(withHistory.overflow());
+    FrontierCount countOnly(p, FrontierCount::Mode::Full, bound, false);
+    countOnly.run();
+    ASSERT_FALSE(countOnly.overflow());
+    EXPECT_EQ(countOnly.count(), whole.count());
+    EXPECT_EQ(countOnly.work(), whole.work());
+    EXPECT_LE(countOnly.peakBytes(), bound);
+    EXPECT_TRUE(countOnly.solution(0).empty());
+}
+
 TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
     struct Case {
         const char* what;
@@ -183,7 +206,11 @@ TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
         {"no board", {0, {{{0, 0}, {1, 0}}}}, true},
         {"no pairs", {3, {}}, true},
     };
-    for (const Case& c : cases) {
+    Puzzle crowded{12, {}};  // more pairs than a sweep takes
+    for (int c = 0; c <= FrontierCount::kMaxColours; ++c)
+        crowded.ends.push_back({{c % 6 * 2, c / 6}, {c % 6 * 2 + 1, c / 6}});
+    const Case extra{"more pairs than the sweep takes", crowded, true};
+    for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], extra}) {
         FrontierCount f = counted(c.puzzle);
         EXPECT_TRUE(f.finished()) << c.what;
         EXPECT_EQ(f.overflow(), c.overflow) << c.what;
