@@ -77,6 +77,8 @@ private:
     void finishLayer();
     void expand(const Key& key, uint32_t index, uint8_t count);
     void emit(Key key, uint32_t pred, uint8_t count, uint8_t choice);
+    void flush();
+    void insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice);
     bool nestedOk(const Key& key, int x) const;
     void canonical(Key& key) const;
     void grow();
@@ -99,6 +101,14 @@ private:
     std::vector<Key> keys_, nextKeys_;
     std::vector<uint8_t> counts_, nextCounts_;
     std::vector<Back> nextBack_;
+    struct Pending {  // a frontier on its way into the table
+        Key key;
+        uint64_t hash;
+        uint32_t pred;
+        uint8_t count, choice;
+    };
+    static constexpr size_t kQueue = 32;
+    std::vector<Pending> pending_;
     std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
     std::vector<std::vector<Back>> history_;  // per cell, Full mode with read back
     uint32_t finalIndex_ = 0;

@@ -116,7 +116,7 @@ bool FrontierCount::nestedOk(const Key& key, int x) const {
     if (!take(n_)) return true;
     for (int s = x + 1; s < n_; ++s)
         if (!take(s)) return true;
-    if (__builtin_popcountll(twice) < 2) return true;
+    if ((twice & (twice - 1)) == 0) return true;  // fewer than two colours to nest
     std::array<uint8_t, 24> stack;
     int top = 0;
     for (int i = 0; i < len; ++i) {
@@ -145,12 +145,30 @@ void FrontierCount::grow() {
     table_.swap(bigger);
 }
 
+// New frontiers wait in a short queue, their table slots fetched into the
+// cache meanwhile: the table is far larger than the cache, and a lookup that
+// waits on memory is most of a sweep's time. They go in in the order made.
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
     canonical(key);
     const int x = cell_ % n_;
     if (!nestedOk(key, x)) return;
+    const uint64_t hash = hashKey(key);
+    __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
+    pending_.push_back(Pending{key, hash, pred, count, choice});
+    if (pending_.size() >= kQueue) flush();
+}
+
+void FrontierCount::flush() {
+    for (const Pending& p : pending_) {
+        if (overflow_) break;
+        insert(p.key, p.hash, p.pred, p.count, p.choice);
+    }
+    pending_.clear();
+}
+
+void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice) {
     const size_t mask = table_.size() - 1;
-    const uint64_t hash = hashKey(key), tag = hash >> 32 << 32;
+    const uint64_t tag = hash >> 32 << 32;
     size_t h = hash & mask;
     while (const uint64_t entry = table_[h]) {
         const uint32_t at = static_cast<uint32_t>(entry);
@@ -252,6 +270,8 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
 }
 
 void FrontierCount::finishLayer() {
+    flush();
+    if (overflow_) return;
     widest_ = std::max(widest_, nextKeys_.size());
     peakBytes_ = std::max(peakBytes_, bytesNow());
     keys_.swap(nextKeys_);
@@ -289,24 +309,28 @@ void FrontierCount::finishLayer() {
 bool FrontierCount::step(uint64_t work) {
     while (!finished_) {
         if (at_ < keys_.size()) {
-            if (work == 0) return false;
-            --work;
-            ++work_;
-            expand(keys_[at_], static_cast<uint32_t>(at_), counts_[at_]);
-            ++at_;
-            if (overflow_) {
-                finished_ = true;
-                keys_ = {};
-                nextKeys_ = {};
-                nextBack_ = {};
-                table_ = {};
-                history_ = {};
-                counts_ = {};
+            if (work == 0) {
+                flush();
+                if (!overflow_) return false;
+            } else {
+                --work;
+                ++work_;
+                expand(keys_[at_], static_cast<uint32_t>(at_), counts_[at_]);
+                ++at_;
             }
-            continue;
+        } else {
+            finishLayer();
         }
-        finishLayer();
-        if (overflow_) finished_ = true;
+        if (overflow_) {
+            finished_ = true;
+            keys_ = {};
+            nextKeys_ = {};
+            nextBack_ = {};
+            table_ = {};
+            history_ = {};
+            counts_ = {};
+            pending_ = {};
+        }
     }
     return true;
 }
