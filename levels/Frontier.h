@@ -13,7 +13,9 @@
 //
 // The sweep is resumable: `step` does a bounded amount of work and returns,
 // so a caller can spread one proof over many frames. Past its memory bound it
-// stops without an answer (`overflow`), and the caller falls back to a search.
+// first drops the history kept for reading solutions back and counts on; past
+// it with two layers alone it stops without an answer (`overflow`), and the
+// caller falls back to a search.
 #include "levels/Level.h"
 
 #include <array>
@@ -34,8 +36,8 @@ public:
     // Most pairs a sweep takes; a puzzle with more overflows at once.
     static constexpr int kMaxColours = 63;
 
-    // `readBack` false: only the count is wanted, so no history is kept and
-    // the bound holds two layers of frontiers instead of every one.
+    // `readBack` false: only the count is wanted, so no history is kept from
+    // the start.
     explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory(),
                            bool readBack = true);
 
@@ -50,9 +52,11 @@ public:
     // when a win with an empty cell exists, else 0. Valid once finished
     // without overflow.
     int count() const { return count_; }
-    // Full mode, read back on, count() > k: solution k (0 or 1), one path per
-    // pair, dot to dot. Empty otherwise.
+    // Full mode with its history (read back on and kept within the bound),
+    // count() > k: solution k (0 or 1), one path per pair, dot to dot. Empty
+    // otherwise.
     std::vector<Path> solution(int k) const;
+    bool readsBack() const { return readBack_; }
 
     uint64_t work() const { return work_; }      // transitions done so far
     int cellsSwept() const { return cell_; }
@@ -75,6 +79,7 @@ private:
     static void setLabel(Key& k, int s, uint8_t v) { reinterpret_cast<uint8_t*>(k.data())[s] = v; }
 
     void finishLayer();
+    void dropHistory();
     void expand(const Key& key, uint32_t index, uint8_t count);
     void emit(Key key, uint32_t pred, uint8_t count, uint8_t choice);
     void flush();

@@ -193,8 +193,13 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
     table_[h] = tag | nextKeys_.size();
     if ((nextKeys_.size() & 1023) == 0 || nextKeys_.size() * 2 > table_.size()) {
         // A bigger table counts before it is taken.
-        const size_t bytes = bytesNow() + (nextKeys_.size() * 2 > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0);
+        const size_t extra = nextKeys_.size() * 2 > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0;
+        size_t bytes = bytesNow() + extra;
         peakBytes_ = std::max(peakBytes_, bytes);
+        if (bytes > memoryLimit_ && historyBytes_ > 0) {  // the history goes first
+            dropHistory();
+            bytes = bytesNow() + extra;
+        }
         if (bytes > memoryLimit_) {
             overflow_ = true;
             return;
@@ -269,6 +274,13 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     if (mode_ == Mode::Empty) emit(base, index, 2, 0);  // the cell is left empty
 }
 
+// Past the bound the solutions are given up before the count is.
+void FrontierCount::dropHistory() {
+    history_ = {};
+    historyBytes_ = 0;
+    readBack_ = false;
+}
+
 void FrontierCount::finishLayer() {
     flush();
     if (overflow_) return;
@@ -291,7 +303,10 @@ void FrontierCount::finishLayer() {
     table_.assign(want, 0);
     at_ = 0;
     ++cell_;
-    if (historyBytes_ > memoryLimit_) overflow_ = true;
+    if (bytesNow() > memoryLimit_) {
+        if (historyBytes_ > 0) dropHistory();
+        if (bytesNow() > memoryLimit_) overflow_ = true;
+    }
     if (cell_ < n_ * n_ && !keys_.empty()) return;
     finished_ = true;
     count_ = 0;

@@ -174,23 +174,27 @@ TEST(FrontierCount, StopsWithoutAnAnswerPastItsMemoryBound) {
     EXPECT_TRUE(f.solution(0).empty());
 }
 
-// Without read back only two layers are held: a bound the history outgrows
-// still gives the count, with no solution to read.
+// A bound the history outgrows still gives the count, with no solution to
+// read: the sweep asked for solutions drops its history on the way, the one
+// asked for the count alone never keeps it.
 TEST(FrontierCount, CountsWithinABoundTheHistoryOutgrows) {
     const Puzzle p = randomPartition(10, 9, 12).puzzle();
     const FrontierCount whole = counted(p);
     ASSERT_FALSE(whole.overflow());
+    ASSERT_TRUE(whole.readsBack());
     const size_t bound = whole.peakBytes() / 2;
-    FrontierCount withHistory(p, FrontierCount::Mode::Full, bound);
-    withHistory.run();
-    EXPECT_TRUE(withHistory.overflow());
-    FrontierCount countOnly(p, FrontierCount::Mode::Full, bound, false);
-    countOnly.run();
-    ASSERT_FALSE(countOnly.overflow());
-    EXPECT_EQ(countOnly.count(), whole.count());
-    EXPECT_EQ(countOnly.work(), whole.work());
-    EXPECT_LE(countOnly.peakBytes(), bound);
-    EXPECT_TRUE(countOnly.solution(0).empty());
+    for (bool readBack : {true, false}) {
+        FrontierCount f(p, FrontierCount::Mode::Full, bound, readBack);
+        f.run();
+        ASSERT_FALSE(f.overflow()) << readBack;
+        EXPECT_EQ(f.count(), whole.count()) << readBack;
+        EXPECT_EQ(f.work(), whole.work()) << readBack;
+        EXPECT_FALSE(f.readsBack()) << readBack;
+        EXPECT_TRUE(f.solution(0).empty()) << readBack;
+        if (!readBack) {
+            EXPECT_LE(f.peakBytes(), bound);
+        }
+    }
 }
 
 TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
