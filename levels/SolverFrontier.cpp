@@ -41,6 +41,17 @@ uint64_t hashKey(const std::array<uint64_t, 3>& k) {
     return h ^ (h >> 31);
 }
 
+// Whether some slot holds an uncoloured piece: a label byte of kMate or more,
+// eight bytes at a time (the low seven bits of such a byte plus 13 carry
+// into its top bit, and no sum carries into the next byte).
+bool hasPiece(const std::array<uint64_t, 3>& k) {
+    static_assert(kMate == 0x80 + 0x80 - 13, "the byte test below");
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, add = 0x0d0d0d0d0d0d0d0dull, high = 0x8080808080808080ull;
+    uint64_t any = 0;
+    for (uint64_t w : k) any |= ((w & low7) + add) & w & high;
+    return any != 0;
+}
+
 }  // namespace
 
 size_t FrontierCount::defaultMemory() {
@@ -149,9 +160,11 @@ void FrontierCount::grow() {
 // cache meanwhile: the table is far larger than the cache, and a lookup that
 // waits on memory is most of a sweep's time. They go in in the order made.
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
-    canonical(key);
-    const int x = cell_ % n_;
-    if (!nestedOk(key, x)) return;
+    if (hasPiece(key)) {
+        canonical(key);
+    } else if (!nestedOk(key, cell_ % n_)) {
+        return;
+    }
     const uint64_t hash = hashKey(key);
     __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
     pending_.push_back(Pending{key, hash, pred, count, choice});
