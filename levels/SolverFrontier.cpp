@@ -24,6 +24,7 @@
 #include "levels/Frontier.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace brellows::levels {
@@ -41,16 +42,16 @@ uint64_t hashKey(const std::array<uint64_t, 3>& k) {
     return h ^ (h >> 31);
 }
 
-// Whether some slot holds an uncoloured piece: a label byte of kMate or more,
-// eight bytes at a time (the low seven bits of such a byte plus 13 carry
-// into its top bit, and no sum carries into the next byte).
-bool hasPiece(const std::array<uint64_t, 3>& k) {
+// The top bit of every label byte of kMate or more (an uncoloured piece),
+// eight at a time: the low seven bits of such a byte plus 13 carry into its
+// top bit, and no sum carries into the next byte.
+uint64_t pieceBytes(uint64_t w) {
     static_assert(kMate == 0x80 + 0x80 - 13, "the byte test below");
     constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, add = 0x0d0d0d0d0d0d0d0dull, high = 0x8080808080808080ull;
-    uint64_t any = 0;
-    for (uint64_t w : k) any |= ((w & low7) + add) & w & high;
-    return any != 0;
+    return ((w & low7) + add) & w & high;
 }
+
+bool hasPiece(const std::array<uint64_t, 3>& k) { return (pieceBytes(k[0]) | pieceBytes(k[1]) | pieceBytes(k[2])) != 0; }
 
 }  // namespace
 
@@ -96,12 +97,15 @@ size_t FrontierCount::bytesNow() const {
 void FrontierCount::canonical(Key& key) const {
     std::array<uint8_t, 256 - kMate> map{};
     uint8_t next = kMate;
-    for (int i = 0; i <= n_; ++i) {
-        const uint8_t v = label(key, i);
-        if (v < kMate) continue;
-        uint8_t& m = map[v - kMate];
-        if (!m) m = next++;
-        setLabel(key, i, m);
+    for (int w = 0; w < 3; ++w) {
+        // Slot order is byte order: the key's words in turn, each from its low byte.
+        static_assert(std::endian::native == std::endian::little, "slot s is byte s % 8 of word s / 8");
+        for (uint64_t bits = pieceBytes(key[size_t(w)]); bits; bits &= bits - 1) {
+            const int i = w * 8 + __builtin_ctzll(bits) / 8;
+            uint8_t& m = map[label(key, i) - kMate];
+            if (!m) m = next++;
+            setLabel(key, i, m);
+        }
     }
 }
 
