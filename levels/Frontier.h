@@ -59,7 +59,6 @@ public:
     bool readsBack() const { return readBack_; }
 
     uint64_t work() const { return work_; }      // transitions done so far
-    int cellsSwept() const { return cell_; }
     size_t peakBytes() const { return peakBytes_; }
     size_t widestLayer() const { return widest_; }  // most frontiers kept after one cell
 

@@ -306,8 +306,8 @@ namespace {
 // the others: on an open board any one may be far faster.
 constexpr uint64_t kSearchFirst = 20000;
 constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between looks at the stop flag
-// The frontier count joins later and with less memory: on most boards the
-// other two are faster, and a third thread slows them down.
+// The frontier count joins with SAT, on less memory: past it the count goes
+// on without solutions to read back, and past two layers it gives up.
 constexpr uint64_t kFrontierFirst = 20000;
 constexpr size_t kFrontierMemory = size_t(64) << 20;
 
