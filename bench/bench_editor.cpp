@@ -85,9 +85,13 @@ BENCH_SECTION("editor.check") {
 // The check on designer-like boards (the drawn solution of a random full
 // linking, 8x8 to 17x17, about one pair per side; the seeds of
 // levels.designer): worst check, undecided, and the worst slice of each kind.
+// BENCH_FRONTIER_MB sets the frontier's memory bound (default: its own, 48 for
+// the browser's).
 BENCH_SECTION("editor.check.designer") {
     const char* env = std::getenv("BENCH_DESIGNER_BOARDS");
     const int perSize = env ? std::max(1, std::atoi(env)) : 5;
+    const char* mb = std::getenv("BENCH_FRONTIER_MB");
+    const size_t bound = mb && *mb ? size_t(std::max(1, std::atoi(mb))) << 20 : brellows::levels::FrontierCount::defaultMemory();
     for (int n = 8; n <= 17; ++n) {
         double worst = 0, worstFrontier = 0, worstSearch = 0;
         int undecided = 0, maxSlices = 0;
@@ -95,7 +99,7 @@ BENCH_SECTION("editor.check.designer") {
             const Level level = brellows::levels::randomPartition(
                 n, n - 1 + i % 3, brellows::levels::mixSeed(uint64_t(n) * 104729u + uint64_t(i)));
             const auto t0 = std::chrono::steady_clock::now();
-            LevelCheck check(brellows::levels::formatLevel(level));
+            LevelCheck check(brellows::levels::formatLevel(level), bound);
             int slices = 0;
             while (!check.done()) {
                 const auto s0 = std::chrono::steady_clock::now();

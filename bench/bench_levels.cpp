@@ -169,11 +169,13 @@ BENCH_SECTION("levels.fresh") {
 // `prove` (the three back ends) and by the frontier count alone; per size the
 // median, the worst and the boards left undecided. BENCH_DESIGNER_BOARDS sets
 // the boards per size (default 20), BENCH_NODE_LIMIT the limit of `prove`
-// (default 200000).
+// (default 200000), BENCH_DESIGNER_ONLY one of the two ("prove" or "frontier").
 BENCH_SECTION("levels.designer") {
     const int perSize = envInt("BENCH_DESIGNER_BOARDS", 20);
     const uint64_t limit = static_cast<uint64_t>(envInt("BENCH_NODE_LIMIT", 200000));
+    const char* only = std::getenv("BENCH_DESIGNER_ONLY");
     for (const char* how : {"prove", "frontier"}) {
+        if (only && *only && std::string(only) != how) continue;
         std::printf("  %s:\n", how);
         for (int n = 8; n <= 17; ++n) {
             std::vector<double> ms;

@@ -56,7 +56,7 @@ LevelCheck::LevelCheck(const std::string& levelText, size_t frontierMemory) {
     size_t cells = 0;
     for (const Path& p : level_.paths) cells += p.size();
     covers_ = cells == size_t(level_.size) * size_t(level_.size);
-    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, frontierMemory);
+    frontier_.emplace(level_.puzzle(), brellows::levels::FrontierCount::Mode::Full, frontierMemory, false);
 }
 
 void LevelCheck::step() {

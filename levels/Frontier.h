@@ -13,7 +13,9 @@
 //
 // The sweep is resumable: `step` does a bounded amount of work and returns,
 // so a caller can spread one proof over many frames. Past its memory bound it
-// stops without an answer (`overflow`), and the caller falls back to a search.
+// first drops the history kept for reading solutions back and counts on; past
+// it with two layers alone it stops without an answer (`overflow`), and the
+// caller falls back to a search.
 #include "levels/Level.h"
 
 #include <array>
@@ -31,7 +33,13 @@ public:
     // for reading solutions back): 192 MB natively, 48 MB in the web build.
     static size_t defaultMemory();
 
-    explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory());
+    // Most pairs a sweep takes; a puzzle with more overflows at once.
+    static constexpr int kMaxColours = 63;
+
+    // `readBack` false: only the count is wanted, so no history is kept from
+    // the start.
+    explicit FrontierCount(const Puzzle& puzzle, Mode mode = Mode::Full, size_t memoryLimit = defaultMemory(),
+                           bool readBack = true);
 
     // Runs at most `work` frontier transitions; true once the sweep is over
     // (answered or overflowed).
@@ -44,8 +52,11 @@ public:
     // when a win with an empty cell exists, else 0. Valid once finished
     // without overflow.
     int count() const { return count_; }
-    // Full mode, count() > k: solution k (0 or 1), one path per pair, dot to dot.
+    // Full mode with its history (read back on and kept within the bound),
+    // count() > k: solution k (0 or 1), one path per pair, dot to dot. Empty
+    // otherwise.
     std::vector<Path> solution(int k) const;
+    bool readsBack() const { return readBack_; }
 
     uint64_t work() const { return work_; }      // transitions done so far
     size_t peakBytes() const { return peakBytes_; }
@@ -67,14 +78,18 @@ private:
     static void setLabel(Key& k, int s, uint8_t v) { reinterpret_cast<uint8_t*>(k.data())[s] = v; }
 
     void finishLayer();
+    void dropHistory();
     void expand(const Key& key, uint32_t index, uint8_t count);
     void emit(Key key, uint32_t pred, uint8_t count, uint8_t choice);
+    void flush();
+    void insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice);
     bool nestedOk(const Key& key, int x) const;
     void canonical(Key& key) const;
     void grow();
     size_t bytesNow() const;
 
     Mode mode_;
+    bool readBack_ = true;
     int n_ = 0;
     int colours_ = 0;
     size_t memoryLimit_;
@@ -90,8 +105,16 @@ private:
     std::vector<Key> keys_, nextKeys_;
     std::vector<uint8_t> counts_, nextCounts_;
     std::vector<Back> nextBack_;
+    struct Pending {  // a frontier on its way into the table
+        Key key;
+        uint64_t hash;
+        uint32_t pred;
+        uint8_t count, choice;
+    };
+    static constexpr size_t kQueue = 32;
+    std::vector<Pending> pending_;
     std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
-    std::vector<std::vector<Back>> history_;  // per cell, Full mode
+    std::vector<std::vector<Back>> history_;  // per cell, Full mode with read back
     uint32_t finalIndex_ = 0;
 };
 

@@ -306,9 +306,9 @@ namespace {
 // the others: on an open board any one may be far faster.
 constexpr uint64_t kSearchFirst = 20000;
 constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between looks at the stop flag
-// The frontier count joins later and with less memory: on most boards the
-// other two are faster, and a third thread slows them down.
-constexpr uint64_t kFrontierFirst = 200000;
+// The frontier count joins with SAT, on less memory: past it the count goes
+// on without solutions to read back, and past two layers it gives up.
+constexpr uint64_t kFrontierFirst = 20000;
 constexpr size_t kFrontierMemory = size_t(64) << 20;
 
 class Race final : public SolveWatch {
@@ -341,17 +341,17 @@ public:
             if (satError_) std::rethrow_exception(satError_);
             if (satResult_.status != Status::Unknown || frontierDone_.load()) {
                 stopOthers();
-                if (frontierSettled_.load()) return addNodes(std::move(frontierResult_), r.nodes + satResult_.nodes);
+                if (frontierSettled_.load()) return addNodes(frontierAnswer(r), r.nodes + satResult_.nodes);
                 return addNodes(std::move(satResult_), r.nodes + frontierResult_.nodes);
             }
             // SAT hit the node limit too: the frontier may still answer.
             if (frontier_.joinable()) frontier_.join();
-            return addNodes(frontierSettled_.load() ? std::move(frontierResult_) : std::move(satResult_),
-                            r.nodes + frontierResult_.nodes);
+            const uint64_t frontierNodes = frontierResult_.nodes;
+            return addNodes(frontierSettled_.load() ? frontierAnswer(r) : std::move(satResult_), r.nodes + frontierNodes);
         }
         stopOthers();
         if (satError_) std::rethrow_exception(satError_);
-        return addNodes(std::move(frontierResult_), r.nodes + satResult_.nodes);
+        return addNodes(frontierAnswer(r), r.nodes + satResult_.nodes);
     }
 
     // The search's watch, on this thread.
@@ -402,6 +402,19 @@ private:
             frontierResult_.status = Status::Unknown;
         }
         frontierDone_ = true;
+    }
+
+    // The frontier's verdict. A count past its bound for solutions has none to
+    // read back: the search's or SAT's, found before they were stopped, are
+    // solutions of the board all the same. (Call with SAT stopped.)
+    SolveResult frontierAnswer(const SolveResult& search) {
+        SolveResult a = std::move(frontierResult_);
+        for (const SolveResult* other : {&search, static_cast<const SolveResult*>(&satResult_)}) {
+            if (a.solution.empty() && a.status != Status::None) a.solution = other->solution;
+            if (a.second.empty() && a.status == Status::Several) a.second = other->second;
+        }
+        if (a.status == Status::Several && a.second == a.solution) a.second.clear();
+        return a;
     }
 
     void stopOthers() {

@@ -24,6 +24,7 @@
 #include "levels/Frontier.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace brellows::levels {
@@ -41,6 +42,17 @@ uint64_t hashKey(const std::array<uint64_t, 3>& k) {
     return h ^ (h >> 31);
 }
 
+// The top bit of every label byte of kMate or more (an uncoloured piece),
+// eight at a time: the low seven bits of such a byte plus 13 carry into its
+// top bit, and no sum carries into the next byte.
+uint64_t pieceBytes(uint64_t w) {
+    static_assert(kMate == 0x80 + 0x80 - 13, "the byte test below");
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7full, add = 0x0d0d0d0d0d0d0d0dull, high = 0x8080808080808080ull;
+    return ((w & low7) + add) & w & high;
+}
+
+bool hasPiece(const std::array<uint64_t, 3>& k) { return (pieceBytes(k[0]) | pieceBytes(k[1]) | pieceBytes(k[2])) != 0; }
+
 }  // namespace
 
 size_t FrontierCount::defaultMemory() {
@@ -51,10 +63,10 @@ size_t FrontierCount::defaultMemory() {
 #endif
 }
 
-FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit)
-    : mode_(mode), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
+FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack)
+    : mode_(mode), readBack_(mode == Mode::Full && readBack), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
     // A board the sweep cannot hold has no answer here.
-    if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ >= kMate) {
+    if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ > kMaxColours) {
         finished_ = overflow_ = true;
         return;
     }
@@ -85,12 +97,15 @@ size_t FrontierCount::bytesNow() const {
 void FrontierCount::canonical(Key& key) const {
     std::array<uint8_t, 256 - kMate> map{};
     uint8_t next = kMate;
-    for (int i = 0; i <= n_; ++i) {
-        const uint8_t v = label(key, i);
-        if (v < kMate) continue;
-        uint8_t& m = map[v - kMate];
-        if (!m) m = next++;
-        setLabel(key, i, m);
+    for (int w = 0; w < 3; ++w) {
+        // Slot order is byte order: the key's words in turn, each from its low byte.
+        static_assert(std::endian::native == std::endian::little, "slot s is byte s % 8 of word s / 8");
+        for (uint64_t bits = pieceBytes(key[size_t(w)]); bits; bits &= bits - 1) {
+            const int i = w * 8 + __builtin_ctzll(bits) / 8;
+            uint8_t& m = map[label(key, i) - kMate];
+            if (!m) m = next++;
+            setLabel(key, i, m);
+        }
     }
 }
 
@@ -98,14 +113,16 @@ void FrontierCount::canonical(Key& key) const {
 // the right link of cell x, then slots x + 1..n - 1), nest like brackets.
 bool FrontierCount::nestedOk(const Key& key, int x) const {
     std::array<uint8_t, 24> seq;
-    std::array<uint8_t, kMate> seen{};
+    uint64_t once = 0, twice = 0;  // colours seen, by bit
     int len = 0;
     auto take = [&](int s) {
         const uint8_t v = label(key, s);
         if (v >= kMate) return false;
         if (v) {
             seq[size_t(len++)] = v;
-            ++seen[v];
+            const uint64_t bit = uint64_t(1) << v;
+            twice |= once & bit;
+            once |= bit;
         }
         return true;
     };
@@ -114,12 +131,12 @@ bool FrontierCount::nestedOk(const Key& key, int x) const {
     if (!take(n_)) return true;
     for (int s = x + 1; s < n_; ++s)
         if (!take(s)) return true;
-    if (len < 4) return true;
+    if ((twice & (twice - 1)) == 0) return true;  // fewer than two colours to nest
     std::array<uint8_t, 24> stack;
     int top = 0;
     for (int i = 0; i < len; ++i) {
         const uint8_t v = seq[size_t(i)];
-        if (seen[v] < 2) continue;
+        if (!(twice >> v & 1)) continue;
         if (top > 0 && stack[size_t(top - 1)] == v) {
             --top;
             continue;
@@ -143,12 +160,32 @@ void FrontierCount::grow() {
     table_.swap(bigger);
 }
 
+// New frontiers wait in a short queue, their table slots fetched into the
+// cache meanwhile: the table is far larger than the cache, and a lookup that
+// waits on memory is most of a sweep's time. They go in in the order made.
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
-    canonical(key);
-    const int x = cell_ % n_;
-    if (!nestedOk(key, x)) return;
+    if (hasPiece(key)) {
+        canonical(key);
+    } else if (!nestedOk(key, cell_ % n_)) {
+        return;
+    }
+    const uint64_t hash = hashKey(key);
+    __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
+    pending_.push_back(Pending{key, hash, pred, count, choice});
+    if (pending_.size() >= kQueue) flush();
+}
+
+void FrontierCount::flush() {
+    for (const Pending& p : pending_) {
+        if (overflow_) break;
+        insert(p.key, p.hash, p.pred, p.count, p.choice);
+    }
+    pending_.clear();
+}
+
+void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice) {
     const size_t mask = table_.size() - 1;
-    const uint64_t hash = hashKey(key), tag = hash >> 32 << 32;
+    const uint64_t tag = hash >> 32 << 32;
     size_t h = hash & mask;
     while (const uint64_t entry = table_[h]) {
         const uint32_t at = static_cast<uint32_t>(entry);
@@ -173,8 +210,13 @@ void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) 
     table_[h] = tag | nextKeys_.size();
     if ((nextKeys_.size() & 1023) == 0 || nextKeys_.size() * 2 > table_.size()) {
         // A bigger table counts before it is taken.
-        const size_t bytes = bytesNow() + (nextKeys_.size() * 2 > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0);
+        const size_t extra = nextKeys_.size() * 2 > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0;
+        size_t bytes = bytesNow() + extra;
         peakBytes_ = std::max(peakBytes_, bytes);
+        if (bytes > memoryLimit_ && historyBytes_ > 0) {  // the history goes first
+            dropHistory();
+            bytes = bytesNow() + extra;
+        }
         if (bytes > memoryLimit_) {
             overflow_ = true;
             return;
@@ -249,25 +291,39 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     if (mode_ == Mode::Empty) emit(base, index, 2, 0);  // the cell is left empty
 }
 
+// Past the bound the solutions are given up before the count is.
+void FrontierCount::dropHistory() {
+    history_ = {};
+    historyBytes_ = 0;
+    readBack_ = false;
+}
+
 void FrontierCount::finishLayer() {
+    flush();
+    if (overflow_) return;
     widest_ = std::max(widest_, nextKeys_.size());
     peakBytes_ = std::max(peakBytes_, bytesNow());
     keys_.swap(nextKeys_);
     nextKeys_.clear();
     counts_.resize(keys_.size());
     for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
-    if (mode_ == Mode::Full) {
+    if (readBack_) {
         nextBack_.shrink_to_fit();
         historyBytes_ += nextBack_.capacity() * sizeof(Back);
         history_.push_back(std::move(nextBack_));
+        nextBack_ = {};
+    } else {
+        nextBack_.clear();  // its room serves the next layer
     }
-    nextBack_ = {};
     size_t want = 1024;
     while (want < keys_.size() * 4) want *= 2;
     table_.assign(want, 0);
     at_ = 0;
     ++cell_;
-    if (historyBytes_ > memoryLimit_) overflow_ = true;
+    if (bytesNow() > memoryLimit_) {
+        if (historyBytes_ > 0) dropHistory();
+        if (bytesNow() > memoryLimit_) overflow_ = true;
+    }
     if (cell_ < n_ * n_ && !keys_.empty()) return;
     finished_ = true;
     count_ = 0;
@@ -285,30 +341,34 @@ void FrontierCount::finishLayer() {
 bool FrontierCount::step(uint64_t work) {
     while (!finished_) {
         if (at_ < keys_.size()) {
-            if (work == 0) return false;
-            --work;
-            ++work_;
-            expand(keys_[at_], static_cast<uint32_t>(at_), counts_[at_]);
-            ++at_;
-            if (overflow_) {
-                finished_ = true;
-                keys_ = {};
-                nextKeys_ = {};
-                nextBack_ = {};
-                table_ = {};
-                history_ = {};
-                counts_ = {};
+            if (work == 0) {
+                flush();
+                if (!overflow_) return false;
+            } else {
+                --work;
+                ++work_;
+                expand(keys_[at_], static_cast<uint32_t>(at_), counts_[at_]);
+                ++at_;
             }
-            continue;
+        } else {
+            finishLayer();
         }
-        finishLayer();
-        if (overflow_) finished_ = true;
+        if (overflow_) {
+            finished_ = true;
+            keys_ = {};
+            nextKeys_ = {};
+            nextBack_ = {};
+            table_ = {};
+            history_ = {};
+            counts_ = {};
+            pending_ = {};
+        }
     }
     return true;
 }
 
 std::vector<Path> FrontierCount::solution(int k) const {
-    if (!finished_ || overflow_ || mode_ != Mode::Full || k < 0 || k >= count_) return {};
+    if (!finished_ || overflow_ || !readBack_ || k < 0 || k >= count_) return {};
     const int cells = n_ * n_;
     std::vector<uint8_t> choice(size_t(cells), 0);
     uint32_t idx = finalIndex_;

@@ -76,6 +76,10 @@ TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
         }
         FrontierCount f = counted(p);
         ASSERT_FALSE(f.overflow());
+        FrontierCount countOnly(p, FrontierCount::Mode::Full, FrontierCount::defaultMemory(), false);
+        countOnly.run();
+        ASSERT_FALSE(countOnly.overflow());
+        ASSERT_EQ(countOnly.count(), f.count()) << formatLevel(l);
         const Status sat = solveSat(p).status;
         ASSERT_EQ(verdict(f.count()), sat) << formatLevel(l);
         ASSERT_EQ(solve(p).status, sat) << formatLevel(l);
@@ -170,6 +174,29 @@ TEST(FrontierCount, StopsWithoutAnAnswerPastItsMemoryBound) {
     EXPECT_TRUE(f.solution(0).empty());
 }
 
+// A bound the history outgrows still gives the count, with no solution to
+// read: the sweep asked for solutions drops its history on the way, the one
+// asked for the count alone never keeps it.
+TEST(FrontierCount, CountsWithinABoundTheHistoryOutgrows) {
+    const Puzzle p = randomPartition(10, 9, 12).puzzle();
+    const FrontierCount whole = counted(p);
+    ASSERT_FALSE(whole.overflow());
+    ASSERT_TRUE(whole.readsBack());
+    const size_t bound = whole.peakBytes() / 2;
+    for (bool readBack : {true, false}) {
+        FrontierCount f(p, FrontierCount::Mode::Full, bound, readBack);
+        f.run();
+        ASSERT_FALSE(f.overflow()) << readBack;
+        EXPECT_EQ(f.count(), whole.count()) << readBack;
+        EXPECT_EQ(f.work(), whole.work()) << readBack;
+        EXPECT_FALSE(f.readsBack()) << readBack;
+        EXPECT_TRUE(f.solution(0).empty()) << readBack;
+        if (!readBack) {
+            EXPECT_LE(f.peakBytes(), bound);
+        }
+    }
+}
+
 TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
     struct Case {
         const char* what;
@@ -183,7 +210,11 @@ TEST(FrontierCount, AnswersBoardsNoLinkingCanWin) {
         {"no board", {0, {{{0, 0}, {1, 0}}}}, true},
         {"no pairs", {3, {}}, true},
     };
-    for (const Case& c : cases) {
+    Puzzle crowded{12, {}};  // more pairs than a sweep takes
+    for (int c = 0; c <= FrontierCount::kMaxColours; ++c)
+        crowded.ends.push_back({{c % 6 * 2, c / 6}, {c % 6 * 2 + 1, c / 6}});
+    const Case extra{"more pairs than the sweep takes", crowded, true};
+    for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], extra}) {
         FrontierCount f = counted(c.puzzle);
         EXPECT_TRUE(f.finished()) << c.what;
         EXPECT_EQ(f.overflow(), c.overflow) << c.what;
