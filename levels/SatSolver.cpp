@@ -85,10 +85,12 @@ public:
 
     bool valid() const { return valid_; }
 
-    SolveResult run(const SolveOptions& options) {
+    // `wanted` 1 asks only for a model: its verdict then cannot tell unique
+    // from several, and says Unique for any board with a solution.
+    SolveResult run(const SolveOptions& options, int wanted = 0) {
         SolveResult result;
         if (!valid_) return result;
-        const int wanted = std::max(2, options.maxSolutions);
+        if (wanted < 1) wanted = std::max(2, options.maxSolutions);
         std::vector<std::vector<Path>> found;
         WatchTerminator terminator;
         if (options.watch) {
@@ -414,6 +416,15 @@ private:
             if (a.second.empty() && a.status == Status::Several) a.second = other->second;
         }
         if (a.status == Status::Several && a.second == a.solution) a.second.clear();
+        // A count without its history and no solution from the others: the
+        // board has one, and a SAT model is it.
+        if (a.status == Status::Unique && a.solution.empty()) {
+            SolveOptions one;
+            one.watch = caller_;
+            SolveResult model = SatBoard(puzzle_).run(one, 1);
+            a.solution = std::move(model.solution);
+            a.nodes += model.nodes;
+        }
         return a;
     }
 
