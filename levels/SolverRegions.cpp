@@ -259,7 +259,9 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         }
         chains = true;
         int r = reach.regions[0];
-        std::array<int, 8> in{};
+        // The ways in of each end (four slots per end) and their discovery
+        // times.
+        std::array<int, 8> in{}, when{};
         int side[2] = {0, 0}, count = 0;
         for (int j = 0; j < 2; ++j) {
             int end = reach.ends[j];
@@ -267,30 +269,31 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
                 int v = end + step_[d];
                 if (s.link[linkId(end, d)] != kUnknown || !uncoloured_[v] || region_[v] != r) continue;
                 in[count++] = v;
-                ++side[j];
+                when[4 * j + side[j]++] = discovered_[v];
             }
         }
-        // Whether taking out x (the parent of v) parts one end's ways in,
-        // bar those at x, into v's subtree and the other's outside it.
-        // The discovery times of each end's ways in, four slots per end; an
-        // empty slot is never at a cut or below one. (x is discovered before
-        // its subtree, so a way in at x is never below it either.)
-        constexpr int kNoWay = -(1 << 30);
-        std::array<int, 8> when;
-        when.fill(kNoWay);
-        for (int e = 0; e < count; ++e) when[(e >= side[0]) * 4 + e - (e >= side[0]) * side[0]] = discovered_[in[e]];
+        // Whether end j has a way in in v's subtree, and whether all its
+        // ways in bar those at x (the parent of v) are there. (x is
+        // discovered before its subtree, so a way in at x is never below it.)
+        auto anyBelow = [&](int j, int lo, unsigned span) {
+            for (int k = 0; k < side[j]; ++k)
+                if (static_cast<unsigned>(when[4 * j + k] - lo) <= span) return true;
+            return false;
+        };
+        auto allBelow = [&](int j, int tx, int lo, unsigned span) {
+            for (int k = 0; k < side[j]; ++k) {
+                const int t = when[4 * j + k];
+                if (t != tx && static_cast<unsigned>(t - lo) > span) return false;
+            }
+            return true;
+        };
+        // Whether taking out x parts one end's ways in, bar those at x, into
+        // v's subtree and the other's outside it.
         auto apart = [&](int x, int v) {
             const int tx = discovered_[x], lo = discovered_[v];
             const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
-            int below[2] = {0, 0}, atCut[2] = {0, 0};
-            for (int j = 0; j < 2; ++j)
-                for (int k = 0; k < 4; ++k) {
-                    const int t = when[4 * j + k];
-                    atCut[j] += t == tx;
-                    below[j] += static_cast<unsigned>(t - lo) <= span;
-                }
-            return (below[0] + atCut[0] == side[0] && below[1] == 0) ||
-                   (below[1] + atCut[1] == side[1] && below[0] == 0);
+            return (!anyBelow(1, lo, span) && allBelow(0, tx, lo, span)) ||
+                   (!anyBelow(0, lo, span) && allBelow(1, tx, lo, span));
         };
         auto claim = [&](int x) {
             if (neckColour_[x]) return neckColour_[x] == c;
@@ -300,11 +303,17 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         };
         // Such a cut either has a way in below it (v on the cut chain
         // above a way in) or has all of one end's ways in at x.
+        // The subtrees on the chain above a way in grow upwards: once one
+        // holds a way in of the other end (or u is a way in of both), no cut
+        // from there up parts the ends, and the walk stops.
         ++stamp_;
         for (int e = 0; e < count; ++e) {
             int u = in[e];
+            const int other = e < side[0];  // the end u is not a way in of
             for (int v = nearestCut_[u]; v >= 0 && mark_[v] != stamp_; v = nearestCut_[walkParent_[v]]) {
                 mark_[v] = stamp_;
+                const int lo = discovered_[v];
+                if (anyBelow(other, lo, static_cast<unsigned>(lastInSubtree_[v] - lo))) break;
                 if (apart(walkParent_[v], v) && !claim(walkParent_[v])) return false;
             }
             for (int d = 0; d < 4 && isCutParent_[u]; ++d) {
