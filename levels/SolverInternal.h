@@ -168,7 +168,6 @@ private:
 
     bool regionsOk(Node& s, bool& changed);
     int walkRegions(const Node& s);
-    void discover(const Node& s, int v, int parent, int region, int& time);
     bool pocketsOk();
     bool necksOk(Node& s, bool& changed);
     bool regionsSettled(Node& s);

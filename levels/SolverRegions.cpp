@@ -172,36 +172,68 @@ int LinkSearch::walkRegions(const Node& s) {
     int regions = 0, time = 0;
     regionShade_.clear();
     cuts_.clear();
+    // The arrays as plain pointers: stores through the byte arrays could
+    // otherwise alias the vectors and make every access reload them.
+    int* const walkOrder = walkOrder_.data();
+    int* const endTouches = endTouches_.data();
+    int* const discovered = discovered_.data();
+    int* const lowest = lowest_.data();
+    int* const walkParent = walkParent_.data();
+    int* const waysLeft = waysLeft_.data();
+    int* const region = region_.data();
+    int* const walkStack = walkStack_.data();
+    int* const lastInSubtree = lastInSubtree_.data();
+    uint8_t* const isCutChild = isCutChild_.data();
+    uint8_t* const isCutParent = isCutParent_.data();
+    const uint8_t* const uncoloured = uncoloured_.data();
+    const int* const shade = shade_.data();
+    const uint8_t* const links = s.link.data();
+    const int width = width_;
+    const int step[4] = {step_[0], step_[1], step_[2], step_[3]};
+    // Enters cell v into the walk at the next discovery time, with its ways
+    // on to uncoloured cells, one bit per direction.
+    auto discover = [&](int v, int parent) {
+        walkOrder[time] = v;
+        endTouches[v] = 0;
+        discovered[v] = lowest[v] = time++;
+        walkParent[v] = parent;
+        const uint8_t* link = links + 2 * v;
+        waysLeft[v] = ((link[0] != kOff) & uncoloured[v + 1]) | ((link[-2] != kOff) & uncoloured[v - 1]) << 1 |
+                      ((link[1] != kOff) & uncoloured[v + width]) << 2 |
+                      ((link[1 - 2 * width] != kOff) & uncoloured[v - width]) << 3;
+        region[v] = regions;
+        isCutChild[v] = isCutParent[v] = 0;
+    };
     for (int k = 0; k < s.uncolouredCount; ++k) {
         int root = s.uncoloured[k];
-        if (discovered_[root] >= 0) continue;
+        if (discovered[root] >= 0) continue;
         int diff = 0, top = 0;
-        walkStack_[top++] = root;
-        discover(s, root, -1, regions, time);
-        diff += shade_[root];
+        walkStack[top++] = root;
+        discover(root, -1);
+        diff += shade[root];
         while (top) {
-            int u = walkStack_[top - 1];
-            if (waysLeft_[u]) {
-                int d = std::countr_zero(static_cast<unsigned>(waysLeft_[u]));
-                waysLeft_[u] &= waysLeft_[u] - 1;
-                int v = u + step_[d];
-                if (discovered_[v] < 0) {
-                    discover(s, v, u, regions, time);
-                    diff += shade_[v];
-                    walkStack_[top++] = v;
-                } else if (v != walkParent_[u]) {
-                    lowest_[u] = std::min(lowest_[u], discovered_[v]);
+            int u = walkStack[top - 1];
+            if (waysLeft[u]) {
+                int d = std::countr_zero(static_cast<unsigned>(waysLeft[u]));
+                waysLeft[u] &= waysLeft[u] - 1;
+                int v = u + step[d];
+                if (discovered[v] < 0) {
+                    discover(v, u);
+                    diff += shade[v];
+                    walkStack[top++] = v;
+                } else if (v != walkParent[u]) {
+                    lowest[u] = std::min(lowest[u], discovered[v]);
                 }
                 continue;
             }
             --top;
-            lastInSubtree_[u] = time - 1;
-            int p = walkParent_[u];
+            lastInSubtree[u] = time - 1;
+            int p = walkParent[u];
             if (p < 0) continue;
-            lowest_[p] = std::min(lowest_[p], lowest_[u]);
-            if (lowest_[u] >= discovered_[p]) {
-                isCutChild_[u] = 1;
-                isCutParent_[p] = 1;
+            lowest[p] = std::min(lowest[p], lowest[u]);
+            if (lowest[u] >= discovered[p]) {
+                isCutChild[u] = 1;
+                isCutParent[p] = 1;
                 cuts_.push_back({p, u});
             }
         }
@@ -210,21 +242,6 @@ int LinkSearch::walkRegions(const Node& s) {
     }
     walked_ = time;
     return regions;
-}
-
-// Enters cell v into the walk at the next discovery time, with its ways on
-// to uncoloured cells, one bit per direction.
-inline void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
-    walkOrder_[time] = v;
-    endTouches_[v] = 0;
-    discovered_[v] = lowest_[v] = time++;
-    walkParent_[v] = parent;
-    const uint8_t* link = s.link.data() + 2 * v;
-    waysLeft_[v] = ((link[0] != kOff) & uncoloured_[v + 1]) | ((link[-2] != kOff) & uncoloured_[v - 1]) << 1 |
-                   ((link[1] != kOff) & uncoloured_[v + width_]) << 2 |
-                   ((link[1 - 2 * width_] != kOff) & uncoloured_[v - width_]) << 3;
-    region_[v] = region;
-    isCutChild_[v] = isCutParent_[v] = 0;
 }
 
 // A pocket of uncoloured cells behind a one-cell neck that no open end
