@@ -212,29 +212,39 @@ int LinkSearch::walkRegions(const Node& s) {
         discover(root, -1);
         diff += shade[root];
         while (top) {
-            int u = walkStack[top - 1];
-            if (waysLeft[u]) {
-                int d = std::countr_zero(static_cast<unsigned>(waysLeft[u]));
-                waysLeft[u] &= waysLeft[u] - 1;
-                int v = u + step[d];
+            // Take u's ways on in direction order until one leads to a new
+            // cell, which is entered next; u's ways and lowest time stay in
+            // registers meanwhile.
+            const int u = walkStack[top - 1];
+            unsigned ways = static_cast<unsigned>(waysLeft[u]);
+            int low = lowest[u];
+            const int up = walkParent[u];
+            bool entered = false;
+            while (ways) {
+                const int v = u + step[std::countr_zero(ways)];
+                ways &= ways - 1;
                 if (discovered[v] < 0) {
+                    waysLeft[u] = static_cast<int>(ways);
+                    lowest[u] = low;
                     discover(v, u);
                     diff += shade[v];
                     walkStack[top++] = v;
-                } else if (v != walkParent[u]) {
-                    lowest[u] = std::min(lowest[u], discovered[v]);
+                    entered = true;
+                    break;
                 }
-                continue;
+                if (v != up) low = std::min(low, discovered[v]);
             }
+            if (entered) continue;
+            waysLeft[u] = 0;
+            lowest[u] = low;
             --top;
             lastInSubtree[u] = time - 1;
-            int p = walkParent[u];
-            if (p < 0) continue;
-            lowest[p] = std::min(lowest[p], lowest[u]);
-            if (lowest[u] >= discovered[p]) {
+            if (up < 0) continue;
+            lowest[up] = std::min(lowest[up], low);
+            if (low >= discovered[up]) {
                 isCutChild[u] = 1;
-                isCutParent[p] = 1;
-                cuts_.push_back({p, u});
+                isCutParent[up] = 1;
+                cuts_.push_back({up, u});
             }
         }
         regionShade_.push_back(diff);
