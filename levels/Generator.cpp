@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxKept = 1 << 14;
+    static constexpr size_t kMaxKept = 1 << 12;
     std::unordered_map<std::string, bool> seen_;
 };
 
