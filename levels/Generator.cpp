@@ -35,6 +35,7 @@ bool isUnique(int size, const std::vector<Path>& paths, uint64_t* nodes = nullpt
     SolveOptions o;
     o.nodeLimit = kProofNodeLimit;
     o.known = &paths;
+    o.uniqueWithinLimit = true;
     SolveResult r = solve(p, o);
     if (nodes) *nodes = r.nodes;
     return r.status == Status::Unique;
