@@ -166,6 +166,8 @@ private:
     std::vector<std::pair<int, int>> cuts_;  // (neck cell, the walk child it cuts off)
     // Per region.
     std::vector<int> regionShade_, fillers_, boundShade_, loosePlus_, looseMinus_;
+    std::vector<int> regionStart_;  // its first discovery time
+    std::vector<uint32_t> chainsSet_ = std::vector<uint32_t>(kCells);  // stamp of the neck pass that set its chains
     // Marks for one pass over cells (shared with the sweeps).
     std::vector<uint32_t> mark_ = std::vector<uint32_t>(kCells);
     uint32_t stamp_ = 0;

@@ -171,6 +171,7 @@ bool LinkSearch::regionsSettled(Node& s) {
 int LinkSearch::walkRegions(const Node& s) {
     int regions = 0, time = 0;
     regionShade_.clear();
+    regionStart_.clear();
     cuts_.clear();
     // The arrays as plain pointers: stores through the byte arrays could
     // otherwise alias the vectors and make every access reload them.
@@ -208,6 +209,7 @@ int LinkSearch::walkRegions(const Node& s) {
         int root = s.uncoloured[k];
         if (discovered[root] >= 0) continue;
         int diff = 0, top = 0;
+        regionStart_.push_back(time);
         walkStack[top++] = root;
         discover(root, -1);
         diff += shade[root];
@@ -274,18 +276,22 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
     if (cuts_.empty()) return true;
     for (int e : claimed_) neckColour_[e] = 0;
     claimed_.clear();
-    bool chains = false;
+    ++stamp_;
+    const uint32_t chains = stamp_;  // marks the regions whose chains are set
     for (int c = 1; c <= colours_; ++c) {
         const Reach& reach = reach_[c];
         if (!reach.open || reach.count != 1 || reach.direct) continue;
         // The nearest cut child at or above each cell of the walk: the cuts
         // whose subtree holds a cell are the chain of these from it upwards.
-        for (int t = 0; t < walked_ && !chains; ++t) {
-            int u = walkOrder_[t], p = walkParent_[u];
-            nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
-        }
-        chains = true;
         int r = reach.regions[0];
+        if (chainsSet_[r] != chains) {
+            chainsSet_[r] = chains;
+            const int end = r + 1 < static_cast<int>(regionStart_.size()) ? regionStart_[r + 1] : walked_;
+            for (int t = regionStart_[r]; t < end; ++t) {
+                int u = walkOrder_[t], p = walkParent_[u];
+                nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
+            }
+        }
         // The ways in of each end (four slots per end) and their discovery
         // times.
         std::array<int, 8> in{}, when{};
