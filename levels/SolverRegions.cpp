@@ -31,22 +31,22 @@ bool LinkSearch::regionsOk(Node& s, bool& changed) {
     for (int i : marked_) uncoloured_[i] = 0;
     marked_.clear();
     int kept = 0;
-    if (s.uncolouredCount < 0) {
-        for (int i : live_)
-            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
-    } else {
-        for (int k = 0; k < s.uncolouredCount; ++k) {
-            int i = s.uncoloured[k];
-            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
-        }
-    }
-    s.uncolouredCount = kept;
-    for (int k = 0; k < kept; ++k) {
-        int i = s.uncoloured[k];
+    auto keep = [&](int i) {
+        s.uncoloured[kept++] = static_cast<int16_t>(i);
         uncoloured_[i] = 1;
         discovered_[i] = -1;
         marked_.push_back(i);
+    };
+    if (s.uncolouredCount < 0) {
+        for (int i : live_)
+            if (s.colour[find(s, i)] == 0) keep(i);
+    } else {
+        for (int k = 0; k < s.uncolouredCount; ++k) {
+            int i = s.uncoloured[k];
+            if (s.colour[find(s, i)] == 0) keep(i);
+        }
     }
+    s.uncolouredCount = kept;
     int regions = walkRegions(s);
     fillers_.assign(regions, 0);
     boundShade_.assign(regions, 0);
