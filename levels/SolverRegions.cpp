@@ -342,12 +342,16 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         ++stamp_;
         for (int e = 0; e < count; ++e) {
             int u = in[e];
-            const int other = e < side[0];  // the end u is not a way in of
+            const int own = e < side[0] ? 0 : 1, other = 1 - own;  // u is a way in of end `own`
             for (int v = nearestCut_[u]; v >= 0 && mark_[v] != stamp_; v = nearestCut_[walkParent_[v]]) {
                 mark_[v] = stamp_;
                 const int lo = discovered_[v];
-                if (anyBelow(other, lo, static_cast<unsigned>(lastInSubtree_[v] - lo))) break;
-                if (apart(walkParent_[v], v) && !claim(walkParent_[v])) return false;
+                const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
+                if (anyBelow(other, lo, span)) break;
+                // u is below v and no way in of the other end is: the cut
+                // parts them when all of own's ways in are below v or at x.
+                const int x = walkParent_[v];
+                if (allBelow(own, discovered_[x], lo, span) && !claim(x)) return false;
             }
             for (int d = 0; d < 4 && isCutParent_[u]; ++d) {
                 int v = u + step_[d];
