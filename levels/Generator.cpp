@@ -10,7 +10,9 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -33,10 +35,39 @@ bool isUnique(int size, const std::vector<Path>& paths, uint64_t* nodes = nullpt
     SolveOptions o;
     o.nodeLimit = kProofNodeLimit;
     o.known = &paths;
+    o.uniqueWithinLimit = true;
     SolveResult r = solve(p, o);
     if (nodes) *nodes = r.nodes;
     return r.status == Status::Unique;
 }
+
+// The proofs of one generation. The join loop meets the same board again
+// after reshapes and put-backs, and a proof depends on the board alone (its
+// paths in order, each in its direction), so each board is proved once.
+class Proofs {
+public:
+    bool unique(int size, const std::vector<Path>& paths) {
+        // Two bytes a cell; 0xffff, no cell of a board, ends each path.
+        std::string key;
+        for (const Path& path : paths) {
+            for (Cell c : path) {
+                const int i = c.x + c.y * size;
+                key.push_back(static_cast<char>(i & 0xff));
+                key.push_back(static_cast<char>(i >> 8));
+            }
+            key.append(2, static_cast<char>(0xff));
+        }
+        if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+        const bool unique = isUnique(size, paths);
+        if (seen_.size() >= kMaxKept) seen_.clear();  // bounded memory; a board met again is proved again
+        seen_.emplace(std::move(key), unique);
+        return unique;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 1 << 12;
+    std::unordered_map<std::string, bool> seen_;
+};
 
 // A random path through every cell: a serpentine shuffled by backbite moves.
 std::vector<Cell> randomHamiltonian(int n, Random& rng) {
@@ -215,7 +246,8 @@ bool rewire(int n, std::vector<Path>& paths, Random& rng) {
 // By the same argument a unique join proves the board under it unique, so a
 // few reshapes are taken on trust: a join after them proves them too, and
 // when none comes the board is proved, or put back to the last proved one.
-void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget, GeneratorVersion version) {
+void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int reshapeBudget, GeneratorVersion version,
+              Proofs& proofs) {
     auto key = [n](Cell a, Cell b) {
         int i = a.x + a.y * n, j = b.x + b.y * n;
         return std::pair<int, int>(std::min(i, j), std::max(i, j));
@@ -248,7 +280,7 @@ void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int resh
             std::vector<Path> next = paths;
             next[j.a] = std::move(p);
             next.erase(next.begin() + j.b);
-            if (!isUnique(n, next)) {
+            if (!proofs.unique(n, next)) {
                 failed.insert(key(ea, eb));
                 continue;
             }
@@ -260,7 +292,7 @@ void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int resh
         if (done) continue;
         if (reshapes >= maxReshapes) break;
         if (unproved >= kTrustedReshapes) {
-            if (isUnique(n, paths))
+            if (proofs.unique(n, paths))
                 setProved();
             else
                 putBack();
@@ -281,7 +313,7 @@ void joinDown(int n, std::vector<Path>& paths, int target, Random& rng, int resh
         }
     }
     if (unproved > 0) {
-        if (static_cast<int>(paths.size()) <= target && isUnique(n, paths)) return;
+        if (static_cast<int>(paths.size()) <= target && proofs.unique(n, paths)) return;
         putBack();
     }
 }
@@ -337,10 +369,11 @@ std::optional<Generated> generateLevel(const LevelTarget& target, uint64_t seed,
     Random rng(seed);
     const int n = target.size;
     std::optional<Generated> best;
+    Proofs proofs;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         auto cover = randomCover(n, rng);
-        if (!cover || !isUnique(n, *cover)) continue;
-        joinDown(n, *cover, target.pairs, rng, kReshapeFactor * n, version);
+        if (!cover || !proofs.unique(n, *cover)) continue;
+        joinDown(n, *cover, target.pairs, rng, kReshapeFactor * n, version, proofs);
         int k = static_cast<int>(cover->size());
         if (k > kMaxPairs) continue;
         if (best && static_cast<int>(best->level.paths.size()) <= k) continue;

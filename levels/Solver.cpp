@@ -149,8 +149,8 @@ void LinkSearch::run() {
 void LinkSearch::search(int depth, int from) {
     ++nodes;
     report();
-    if ((nodeLimit && nodes > nodeLimit) || (roundEnd_ && nodes > roundEnd_)) {
-        (nodeLimit && nodes > nodeLimit ? aborted : stopped_) = true;
+    if ((nodeLimit && nodes + promised_ > nodeLimit) || (roundEnd_ && nodes > roundEnd_)) {
+        (nodeLimit && nodes + promised_ > nodeLimit ? aborted : stopped_) = true;
         pending_.clear();
         return;
     }
@@ -253,7 +253,17 @@ void LinkSearch::branchOnEnd(int depth) {
 // The two children of a node: the link from `cell` towards `d` taken and
 // ruled out, the taken one first when `onFirst`.
 void LinkSearch::branch(int depth, int cell, int d, bool onFirst, int from) {
+    // Asked only for a verdict within the node limit, the second child is
+    // counted at once when it is sure to be searched (its link ruled out, or
+    // taken without a conflict): the search ends as soon as the nodes it
+    // must visit pass the limit.
+    bool promised = uniqueWithinLimit && nodeLimit && (onFirst || canTurnOn(stack_[depth], cell, d));
+    promised_ += promised;
     for (int pass = 0; pass < 2 && !done() && !stopped_; ++pass) {
+        if (pass == 1 && promised) {
+            --promised_;
+            promised = false;
+        }
         Node& child = stack_[depth + 1];
         copyNode(child, stack_[depth]);
         if ((pass == 0) != onFirst)
@@ -264,6 +274,7 @@ void LinkSearch::branch(int depth, int cell, int d, bool onFirst, int from) {
         }
         search(depth + 1, from);
     }
+    promised_ -= promised;
 }
 
 // Copies a node as far as this board's cells reach: the arrays are sized
@@ -316,6 +327,7 @@ SolveResult solve(const Puzzle& puzzle, const SolveOptions& options) {
     search.nodeLimit = options.nodeLimit;
     search.useRepair = options.repair;
     search.watch = options.watch;
+    search.uniqueWithinLimit = options.uniqueWithinLimit;
     search.run();
     result.nodes = search.nodes;
     result.rootFilled = search.rootFilled;

@@ -52,6 +52,12 @@ struct SolveOptions {
     // second one. Off: the rounds alone.
     bool repair = true;
     SolveWatch* watch = nullptr;  // none: the search runs to its end or the node limit
+    // The caller asks only whether the board is unique within nodeLimit. The
+    // search may then end as Unknown as soon as the nodes it is sure to visit
+    // pass the limit, before it counts them all; the verdict "unique" or not
+    // is the same as without, but "several" may come back as Unknown, and
+    // the node count is lower.
+    bool uniqueWithinLimit = false;
 };
 
 struct SolveResult {

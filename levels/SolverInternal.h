@@ -54,6 +54,7 @@ public:
     int maxSolutions = 2;
     bool useRepair = true;  // see SolveOptions::repair
     SolveWatch* watch = nullptr;
+    bool uniqueWithinLimit = false;  // see SolveOptions
     // Results.
     uint64_t nodes = 0;
     bool aborted = false;  // the node limit ended the search
@@ -106,6 +107,7 @@ private:
         return i;
     }
     bool turnOn(Node& s, int a, int d);
+    bool canTurnOn(const Node& s, int a, int d) const;
     void turnOff(Node& s, int a, int d) {
         s.link[linkId(a, d)] = kOff;
         pending_.push_back(a);
@@ -123,6 +125,8 @@ private:
     uint64_t solutionsReached_ = 0;
     uint64_t nextReport_ = kReportEvery;  // the node count of the next call to the watch
     static constexpr uint64_t kReportEvery = 256;
+    // Second children not searched yet but sure to be (uniqueWithinLimit).
+    uint64_t promised_ = 0;
 
     void report();
     bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
@@ -162,13 +166,14 @@ private:
     std::vector<std::pair<int, int>> cuts_;  // (neck cell, the walk child it cuts off)
     // Per region.
     std::vector<int> regionShade_, fillers_, boundShade_, loosePlus_, looseMinus_;
+    std::vector<int> regionStart_;  // its first discovery time
+    std::vector<uint32_t> chainsSet_ = std::vector<uint32_t>(kCells);  // stamp of the neck pass that set its chains
     // Marks for one pass over cells (shared with the sweeps).
     std::vector<uint32_t> mark_ = std::vector<uint32_t>(kCells);
     uint32_t stamp_ = 0;
 
     bool regionsOk(Node& s, bool& changed);
     int walkRegions(const Node& s);
-    void discover(const Node& s, int v, int parent, int region, int& time);
     bool pocketsOk();
     bool necksOk(Node& s, bool& changed);
     bool regionsSettled(Node& s);

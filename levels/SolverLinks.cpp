@@ -33,6 +33,20 @@ bool LinkSearch::turnOn(Node& s, int a, int d) {
     return true;
 }
 
+// Whether turnOn would take the link, leaving the node as it is.
+bool LinkSearch::canTurnOn(const Node& s, int a, int d) const {
+    auto root = [&](int i) {
+        while (s.parent[i] != i) i = s.parent[i];
+        return i;
+    };
+    int b = a + step_[d];
+    int ra = root(a), rb = root(b);
+    if (ra == rb) return false;
+    uint8_t ca = s.colour[ra], cb = s.colour[rb];
+    if (ca && cb && ca != cb) return false;
+    return s.need[a] != 0 && s.need[b] != 0;
+}
+
 // Applies the forced links of the cells waiting in `pending_` until none is
 // left: a link that would end at a full cell, close a loop or join two colours
 // is ruled out, and a cell with as many links left as it needs takes them all.

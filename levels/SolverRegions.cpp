@@ -31,22 +31,22 @@ bool LinkSearch::regionsOk(Node& s, bool& changed) {
     for (int i : marked_) uncoloured_[i] = 0;
     marked_.clear();
     int kept = 0;
-    if (s.uncolouredCount < 0) {
-        for (int i : live_)
-            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
-    } else {
-        for (int k = 0; k < s.uncolouredCount; ++k) {
-            int i = s.uncoloured[k];
-            if (s.colour[find(s, i)] == 0) s.uncoloured[kept++] = static_cast<int16_t>(i);
-        }
-    }
-    s.uncolouredCount = kept;
-    for (int k = 0; k < kept; ++k) {
-        int i = s.uncoloured[k];
+    auto keep = [&](int i) {
+        s.uncoloured[kept++] = static_cast<int16_t>(i);
         uncoloured_[i] = 1;
         discovered_[i] = -1;
         marked_.push_back(i);
+    };
+    if (s.uncolouredCount < 0) {
+        for (int i : live_)
+            if (s.colour[find(s, i)] == 0) keep(i);
+    } else {
+        for (int k = 0; k < s.uncolouredCount; ++k) {
+            int i = s.uncoloured[k];
+            if (s.colour[find(s, i)] == 0) keep(i);
+        }
     }
+    s.uncolouredCount = kept;
     int regions = walkRegions(s);
     fillers_.assign(regions, 0);
     boundShade_.assign(regions, 0);
@@ -171,38 +171,82 @@ bool LinkSearch::regionsSettled(Node& s) {
 int LinkSearch::walkRegions(const Node& s) {
     int regions = 0, time = 0;
     regionShade_.clear();
+    regionStart_.clear();
     cuts_.clear();
+    // The arrays as plain pointers: stores through the byte arrays could
+    // otherwise alias the vectors and make every access reload them.
+    int* const walkOrder = walkOrder_.data();
+    int* const endTouches = endTouches_.data();
+    int* const discovered = discovered_.data();
+    int* const lowest = lowest_.data();
+    int* const walkParent = walkParent_.data();
+    int* const waysLeft = waysLeft_.data();
+    int* const region = region_.data();
+    int* const walkStack = walkStack_.data();
+    int* const lastInSubtree = lastInSubtree_.data();
+    uint8_t* const isCutChild = isCutChild_.data();
+    uint8_t* const isCutParent = isCutParent_.data();
+    const uint8_t* const uncoloured = uncoloured_.data();
+    const int* const shade = shade_.data();
+    const uint8_t* const links = s.link.data();
+    const int width = width_;
+    const int step[4] = {step_[0], step_[1], step_[2], step_[3]};
+    // Enters cell v into the walk at the next discovery time, with its ways
+    // on to uncoloured cells, one bit per direction.
+    auto discover = [&](int v, int parent) {
+        walkOrder[time] = v;
+        endTouches[v] = 0;
+        discovered[v] = lowest[v] = time++;
+        walkParent[v] = parent;
+        const uint8_t* link = links + 2 * v;
+        waysLeft[v] = ((link[0] != kOff) & uncoloured[v + 1]) | ((link[-2] != kOff) & uncoloured[v - 1]) << 1 |
+                      ((link[1] != kOff) & uncoloured[v + width]) << 2 |
+                      ((link[1 - 2 * width] != kOff) & uncoloured[v - width]) << 3;
+        region[v] = regions;
+        isCutChild[v] = isCutParent[v] = 0;
+    };
     for (int k = 0; k < s.uncolouredCount; ++k) {
         int root = s.uncoloured[k];
-        if (discovered_[root] >= 0) continue;
+        if (discovered[root] >= 0) continue;
         int diff = 0, top = 0;
-        walkStack_[top++] = root;
-        discover(s, root, -1, regions, time);
-        diff += shade_[root];
+        regionStart_.push_back(time);
+        walkStack[top++] = root;
+        discover(root, -1);
+        diff += shade[root];
         while (top) {
-            int u = walkStack_[top - 1];
-            if (waysLeft_[u]) {
-                int d = std::countr_zero(static_cast<unsigned>(waysLeft_[u]));
-                waysLeft_[u] &= waysLeft_[u] - 1;
-                int v = u + step_[d];
-                if (discovered_[v] < 0) {
-                    discover(s, v, u, regions, time);
-                    diff += shade_[v];
-                    walkStack_[top++] = v;
-                } else if (v != walkParent_[u]) {
-                    lowest_[u] = std::min(lowest_[u], discovered_[v]);
+            // Take u's ways on in direction order until one leads to a new
+            // cell, which is entered next; u's ways and lowest time stay in
+            // registers meanwhile.
+            const int u = walkStack[top - 1];
+            unsigned ways = static_cast<unsigned>(waysLeft[u]);
+            int low = lowest[u];
+            const int up = walkParent[u];
+            bool entered = false;
+            while (ways) {
+                const int v = u + step[std::countr_zero(ways)];
+                ways &= ways - 1;
+                if (discovered[v] < 0) {
+                    waysLeft[u] = static_cast<int>(ways);
+                    lowest[u] = low;
+                    discover(v, u);
+                    diff += shade[v];
+                    walkStack[top++] = v;
+                    entered = true;
+                    break;
                 }
-                continue;
+                if (v != up) low = std::min(low, discovered[v]);
             }
+            if (entered) continue;
+            waysLeft[u] = 0;
+            lowest[u] = low;
             --top;
-            lastInSubtree_[u] = time - 1;
-            int p = walkParent_[u];
-            if (p < 0) continue;
-            lowest_[p] = std::min(lowest_[p], lowest_[u]);
-            if (lowest_[u] >= discovered_[p]) {
-                isCutChild_[u] = 1;
-                isCutParent_[p] = 1;
-                cuts_.push_back({p, u});
+            lastInSubtree[u] = time - 1;
+            if (up < 0) continue;
+            lowest[up] = std::min(lowest[up], low);
+            if (low >= discovered[up]) {
+                isCutChild[u] = 1;
+                isCutParent[up] = 1;
+                cuts_.push_back({up, u});
             }
         }
         regionShade_.push_back(diff);
@@ -210,21 +254,6 @@ int LinkSearch::walkRegions(const Node& s) {
     }
     walked_ = time;
     return regions;
-}
-
-// Enters cell v into the walk at the next discovery time, with its ways on
-// to uncoloured cells, one bit per direction.
-inline void LinkSearch::discover(const Node& s, int v, int parent, int region, int& time) {
-    walkOrder_[time] = v;
-    endTouches_[v] = 0;
-    discovered_[v] = lowest_[v] = time++;
-    walkParent_[v] = parent;
-    const uint8_t* link = s.link.data() + 2 * v;
-    waysLeft_[v] = ((link[0] != kOff) & uncoloured_[v + 1]) | ((link[-2] != kOff) & uncoloured_[v - 1]) << 1 |
-                   ((link[1] != kOff) & uncoloured_[v + width_]) << 2 |
-                   ((link[1 - 2 * width_] != kOff) & uncoloured_[v - width_]) << 3;
-    region_[v] = region;
-    isCutChild_[v] = isCutParent_[v] = 0;
 }
 
 // A pocket of uncoloured cells behind a one-cell neck that no open end
@@ -247,19 +276,25 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
     if (cuts_.empty()) return true;
     for (int e : claimed_) neckColour_[e] = 0;
     claimed_.clear();
-    bool chains = false;
+    ++stamp_;
+    const uint32_t chains = stamp_;  // marks the regions whose chains are set
     for (int c = 1; c <= colours_; ++c) {
         const Reach& reach = reach_[c];
         if (!reach.open || reach.count != 1 || reach.direct) continue;
         // The nearest cut child at or above each cell of the walk: the cuts
         // whose subtree holds a cell are the chain of these from it upwards.
-        for (int t = 0; t < walked_ && !chains; ++t) {
-            int u = walkOrder_[t], p = walkParent_[u];
-            nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
-        }
-        chains = true;
         int r = reach.regions[0];
-        std::array<int, 8> in{};
+        if (chainsSet_[r] != chains) {
+            chainsSet_[r] = chains;
+            const int end = r + 1 < static_cast<int>(regionStart_.size()) ? regionStart_[r + 1] : walked_;
+            for (int t = regionStart_[r]; t < end; ++t) {
+                int u = walkOrder_[t], p = walkParent_[u];
+                nearestCut_[u] = isCutChild_[u] ? u : p >= 0 ? nearestCut_[p] : -1;
+            }
+        }
+        // The ways in of each end (four slots per end) and their discovery
+        // times.
+        std::array<int, 8> in{}, when{};
         int side[2] = {0, 0}, count = 0;
         for (int j = 0; j < 2; ++j) {
             int end = reach.ends[j];
@@ -267,30 +302,31 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
                 int v = end + step_[d];
                 if (s.link[linkId(end, d)] != kUnknown || !uncoloured_[v] || region_[v] != r) continue;
                 in[count++] = v;
-                ++side[j];
+                when[4 * j + side[j]++] = discovered_[v];
             }
         }
-        // Whether taking out x (the parent of v) parts one end's ways in,
-        // bar those at x, into v's subtree and the other's outside it.
-        // The discovery times of each end's ways in, four slots per end; an
-        // empty slot is never at a cut or below one. (x is discovered before
-        // its subtree, so a way in at x is never below it either.)
-        constexpr int kNoWay = -(1 << 30);
-        std::array<int, 8> when;
-        when.fill(kNoWay);
-        for (int e = 0; e < count; ++e) when[(e >= side[0]) * 4 + e - (e >= side[0]) * side[0]] = discovered_[in[e]];
+        // Whether end j has a way in in v's subtree, and whether all its
+        // ways in bar those at x (the parent of v) are there. (x is
+        // discovered before its subtree, so a way in at x is never below it.)
+        auto anyBelow = [&](int j, int lo, unsigned span) {
+            for (int k = 0; k < side[j]; ++k)
+                if (static_cast<unsigned>(when[4 * j + k] - lo) <= span) return true;
+            return false;
+        };
+        auto allBelow = [&](int j, int tx, int lo, unsigned span) {
+            for (int k = 0; k < side[j]; ++k) {
+                const int t = when[4 * j + k];
+                if (t != tx && static_cast<unsigned>(t - lo) > span) return false;
+            }
+            return true;
+        };
+        // Whether taking out x parts one end's ways in, bar those at x, into
+        // v's subtree and the other's outside it.
         auto apart = [&](int x, int v) {
             const int tx = discovered_[x], lo = discovered_[v];
             const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
-            int below[2] = {0, 0}, atCut[2] = {0, 0};
-            for (int j = 0; j < 2; ++j)
-                for (int k = 0; k < 4; ++k) {
-                    const int t = when[4 * j + k];
-                    atCut[j] += t == tx;
-                    below[j] += static_cast<unsigned>(t - lo) <= span;
-                }
-            return (below[0] + atCut[0] == side[0] && below[1] == 0) ||
-                   (below[1] + atCut[1] == side[1] && below[0] == 0);
+            return (!anyBelow(1, lo, span) && allBelow(0, tx, lo, span)) ||
+                   (!anyBelow(0, lo, span) && allBelow(1, tx, lo, span));
         };
         auto claim = [&](int x) {
             if (neckColour_[x]) return neckColour_[x] == c;
@@ -300,12 +336,22 @@ bool LinkSearch::necksOk(Node& s, bool& changed) {
         };
         // Such a cut either has a way in below it (v on the cut chain
         // above a way in) or has all of one end's ways in at x.
+        // The subtrees on the chain above a way in grow upwards: once one
+        // holds a way in of the other end (or u is a way in of both), no cut
+        // from there up parts the ends, and the walk stops.
         ++stamp_;
         for (int e = 0; e < count; ++e) {
             int u = in[e];
+            const int own = e < side[0] ? 0 : 1, other = 1 - own;  // u is a way in of end `own`
             for (int v = nearestCut_[u]; v >= 0 && mark_[v] != stamp_; v = nearestCut_[walkParent_[v]]) {
                 mark_[v] = stamp_;
-                if (apart(walkParent_[v], v) && !claim(walkParent_[v])) return false;
+                const int lo = discovered_[v];
+                const unsigned span = static_cast<unsigned>(lastInSubtree_[v] - lo);
+                if (anyBelow(other, lo, span)) break;
+                // u is below v and no way in of the other end is: the cut
+                // parts them when all of own's ways in are below v or at x.
+                const int x = walkParent_[v];
+                if (allBelow(own, discovered_[x], lo, span) && !claim(x)) return false;
             }
             for (int d = 0; d < 4 && isCutParent_[u]; ++d) {
                 int v = u + step_[d];

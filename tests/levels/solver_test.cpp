@@ -269,3 +269,41 @@ TEST(Search, RepairSettlesOpenBoards) {
     }
     EXPECT_GE(repaired, 6);
 }
+
+// The generator's proofs end as soon as the nodes the search must still visit
+// pass the limit. On unique boards whose whole proof takes N nodes, a limit of
+// N must still prove them and a limit of N - 1 must not, as without the
+// shortcut; and under any limit the shortcut never turns the verdict.
+TEST(Search, UniqueWithinLimitKeepsTheVerdictAtTheLimit) {
+    int sharp = 0, shortened = 0;
+    for (uint64_t seed = 0; seed < 120; ++seed) {
+        const int n = 7 + static_cast<int>(seed % 5);
+        Level l = randomPartition(n, n + 2 + static_cast<int>(seed % 7), mixSeed(seed * 29 + 11));
+        const Puzzle p = l.puzzle();
+        auto verdict = [&](uint64_t limit, bool shortcut, uint64_t* nodes = nullptr) {
+            SolveOptions o;
+            o.nodeLimit = limit;
+            o.known = &l.paths;
+            o.uniqueWithinLimit = shortcut;
+            SolveResult r = solve(p, o);
+            if (nodes) *nodes = r.nodes;
+            return r.status == Status::Unique;
+        };
+        uint64_t whole = 0;
+        const bool unique = verdict(300, false, &whole);
+        if (unique && whole > 1) {
+            ++sharp;
+            EXPECT_TRUE(verdict(whole, true)) << formatLevel(l);
+            EXPECT_FALSE(verdict(whole - 1, true)) << formatLevel(l);
+        }
+        for (uint64_t limit : {uint64_t{15}, uint64_t{40}, uint64_t{250}}) {
+            uint64_t full = 0, cut = 0;
+            const bool plain = verdict(limit, false, &full);
+            EXPECT_EQ(verdict(limit, true, &cut), plain) << formatLevel(l) << " limit " << limit;
+            EXPECT_LE(cut, full);
+            shortened += cut < full;
+        }
+    }
+    EXPECT_GT(sharp, 20) << "shortened " << shortened;
+    EXPECT_GT(shortened, 20) << "sharp " << sharp;
+}
