@@ -844,6 +844,18 @@ async function main() {
     await context.close();
   });
 
+  await test('without idle callbacks (Safari) the later bundles are written all the same', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, serviceWorkers: 'block' });
+    await context.addInitScript(() => { delete window.requestIdleCallback; });
+    const page = await context.newPage();
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    check(await page.evaluate(() => window.requestIdleCallback === undefined), 'the page still has idle callbacks');
+    await page.waitForFunction(() => ['/assets/brellows/4.txt', '/assets/sound/bgmusic.ogg']
+      .every((p) => Module.FS.analyzePath(p).exists), null, { timeout: 20000 });
+    await context.close();
+  });
+
   await test('a damaged later bundle writes none of its files and the game stops waiting for it', async () => {
     // Its index names a good file, then one that runs past the bundle's end.
     const context = await browser.newContext({ viewport: { width: 540, height: 960 }, serviceWorkers: 'block' });
