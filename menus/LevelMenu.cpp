@@ -80,7 +80,13 @@ void LevelMenu::started() {
     flow.open(session::Door::LevelMenu, [me](const session::Effect& e) {
         if (LevelMenu* m = me.get()) m->play(e);
     });
+#ifdef __EMSCRIPTEN__
+    // In the browser the game screen comes a frame later still, so that no
+    // one frame of the start builds both screens and a tap waits less.
+    engine().loadSceneAsync(kGameScene, engine::LoadMode::Additive);
+#else
     engine().loadScene(kGameScene, engine::LoadMode::Additive);
+#endif
     localizeUI();
     showBoardSizes();
     initLevels();

@@ -859,6 +859,42 @@ async function main() {
     await context.close();
   });
 
+  await test('without idle callbacks (Safari) the later bundles are written all the same', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, serviceWorkers: 'block' });
+    await context.addInitScript(() => { delete window.requestIdleCallback; });
+    const page = await context.newPage();
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    check(await page.evaluate(() => window.requestIdleCallback === undefined), 'the page still has idle callbacks');
+    await page.waitForFunction(() => ['/assets/brellows/4.txt', '/assets/sound/bgmusic.ogg']
+      .every((p) => Module.FS.analyzePath(p).exists), null, { timeout: 20000 });
+    await context.close();
+  });
+
+  await test('a damaged later bundle writes none of its files and the game stops waiting for it', async () => {
+    // Its index names a good file, then one that runs past the bundle's end.
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 }, serviceWorkers: 'block' });
+    const body = Buffer.concat([Buffer.from('{"files":[["brellows/good.txt",3],["brellows/past.txt",999]]}\n'),
+                                Buffer.from('abc')]);
+    await context.route(/\/levels\.[0-9a-f]{10}\.data$/, (route) =>
+      route.fulfill({ status: 200, contentType: 'application/octet-stream', body }));
+    const page = await context.newPage();
+    const warnings = [];
+    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+    await page.goto(gameUrl);
+    await page.waitForFunction(() => window.Module && Module.brellowsFirstFrame > 0, null, { timeout: 20000 });
+    await page.waitForFunction(() => Module.brellowsTest.object('btnStart').found, null, { timeout: 15000 });
+    for (let i = 0; i < 100 && !warnings.some((w) => /later assets/.test(w)); i++) await page.waitForTimeout(100);
+    check(warnings.some((w) => /later assets: .*damaged asset bundle at brellows\/past\.txt/.test(w)),
+          'no warning of the damaged bundle: ' + warnings.join(' | '));
+    const written = await page.evaluate(() => Module.FS.analyzePath('/assets/brellows/good.txt').exists);
+    check(!written, 'a file of the damaged bundle was written');
+    // The bundle after it is not fetched: nothing more is coming.
+    const late = await page.evaluate(() => Module.FS.analyzePath('/assets/sound/bgmusic.ogg').exists);
+    check(!late, 'the bundle after the damaged one was written');
+    await context.close();
+  });
+
   await test('the site names every file by its content and serves those for a year', async () => {
     const files = await (await fetch(gameUrl)).text().then((html) => JSON.parse(html.match(/var SITE = (\{[\s\S]*?\n  \});/)[1]));
     for (const name of ['brellows.js', 'brellows.wasm', 'core.data', 'levels.data', 'late.data', 'Comfortaa-Bold.ttf']) {
