@@ -148,6 +148,11 @@ public:
     // resize. A frame that leaves it unchanged drew nothing new unless a frame
     // hook changed what shows.
     unsigned long long activity() const { return activity_; }
+    // Changes whenever the hierarchy may have changed shape: objects or
+    // components made or removed, activity, parents, the order of roots or
+    // scenes. Values are never reused, not even by another engine, so a cache
+    // keyed on one is stale exactly when the number differs.
+    uint64_t hierarchyVersion() const { return hierarchy_; }
 
     // Objects. Roots go to the scene being built, else the active scene.
     Object& create(std::string name, Object* parent = nullptr);
@@ -319,6 +324,8 @@ private:
     double physicsClock_ = 0;
     double wake_ = std::numeric_limits<double>::infinity();  // the earliest wakeAt not yet reached
     unsigned long long activity_ = 0;
+    uint64_t hierarchy_ = 0;
+    void reshaped();
     unsigned long long frame_ = 0;
     bool inFrame_ = false;
     int building_ = 0;

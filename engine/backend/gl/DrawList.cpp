@@ -141,7 +141,7 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     bool isImage = sr->drawn() == Component::Drawn::Image;
     if (isImage && sr->size.x == 0 && sr->size.y == 0) {
         // A UI picture fills its layout rectangle.
-        if (auto* rc = sr->object().get<Rect>()) {
+        if (const Rect* rc = it.rect) {
             size = rc->size;
             pivot = rc->pivot;
         }
@@ -286,49 +286,113 @@ void DrawList::emitRing(const Item& it, SpriteAtlas& atlas) {
     quad(it.m, x1 - wx, y0 + wy, x1, y1 - wy, r, col, false);
 }
 
-void DrawList::walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view) {
+void DrawList::gather(const Object& o, uint32_t parent) {
     if (!o.activeInHierarchy() || o.isDestroyed()) return;
-    Mat2D m = parent * o.localMatrix();
-    for (auto& c : o.components())
-        if (c->drawn() != Component::Drawn::Button) {
-            continue;
-        } else if (auto* b = static_cast<const Button*>(c.get()); b->isHeld && b->enabled && b->interactable) {
-            // Shrink about the button's own origin, and darken its subtree.
-            Vec2 p = m.apply({0, 0});
-            m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-            bright *= kHeldBrightness;
-            break;
-        }
-    size_t firstItem = items_.size();
-    if (&o == focus) {
-        Vec2 p = m.apply({0, 0});
-        m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-    }
+    const auto self = uint32_t(nodes_.size());
+    Node n{&o, parent, 0, uint32_t(parts_.size()), 0, uint32_t(buttons_.size()), 0};
     for (auto& c : o.components()) {
-        if (!c->enabled) continue;
         const Component* comp = c.get();
-        switch (comp->drawn()) {
+        switch (Component::Drawn k = comp->drawn()) {
             case Component::Drawn::Sprite:
-            case Component::Drawn::Image:
-                items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m, bright});
-                break;
             case Component::Drawn::Text:
-                items_.push_back({static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright});
-                break;
-            case Component::Drawn::Particles:
-                if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
-                    items_.push_back({ps->sortingOrder, 2, comp, view.worldToScreen, 1});
-                break;
-            default: break;
+            case Component::Drawn::Particles: parts_.push_back({comp, k, nullptr}); break;
+            case Component::Drawn::Image: parts_.push_back({comp, k, o.get<Rect>()}); break;
+            case Component::Drawn::Button: buttons_.push_back(static_cast<const Button*>(comp)); break;
+            case Component::Drawn::Nothing: break;
         }
     }
-    for (auto& ch : o.children()) walk(*ch, m, bright, focus, view);
-    if (&o == focus) {
+    n.partEnd = uint32_t(parts_.size());
+    n.buttonEnd = uint32_t(buttons_.size());
+    nodes_.push_back(n);
+    for (auto& ch : o.children()) gather(*ch, self);
+    nodes_[self].end = uint32_t(nodes_.size());
+}
+
+void DrawList::retain(const Engine& e) {
+    if (retained_ != 0 && retained_ == e.hierarchyVersion()) return;
+    nodes_.clear();
+    parts_.clear();
+    buttons_.clear();
+    for (auto& s : e.scenes())
+        for (auto& r : s->roots()) gather(*r, kNoParent);
+    retained_ = e.hierarchyVersion();
+    worlds_.resize(nodes_.size());
+    brightness_.resize(nodes_.size());
+}
+
+void DrawList::collect(const Object* focus, const View& view) {
+    const size_t count = nodes_.size();
+    // The focused object's ring comes after everything of its subtree.
+    size_t ringAt = ~size_t(0), ringFrom = 0, ringNode = 0;
+    auto ring = [&] {
         int top = std::numeric_limits<int>::min();
-        for (size_t i = firstItem; i < items_.size(); ++i) top = std::max(top, items_[i].order);
-        if (firstItem == items_.size()) top = 0;
-        items_.push_back({top, 3, o.get<BoxCollider>(), m, 1});
+        for (size_t i = ringFrom; i < items_.size(); ++i) top = std::max(top, items_[i].order);
+        if (ringFrom == items_.size()) top = 0;
+        items_.push_back({top, 3, nodes_[ringNode].o->get<BoxCollider>(), worlds_[ringNode], 1});
+        ringAt = ~size_t(0);
+    };
+    // The objects and components are all over the heap, and cold by the
+    // time a frame is drawn: their loads are started a few nodes ahead.
+    constexpr size_t kAhead = 8;
+    auto fetch = [](const void* p) {
+        __builtin_prefetch(p);
+        __builtin_prefetch(static_cast<const char*>(p) + 64);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const Node& ahead = nodes_[i + kAhead];
+            __builtin_prefetch(&ahead.o->localPosition);
+            if (ahead.firstPart < ahead.partEnd) fetch(parts_[ahead.firstPart].c);
+        }
+        if (i == ringAt) ring();
+        const Node& n = nodes_[i];
+        const Object& o = *n.o;
+        Mat2D m;
+        float bright;
+        if (n.parent == kNoParent) {
+            m = view.worldToScreen * o.localMatrix();
+            bright = 1;
+        } else {
+            m = worlds_[n.parent] * o.localMatrix();
+            bright = brightness_[n.parent];
+        }
+        for (uint32_t k = n.firstButton; k < n.buttonEnd; ++k)
+            if (const Button* b = buttons_[k]; b->isHeld && b->enabled && b->interactable) {
+                // Shrink about the button's own origin, and darken its subtree.
+                Vec2 p = m.apply({0, 0});
+                m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+                bright *= kHeldBrightness;
+                break;
+            }
+        if (&o == focus) {
+            Vec2 p = m.apply({0, 0});
+            m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+            ringAt = n.end, ringFrom = items_.size(), ringNode = i;
+        }
+        worlds_[i] = m;
+        brightness_[i] = bright;
+        for (uint32_t k = n.firstPart; k < n.partEnd; ++k) {
+            const Part& part = parts_[k];
+            const Component* comp = part.c;
+            if (!comp->enabled) continue;
+            switch (part.kind) {
+                case Component::Drawn::Sprite:
+                case Component::Drawn::Image:
+                    items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m, bright,
+                                      part.rect});
+                    break;
+                case Component::Drawn::Text:
+                    items_.push_back({static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright});
+                    break;
+                case Component::Drawn::Particles:
+                    if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
+                        items_.push_back({ps->sortingOrder, 2, comp, view.worldToScreen, 1});
+                    break;
+                default: break;
+            }
+        }
     }
+    if (ringAt == count) ring();
 }
 
 bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts,
@@ -343,9 +407,8 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     const float reach = devicePixels_ > 0 ? 4 / devicePixels_ : 0;
     visible_[0] = view.visible[0] - reach, visible_[1] = view.visible[1] - reach;
     visible_[2] = view.visible[2] + reach, visible_[3] = view.visible[3] + reach;
-    const Object* focus = e.focused();
-    for (auto& s : e.scenes())
-        for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1, focus, view);
+    retain(e);
+    collect(e.focused(), view);
     // By sorting order, then hierarchy order. The same orders as last time
     // give the same permutation.
     bool sameOrders = orders_.size() == items_.size();
