@@ -320,6 +320,19 @@ void DrawList::retain(const Engine& e) {
     brightness_.resize(nodes_.size());
 }
 
+namespace {
+// How far ahead the walks start loading what they will read.
+constexpr size_t kAhead = 12;
+// A drawable's fields, up to a sprite's size, span up to three cache lines.
+void fetchComponent(const Component* c) {
+    if (!c) return;
+    auto* p = reinterpret_cast<const char*>(c);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 48);
+    __builtin_prefetch(p + sizeof(SpriteRenderer) - 1);
+}
+}  // namespace
+
 void DrawList::collect(const Object* focus, const View& view) {
     const size_t count = nodes_.size();
     // The focused object's ring comes after everything of its subtree.
@@ -333,16 +346,12 @@ void DrawList::collect(const Object* focus, const View& view) {
     };
     // The objects and components are all over the heap, and cold by the
     // time a frame is drawn: their loads are started a few nodes ahead.
-    constexpr size_t kAhead = 8;
-    auto fetch = [](const void* p) {
-        __builtin_prefetch(p);
-        __builtin_prefetch(static_cast<const char*>(p) + 64);
-    };
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const Node& ahead = nodes_[i + kAhead];
             __builtin_prefetch(&ahead.o->localPosition);
-            if (ahead.firstPart < ahead.partEnd) fetch(parts_[ahead.firstPart].c);
+            __builtin_prefetch(&ahead.o->localRotation);
+            for (uint32_t k = ahead.firstPart; k < ahead.partEnd; ++k) fetchComponent(parts_[k].c);
         }
         if (i == ringAt) ring();
         const Node& n = nodes_[i];
@@ -426,8 +435,9 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
         });
     }
     bool ok = true;
-    for (uint32_t k : sorted_) {
-        const Item& it = items_[k];
+    for (size_t j = 0; j < sorted_.size(); ++j) {
+        if (j + kAhead < sorted_.size()) fetchComponent(items_[sorted_[j + kAhead]].c);
+        const Item& it = items_[sorted_[j]];
         if (it.kind == 0)
             emitSprite(it, atlas);
         else if (it.kind == 1)
