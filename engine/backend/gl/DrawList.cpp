@@ -53,9 +53,12 @@ void DrawList::quad(const Mat2D& m, float x0, float y0, float x1, float y1, cons
     // Indices are 16-bit: at most 16384 quads per draw call.
     if (batches.back().quadCount >= 16384) batches.push_back({batches.back().spritePage, uint32_t(quadCount()), 0});
     float g = glyph ? 1.0f : 0.0f;
+    const size_t at = vertices.size();
+    vertices.resize(at + 4);
+    Vertex* out = &vertices[at];
     auto v = [&](float x, float y, float u, float vv) {
         Vec2 p = m.apply({x, y});
-        vertices.push_back({p.x, p.y, u, vv, col[0], col[1], col[2], col[3], g});
+        *out++ = {p.x, p.y, u, vv, col[0], col[1], col[2], col[3], g};
     };
     v(x0, y0, r.u0, r.v1);
     v(x0, y1, r.u0, r.v0);
@@ -318,6 +321,8 @@ void DrawList::retain(const Engine& e) {
     retained_ = e.hierarchyVersion();
     worlds_.resize(nodes_.size());
     brightness_.resize(nodes_.size());
+    // At most one item per drawable, and a focus ring.
+    if (items_.size() < parts_.size() + 1) items_.resize(parts_.size() + 1);
 }
 
 namespace {
@@ -339,9 +344,9 @@ void DrawList::collect(const Object* focus, const View& view) {
     size_t ringAt = ~size_t(0), ringFrom = 0, ringNode = 0;
     auto ring = [&] {
         int top = std::numeric_limits<int>::min();
-        for (size_t i = ringFrom; i < items_.size(); ++i) top = std::max(top, items_[i].order);
-        if (ringFrom == items_.size()) top = 0;
-        items_.push_back({top, 3, nodes_[ringNode].o->get<BoxCollider>(), worlds_[ringNode], 1});
+        for (size_t i = ringFrom; i < itemCount_; ++i) top = std::max(top, items_[i].order);
+        if (ringFrom == itemCount_) top = 0;
+        items_[itemCount_++] = {top, 3, nodes_[ringNode].o->get<BoxCollider>(), worlds_[ringNode], 1};
         ringAt = ~size_t(0);
     };
     // The objects and components are all over the heap, and cold by the
@@ -376,7 +381,7 @@ void DrawList::collect(const Object* focus, const View& view) {
         if (&o == focus) {
             Vec2 p = m.apply({0, 0});
             m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-            ringAt = n.end, ringFrom = items_.size(), ringNode = i;
+            ringAt = n.end, ringFrom = itemCount_, ringNode = i;
         }
         worlds_[i] = m;
         brightness_[i] = bright;
@@ -387,15 +392,15 @@ void DrawList::collect(const Object* focus, const View& view) {
             switch (part.kind) {
                 case Component::Drawn::Sprite:
                 case Component::Drawn::Image:
-                    items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m, bright,
-                                      part.rect});
+                    items_[itemCount_++] = {static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m,
+                                            bright, part.rect};
                     break;
                 case Component::Drawn::Text:
-                    items_.push_back({static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright});
+                    items_[itemCount_++] = {static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright};
                     break;
                 case Component::Drawn::Particles:
                     if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
-                        items_.push_back({ps->sortingOrder, 2, comp, view.worldToScreen, 1});
+                        items_[itemCount_++] = {ps->sortingOrder, 2, comp, view.worldToScreen, 1};
                     break;
                 default: break;
             }
@@ -408,7 +413,7 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
                      const View& view) {
     vertices.clear();
     batches.clear();
-    items_.clear();
+    itemCount_ = 0;
     ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
@@ -420,12 +425,13 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     collect(e.focused(), view);
     // By sorting order, then hierarchy order. The same orders as last time
     // give the same permutation.
-    bool sameOrders = orders_.size() == items_.size();
-    for (size_t i = 0; sameOrders && i < items_.size(); ++i) sameOrders = orders_[i] == items_[i].order;
+    const size_t items = itemCount_;
+    bool sameOrders = orders_.size() == items;
+    for (size_t i = 0; sameOrders && i < items; ++i) sameOrders = orders_[i] == items_[i].order;
     if (!sameOrders) {
-        orders_.resize(items_.size());
-        sorted_.resize(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) {
+        orders_.resize(items);
+        sorted_.resize(items);
+        for (size_t i = 0; i < items; ++i) {
             orders_[i] = items_[i].order;
             sorted_[i] = uint32_t(i);
         }

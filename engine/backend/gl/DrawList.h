@@ -117,7 +117,8 @@ private:
     std::vector<const Button*> buttons_;
     std::vector<Mat2D> worlds_;  // per node this frame: its matrix as its children see it
     std::vector<float> brightness_;
-    std::vector<Item> items_;  // in hierarchy order
+    std::vector<Item> items_;  // in hierarchy order: the first itemCount_ (the storage only grows)
+    size_t itemCount_ = 0;
     // The drawing order (indices into items_) depends only on the items'
     // sorting orders: it is sorted again only when those change.
     std::vector<int> orders_;
