@@ -222,6 +222,10 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
 
 // ---------------------------------------------------------------- objects
 
+bool Engine::shapesDrawing(const Component& c) {
+    return c.drawn() != Component::Drawn::Nothing || dynamic_cast<const Rect*>(&c) != nullptr;
+}
+
 void Engine::reshaped() {
     static std::atomic<uint64_t> versions{0};
     hierarchy_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -288,7 +292,7 @@ Object& Engine::createTemplate(std::string name) {
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_.set(c.cid_, &c);
     ++activity_;
-    reshaped();
+    if (shapesDrawing(c)) reshaped();
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
@@ -409,8 +413,8 @@ void Engine::destroy(Component& c) {
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
         detachedComponents_.push_back(std::move(*it));
+        if (shapesDrawing(c)) reshaped();
         o.components_.erase(it);
-        reshaped();
         break;
     }
     if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();

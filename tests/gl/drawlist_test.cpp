@@ -341,6 +341,10 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
     }
 }
 
+namespace {
+struct Plain : Behaviour<Plain> {};
+}  // namespace
+
 // The list keeps its walk of the objects between frames: every change of
 // the hierarchy, and every change it does not hear of (transforms, flags,
 // colours, held buttons, the focus), draws what a list built afresh draws.
@@ -382,6 +386,12 @@ TEST_F(DrawFixture, AKeptWalkFollowsEveryChangeOfTheHierarchy) {
         {"a child reparented to the root", [&] { b.setParent(nullptr); }},
         {"and under the button", [&] { b.setParent(&btn); }},
         {"a component added", [&] { a.add<Text>().text = ""; }},
+        {"one that draws nothing added and removed, the hierarchy's version kept",
+         [&] {
+             uint64_t before = e.hierarchyVersion();
+             e.destroy(b.add<Plain>());
+             EXPECT_EQ(e.hierarchyVersion(), before);
+         }},
         {"an image added, and its rect after it",
          [&] {
              row.add<Image>();
