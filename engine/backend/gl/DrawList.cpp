@@ -331,10 +331,11 @@ constexpr size_t kAhead = 12;
 // A drawable's fields, up to a sprite's size, span up to three cache lines.
 void fetchComponent(const Component* c) {
     if (!c) return;
-    auto* p = reinterpret_cast<const char*>(c);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + 48);
-    __builtin_prefetch(p + sizeof(SpriteRenderer) - 1);
+    // Addresses only (a smaller component ends before the last one).
+    const auto p = reinterpret_cast<uintptr_t>(c);
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + 48));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + sizeof(SpriteRenderer) - 1));
 }
 }  // namespace
 
