@@ -14,11 +14,6 @@ void eraseFrom(std::vector<T*>& v, T* x) {
 }
 }  // namespace
 
-Vec2 SpriteRenderer::drawSize() const {
-    if (size.x != 0 || size.y != 0) return size;
-    return sprite ? sprite->size : Vec2{0, 0};
-}
-
 std::array<Vec2, 2> SpriteRenderer::bounds() const {
     Vec2 s = drawSize();
     Vec2 pivot = sprite ? sprite->pivot : Vec2{0.5f, 0.5f};
@@ -48,24 +43,36 @@ std::array<Vec3, 4> Rect::worldCorners() const {
     return c;
 }
 
+const BoxCollider::Sizing& BoxCollider::sizing() const {
+    const Object& o = object();
+    uint64_t now = o.engine().hierarchyVersion();
+    if (sizing_.at != now) {
+        sizing_.sprite = o.get<SpriteRenderer>();
+        sizing_.rect = o.get<Rect>();
+        sizing_.text = o.get<Text>();
+        sizing_.at = now;
+    }
+    return sizing_;
+}
+
 Vec2 BoxCollider::effectiveSize() const {
     if (size.x != 0 || size.y != 0) return size;
-    if (auto* r = object().get<SpriteRenderer>()) return r->drawSize();
-    if (auto* r = object().get<Rect>()) return r->size;
-    if (auto* t = object().get<Text>()) return t->box;
+    const Sizing& s = sizing();
+    if (s.sprite) return s.sprite->drawSize();
+    if (s.rect) return s.rect->size;
+    if (s.text) return s.text->box;
     return {0, 0};
 }
 
-namespace {
 // A box of its own size is centred; one sized by the drawable takes its pivot.
-Vec2 boxPivot(const BoxCollider& c) {
-    if (c.size.x == 0 && c.size.y == 0) {
-        if (auto* r = c.object().get<SpriteRenderer>(); r && r->sprite) return r->sprite->pivot;
-        if (auto* rc = c.object().get<Rect>()) return rc->pivot;
+Vec2 BoxCollider::boxPivot() const {
+    if (size.x == 0 && size.y == 0) {
+        const Sizing& s = sizing();
+        if (s.sprite && s.sprite->sprite) return s.sprite->sprite->pivot;
+        if (s.rect) return s.rect->pivot;
     }
     return {0.5f, 0.5f};
 }
-}  // namespace
 
 bool BoxCollider::contains(Vec2 world) const {
     const Object* parent = object().parent();
@@ -84,14 +91,14 @@ bool BoxCollider::containsInParent(Vec2 pp) const {
     }
     p = p - offset;
     Vec2 sz = effectiveSize();
-    Vec2 pivot = boxPivot(*this);
+    Vec2 pivot = boxPivot();
     float x0 = -pivot.x * sz.x, y0 = -pivot.y * sz.y;
     return p.x >= x0 && p.x <= x0 + sz.x && p.y >= y0 && p.y <= y0 + sz.y;
 }
 
 std::array<Vec2, 2> BoxCollider::localBox() const {
     Vec2 sz = effectiveSize();
-    Vec2 pivot = boxPivot(*this);
+    Vec2 pivot = boxPivot();
     Vec2 lo{offset.x - pivot.x * sz.x, offset.y - pivot.y * sz.y};
     return {lo, lo + sz};
 }

@@ -38,7 +38,10 @@ public:
     bool pixelSnap = false;
     float pixelGap = 0;
     // Drawn size in local units.
-    Vec2 drawSize() const;
+    Vec2 drawSize() const {
+        if (size.x != 0 || size.y != 0) return size;
+        return sprite ? sprite->size : Vec2{0, 0};
+    }
     // Corners of the drawn rectangle in world space: min and max of the axis-aligned bounds.
     std::array<Vec2, 2> bounds() const;
 };
@@ -89,6 +92,23 @@ public:
     bool containsInParent(Vec2 parentPoint) const;
     void created() override;
     void destroyed() override;
+
+private:
+    // Where the box's origin lies in it, as a fraction of its size.
+    Vec2 boxPivot() const;
+    // The object's drawables that size the box, looked up again once the
+    // hierarchy changed (a copy looks them up afresh).
+    struct Sizing {
+        uint64_t at = 0;  // Engine::hierarchyVersion they were found at
+        const SpriteRenderer* sprite = nullptr;
+        const Rect* rect = nullptr;
+        const Text* text = nullptr;
+        Sizing() = default;
+        Sizing(const Sizing&) {}
+        Sizing& operator=(const Sizing&) = delete;
+    };
+    mutable Sizing sizing_;
+    const Sizing& sizing() const;
 };
 
 class Button : public BuiltIn<Button> {

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -111,6 +112,7 @@ Engine::Engine(Platform platform) : strictCalls(kStrictCalls), platform_(platfor
     s->name_ = "Untitled";
     active_ = s.get();
     scenes_.push_back(std::move(s));
+    reshaped();
     g_engines.push_back(this);
     g_current = this;
     // Preference writes are batched: a frame's reach storage in one step.
@@ -220,8 +222,18 @@ void Engine::setScreenSize(Vec2 logical, Vec2 view) {
 
 // ---------------------------------------------------------------- objects
 
+bool Engine::shapesDrawing(const Component& c) {
+    return c.drawn() != Component::Drawn::Nothing || dynamic_cast<const Rect*>(&c) != nullptr;
+}
+
+void Engine::reshaped() {
+    static std::atomic<uint64_t> versions{0};
+    hierarchy_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Engine::registerObject(Object& o) {
     live_.set(o.id_, &o);
+    reshaped();
     ++activity_;
     o.order_ = nextOrder_++;
     if (!o.template_) indexName(o, o.name_, true);
@@ -280,6 +292,7 @@ Object& Engine::createTemplate(std::string name) {
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_.set(c.cid_, &c);
     ++activity_;
+    if (shapesDrawing(c)) reshaped();
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
@@ -303,6 +316,7 @@ void Engine::runCreated(Component& c) {
 void Engine::activate(Object& o) {
     startsWaiting_ = startsWaiting_ || !o.components_.empty();
     ++activity_;
+    reshaped();
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (!c.created_) {
@@ -318,6 +332,7 @@ void Engine::activate(Object& o) {
 
 void Engine::deactivate(Object& o) {
     ++activity_;
+    reshaped();
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         if (c.created_) hook(c, &Component::hidden, "hidden");
@@ -383,6 +398,7 @@ void Engine::destroy(Object& o) {
     mark(o);
     toDestroy_.push_back(&o);
     ++activity_;
+    reshaped();
     if (!inFrame_ && building_ == 0 && holdDestroy_ == 0) destroyPending();
 }
 
@@ -397,6 +413,7 @@ void Engine::destroy(Component& c) {
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
         detachedComponents_.push_back(std::move(*it));
+        if (shapesDrawing(c)) reshaped();
         o.components_.erase(it);
         break;
     }
@@ -445,6 +462,7 @@ void Engine::destroyNow(Object& o) {
         takeFrom(o.parent_->children_);
     else if (o.scene_)
         takeFrom(o.template_ ? o.scene_->templates_ : o.scene_->roots_);
+    reshaped();
     // `owned` frees the subtree here.
 }
 
@@ -558,6 +576,7 @@ void Engine::keepAcrossLoads(Object& o) {
         scenes_.push_back(std::move(s));
     }
     if (root->scene_ == kept_) return;
+    reshaped();
     Scene* from = root->scene_;
     for (auto it = from->roots_.begin(); it != from->roots_.end(); ++it)
         if (it->get() == root) {
@@ -604,12 +623,14 @@ void Engine::doLoad(const std::string& name, LoadMode mode) {
         --holdDestroy_;
         destroyPending();
         std::erase_if(scenes_, [](const std::unique_ptr<Scene>& s) { return !s->kept_; });
+        reshaped();
         active_ = nullptr;
     }
     auto s = std::make_unique<Scene>();
     s->name_ = name;
     Scene* scene = s.get();
     scenes_.push_back(std::move(s));
+    reshaped();
     if (!active_ || mode == LoadMode::Replace) active_ = scene;
     Scene* prevBuild = buildScene_;
     buildScene_ = scene;

@@ -148,6 +148,16 @@ public:
     // resize. A frame that leaves it unchanged drew nothing new unless a frame
     // hook changed what shows.
     unsigned long long activity() const { return activity_; }
+    // Changes whenever the drawn hierarchy may have changed shape: objects
+    // made or removed, drawables, buttons or rects added or removed (see
+    // shapesDrawing), activity, parents, the order of roots or scenes. Values
+    // are never reused, not even by another engine, so a cache keyed on one
+    // is stale exactly when the number differs.
+    uint64_t hierarchyVersion() const { return hierarchy_; }
+    // Whether adding or removing the component can change what is drawn or
+    // how a collider is sized: a drawable, a button or a rect. Others (sound
+    // sources, behaviours) leave the version as it is.
+    static bool shapesDrawing(const Component& c);
 
     // Objects. Roots go to the scene being built, else the active scene.
     Object& create(std::string name, Object* parent = nullptr);
@@ -319,6 +329,8 @@ private:
     double physicsClock_ = 0;
     double wake_ = std::numeric_limits<double>::infinity();  // the earliest wakeAt not yet reached
     unsigned long long activity_ = 0;
+    uint64_t hierarchy_ = 0;
+    void reshaped();
     unsigned long long frame_ = 0;
     bool inFrame_ = false;
     int building_ = 0;

@@ -79,6 +79,7 @@ void Object::setParent(Object* newParent, bool keepWorldPosition) {
     else if (scene_)
         takeFrom(template_ ? scene_->templates_ : scene_->roots_);
     if (!self) return;
+    engine_->reshaped();
     parent_ = newParent;
     if (newParent) {
         newParent->children_.push_back(std::move(self));

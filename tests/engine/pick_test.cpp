@@ -117,3 +117,34 @@ TEST_F(EngineTest, ASampleSeesCollidersThatTheSampleBeforeShowedHidOrMade) {
     EXPECT_EQ(e.hoveredObject(), e.find("made"));
     EXPECT_EQ(seen, std::vector<std::string>{"b"});
 }
+
+// A box with no size of its own takes it from the object's sprite, else its
+// rect, else its text's box; it follows those drawables as they come and go.
+TEST_F(EngineTest, ABoxSizedByItsDrawableFollowsTheDrawablesThatComeAndGo) {
+    Object& o = e.create("o");
+    auto& c = o.add<BoxCollider>();
+    auto box = [&] { return c.localBox(); };
+    EXPECT_EQ(box()[1], Vec2(0, 0));
+    auto& t = o.add<Text>();
+    t.box = {30, 10};
+    EXPECT_EQ(box()[0], Vec2(-15, -5));
+    auto& rc = o.add<Rect>();
+    rc.size = {40, 20};
+    rc.pivot = {0, 0};
+    EXPECT_EQ(box()[0], Vec2(0, 0));
+    EXPECT_EQ(box()[1], Vec2(40, 20));
+    auto& sr = o.add<SpriteRenderer>();
+    sr.size = {8, 6};
+    EXPECT_EQ(box()[1], Vec2(8, 6));  // with no picture, the rect's pivot
+    sr.size = {10, 4};  // its fields are read each time
+    EXPECT_EQ(box()[1], Vec2(10, 4));
+    e.destroy(sr);
+    EXPECT_EQ(box()[1], Vec2(40, 20));
+    e.destroy(rc);
+    EXPECT_EQ(box()[1], Vec2(15, 5));
+    // A copy finds its own object's drawables.
+    Object& copy = e.instantiate(o);
+    copy.require<Text>().box = {2, 2};
+    EXPECT_EQ(copy.require<BoxCollider>().localBox()[1], Vec2(1, 1));
+    EXPECT_EQ(box()[1], Vec2(15, 5));
+}

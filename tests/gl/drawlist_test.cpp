@@ -341,6 +341,103 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
     }
 }
 
+namespace {
+struct Plain : Behaviour<Plain> {};
+}  // namespace
+
+// The list keeps its walk of the objects between frames: every change of
+// the hierarchy, and every change it does not hear of (transforms, flags,
+// colours, held buttons, the focus), draws what a list built afresh draws.
+TEST_F(DrawFixture, AKeptWalkFollowsEveryChangeOfTheHierarchy) {
+    Object& panel = square("panel", {0, 0}, Color::white(), 0);
+    Object& row = e.create("row", &panel);
+    Object& a = square("a", {-100, 0}, Color::white(), 1, &row);
+    Object& b = square("b", {100, 0}, Color::white(), 1, &row);
+    Object& btn = square("btn", {0, 300}, Color::white(), 2);
+    btn.require<SpriteRenderer>().size = {200, 100};
+    btn.add<BoxCollider>();
+    btn.add<Button>();
+    square("mark", {20, 0}, Color::white(), 2, &btn);
+    Object& tpl = e.createTemplate("tpl");
+    tpl.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
+    square("inside", {5, 5}, Color::white(), 0, &tpl);
+    e.registerScene("extra", [](Engine& en) {
+        Object& o = en.create("extraRoot");
+        o.localPosition = {0, -400, 0};
+        o.add<SpriteRenderer>().sprite = en.assets().sprite("builtin/square");
+    });
+    Object* made = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a child moves", [&] { a.localPosition = {-150, 20, 0}; }},
+        {"a parent turns and grows", [&] { row.localRotation = 30, row.localScale = {2, 1, 1}; }},
+        {"a colour and an order",
+         [&] {
+             b.require<SpriteRenderer>().color = Color(1, 0, 0, 0.5f);
+             b.require<SpriteRenderer>().sortingOrder = -1;
+         }},
+        {"a sprite disabled", [&] { a.require<SpriteRenderer>().enabled = false; }},
+        {"and enabled again", [&] { a.require<SpriteRenderer>().enabled = true; }},
+        {"a parent hidden", [&] { row.setActive(false); }},
+        {"and shown again", [&] { row.setActive(true); }},
+        {"a child reparented to the root", [&] { b.setParent(nullptr); }},
+        {"and under the button", [&] { b.setParent(&btn); }},
+        {"a component added", [&] { a.add<Text>().text = ""; }},
+        {"one that draws nothing added and removed, the hierarchy's version kept",
+         [&] {
+             uint64_t before = e.hierarchyVersion();
+             e.destroy(b.add<Plain>());
+             EXPECT_EQ(e.hierarchyVersion(), before);
+         }},
+        {"an image added, and its rect after it",
+         [&] {
+             row.add<Image>();
+             row.add<Rect>().size = {40, 30};
+         }},
+        {"the rect destroyed", [&] { e.destroy(row.require<Rect>()); }},
+        {"a sprite destroyed", [&] { e.destroy(a.require<SpriteRenderer>()); }},
+        {"a template instantiated", [&] { made = &e.instantiate(tpl, &row); }},
+        {"the copy moves", [&] { made->localPosition = {0, 60, 0}; }},
+        {"an object destroyed", [&] { e.destroy(a); }},
+        {"the button held",
+         [&] {
+             e.pointerDown({540, 1260});
+             e.frame(1 / 60.f);
+             ASSERT_TRUE(btn.require<Button>().isHeld);
+         }},
+        {"and let go",
+         [&] {
+             e.pointerUp({540, 1260});
+             e.frame(1 / 60.f);
+         }},
+        {"the button focused",
+         [&] {
+             e.keyDown(Key::Up);
+             e.frame(1 / 60.f);
+             ASSERT_EQ(e.focused(), &btn);
+         }},
+        {"a scene loaded beside", [&] { e.loadScene("extra", LoadMode::Additive); }},
+        {"the panel kept across loads", [&] { e.keepAcrossLoads(panel); }},
+        {"the scenes replaced", [&] { e.loadScene("extra"); }},
+    };
+    build();
+    for (const Step& s : steps) {
+        s.change();
+        e.frame(0);
+        build();
+        DrawList fresh;
+        ASSERT_TRUE(fresh.build(e, atlas, glyphs, fonts, View::of(e, 1))) << s.what;
+        ASSERT_EQ(list.vertices.size(), fresh.vertices.size()) << s.what;
+        EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
+            << s.what;
+        ASSERT_EQ(list.batches.size(), fresh.batches.size()) << s.what;
+    }
+    EXPECT_GT(list.quadCount(), 0u);
+}
+
 // A text wholly out of view is not laid out (no glyph drawn for it) until it
 // can show, whether its place, its alignment or its turn brings it in; till
 // then one stand-in quad, out of view, marks it.

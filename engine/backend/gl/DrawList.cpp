@@ -53,9 +53,12 @@ void DrawList::quad(const Mat2D& m, float x0, float y0, float x1, float y1, cons
     // Indices are 16-bit: at most 16384 quads per draw call.
     if (batches.back().quadCount >= 16384) batches.push_back({batches.back().spritePage, uint32_t(quadCount()), 0});
     float g = glyph ? 1.0f : 0.0f;
+    const size_t at = vertices.size();
+    vertices.resize(at + 4);
+    Vertex* out = &vertices[at];
     auto v = [&](float x, float y, float u, float vv) {
         Vec2 p = m.apply({x, y});
-        vertices.push_back({p.x, p.y, u, vv, col[0], col[1], col[2], col[3], g});
+        *out++ = {p.x, p.y, u, vv, col[0], col[1], col[2], col[3], g};
     };
     v(x0, y0, r.u0, r.v1);
     v(x0, y1, r.u0, r.v0);
@@ -141,7 +144,7 @@ void DrawList::emitSprite(const Item& it, SpriteAtlas& atlas) {
     bool isImage = sr->drawn() == Component::Drawn::Image;
     if (isImage && sr->size.x == 0 && sr->size.y == 0) {
         // A UI picture fills its layout rectangle.
-        if (auto* rc = sr->object().get<Rect>()) {
+        if (const Rect* rc = it.rect) {
             size = rc->size;
             pivot = rc->pivot;
         }
@@ -286,56 +289,132 @@ void DrawList::emitRing(const Item& it, SpriteAtlas& atlas) {
     quad(it.m, x1 - wx, y0 + wy, x1, y1 - wy, r, col, false);
 }
 
-void DrawList::walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view) {
+void DrawList::gather(const Object& o, uint32_t parent) {
     if (!o.activeInHierarchy() || o.isDestroyed()) return;
-    Mat2D m = parent * o.localMatrix();
-    for (auto& c : o.components())
-        if (c->drawn() != Component::Drawn::Button) {
-            continue;
-        } else if (auto* b = static_cast<const Button*>(c.get()); b->isHeld && b->enabled && b->interactable) {
-            // Shrink about the button's own origin, and darken its subtree.
-            Vec2 p = m.apply({0, 0});
-            m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-            bright *= kHeldBrightness;
-            break;
-        }
-    size_t firstItem = items_.size();
-    if (&o == focus) {
-        Vec2 p = m.apply({0, 0});
-        m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
-    }
+    const auto self = uint32_t(nodes_.size());
+    Node n{&o, parent, 0, uint32_t(parts_.size()), 0, uint32_t(buttons_.size()), 0};
     for (auto& c : o.components()) {
-        if (!c->enabled) continue;
         const Component* comp = c.get();
-        switch (comp->drawn()) {
+        switch (Component::Drawn k = comp->drawn()) {
             case Component::Drawn::Sprite:
-            case Component::Drawn::Image:
-                items_.push_back({static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m, bright});
-                break;
             case Component::Drawn::Text:
-                items_.push_back({static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright});
-                break;
-            case Component::Drawn::Particles:
-                if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
-                    items_.push_back({ps->sortingOrder, 2, comp, view.worldToScreen, 1});
-                break;
-            default: break;
+            case Component::Drawn::Particles: parts_.push_back({comp, k, nullptr}); break;
+            case Component::Drawn::Image: parts_.push_back({comp, k, o.get<Rect>()}); break;
+            case Component::Drawn::Button: buttons_.push_back(static_cast<const Button*>(comp)); break;
+            case Component::Drawn::Nothing: break;
         }
     }
-    for (auto& ch : o.children()) walk(*ch, m, bright, focus, view);
-    if (&o == focus) {
+    n.partEnd = uint32_t(parts_.size());
+    n.buttonEnd = uint32_t(buttons_.size());
+    nodes_.push_back(n);
+    for (auto& ch : o.children()) gather(*ch, self);
+    nodes_[self].end = uint32_t(nodes_.size());
+}
+
+void DrawList::retain(const Engine& e) {
+    if (retained_ != 0 && retained_ == e.hierarchyVersion()) return;
+    nodes_.clear();
+    parts_.clear();
+    buttons_.clear();
+    for (auto& s : e.scenes())
+        for (auto& r : s->roots()) gather(*r, kNoParent);
+    retained_ = e.hierarchyVersion();
+    worlds_.resize(nodes_.size());
+    brightness_.resize(nodes_.size());
+    // At most one item per drawable, and a focus ring.
+    if (items_.size() < parts_.size() + 1) items_.resize(parts_.size() + 1);
+}
+
+namespace {
+// How far ahead the walks start loading what they will read.
+constexpr size_t kAhead = 12;
+// A drawable's fields, up to a sprite's size, span up to three cache lines.
+void fetchComponent(const Component* c) {
+    if (!c) return;
+    // Addresses only (a smaller component ends before the last one).
+    const auto p = reinterpret_cast<uintptr_t>(c);
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + 48));
+    __builtin_prefetch(reinterpret_cast<const void*>(p + sizeof(SpriteRenderer) - 1));
+}
+}  // namespace
+
+void DrawList::collect(const Object* focus, const View& view) {
+    const size_t count = nodes_.size();
+    // The focused object's ring comes after everything of its subtree.
+    size_t ringAt = ~size_t(0), ringFrom = 0, ringNode = 0;
+    auto ring = [&] {
         int top = std::numeric_limits<int>::min();
-        for (size_t i = firstItem; i < items_.size(); ++i) top = std::max(top, items_[i].order);
-        if (firstItem == items_.size()) top = 0;
-        items_.push_back({top, 3, o.get<BoxCollider>(), m, 1});
+        for (size_t i = ringFrom; i < itemCount_; ++i) top = std::max(top, items_[i].order);
+        if (ringFrom == itemCount_) top = 0;
+        items_[itemCount_++] = {top, 3, nodes_[ringNode].o->get<BoxCollider>(), worlds_[ringNode], 1};
+        ringAt = ~size_t(0);
+    };
+    // The objects and components are all over the heap, and cold by the
+    // time a frame is drawn: their loads are started a few nodes ahead.
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const Node& ahead = nodes_[i + kAhead];
+            __builtin_prefetch(&ahead.o->localPosition);
+            __builtin_prefetch(&ahead.o->localRotation);
+            for (uint32_t k = ahead.firstPart; k < ahead.partEnd; ++k) fetchComponent(parts_[k].c);
+        }
+        if (i == ringAt) ring();
+        const Node& n = nodes_[i];
+        const Object& o = *n.o;
+        Mat2D m;
+        float bright;
+        if (n.parent == kNoParent) {
+            m = view.worldToScreen * o.localMatrix();
+            bright = 1;
+        } else {
+            m = worlds_[n.parent] * o.localMatrix();
+            bright = brightness_[n.parent];
+        }
+        for (uint32_t k = n.firstButton; k < n.buttonEnd; ++k)
+            if (const Button* b = buttons_[k]; b->isHeld && b->enabled && b->interactable) {
+                // Shrink about the button's own origin, and darken its subtree.
+                Vec2 p = m.apply({0, 0});
+                m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+                bright *= kHeldBrightness;
+                break;
+            }
+        if (&o == focus) {
+            Vec2 p = m.apply({0, 0});
+            m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+            ringAt = n.end, ringFrom = itemCount_, ringNode = i;
+        }
+        worlds_[i] = m;
+        brightness_[i] = bright;
+        for (uint32_t k = n.firstPart; k < n.partEnd; ++k) {
+            const Part& part = parts_[k];
+            const Component* comp = part.c;
+            if (!comp->enabled) continue;
+            switch (part.kind) {
+                case Component::Drawn::Sprite:
+                case Component::Drawn::Image:
+                    items_[itemCount_++] = {static_cast<const SpriteRenderer*>(comp)->sortingOrder, 0, comp, m,
+                                            bright, part.rect};
+                    break;
+                case Component::Drawn::Text:
+                    items_[itemCount_++] = {static_cast<const Text*>(comp)->sortingOrder, 1, comp, m, bright};
+                    break;
+                case Component::Drawn::Particles:
+                    if (auto* ps = static_cast<const ParticleSystem*>(comp); !ps->particles.empty())
+                        items_[itemCount_++] = {ps->sortingOrder, 2, comp, view.worldToScreen, 1};
+                    break;
+                default: break;
+            }
+        }
     }
+    if (ringAt == count) ring();
 }
 
 bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts,
                      const View& view) {
     vertices.clear();
     batches.clear();
-    items_.clear();
+    itemCount_ = 0;
     ++buildNo_;
     page_ = -1;
     devicePixels_ = view.devicePixelsPerUnit;
@@ -343,17 +422,17 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
     const float reach = devicePixels_ > 0 ? 4 / devicePixels_ : 0;
     visible_[0] = view.visible[0] - reach, visible_[1] = view.visible[1] - reach;
     visible_[2] = view.visible[2] + reach, visible_[3] = view.visible[3] + reach;
-    const Object* focus = e.focused();
-    for (auto& s : e.scenes())
-        for (auto& r : s->roots()) walk(*r, view.worldToScreen, 1, focus, view);
+    retain(e);
+    collect(e.focused(), view);
     // By sorting order, then hierarchy order. The same orders as last time
     // give the same permutation.
-    bool sameOrders = orders_.size() == items_.size();
-    for (size_t i = 0; sameOrders && i < items_.size(); ++i) sameOrders = orders_[i] == items_[i].order;
+    const size_t items = itemCount_;
+    bool sameOrders = orders_.size() == items;
+    for (size_t i = 0; sameOrders && i < items; ++i) sameOrders = orders_[i] == items_[i].order;
     if (!sameOrders) {
-        orders_.resize(items_.size());
-        sorted_.resize(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) {
+        orders_.resize(items);
+        sorted_.resize(items);
+        for (size_t i = 0; i < items; ++i) {
             orders_[i] = items_[i].order;
             sorted_[i] = uint32_t(i);
         }
@@ -363,8 +442,9 @@ bool DrawList::build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, co
         });
     }
     bool ok = true;
-    for (uint32_t k : sorted_) {
-        const Item& it = items_[k];
+    for (size_t j = 0; j < sorted_.size(); ++j) {
+        if (j + kAhead < sorted_.size()) fetchComponent(items_[sorted_[j + kAhead]].c);
+        const Item& it = items_[sorted_[j]];
         if (it.kind == 0)
             emitSprite(it, atlas);
         else if (it.kind == 1)

@@ -58,6 +58,7 @@ void sliceAxis(float from, float length, float lowEdge, float highEdge, float sp
 class DrawList {
 public:
     // Returns false when the glyph page ran out of room (reset it and build again).
+    // The objects are walked again only when the engine's hierarchy changed.
     bool build(const Engine& e, SpriteAtlas& atlas, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     std::vector<Vertex> vertices;  // four per quad: BL, TL, TR, BR
     std::vector<Batch> batches;
@@ -79,6 +80,7 @@ private:
         const Component* c;
         Mat2D m;
         float brightness;
+        const Rect* rect = nullptr;  // an image's layout rectangle
     };
     void quad(const Mat2D& m, float x0, float y0, float x1, float y1, const Region& r, const uint8_t col[4],
               bool glyph);
@@ -90,8 +92,33 @@ private:
     bool emitText(const Item& it, GlyphCache& glyphs, const FontSet& fonts, const View& view);
     void emitParticles(const Item& it, SpriteAtlas& atlas);
     void emitRing(const Item& it, SpriteAtlas& atlas);
-    void walk(const Object& o, const Mat2D& parent, float bright, const Object* focus, const View& view);
-    std::vector<Item> items_;  // in hierarchy order
+    // The active objects in hierarchy order (each before its subtree), with
+    // their drawables and buttons, kept while the engine's hierarchy version
+    // stays the same. Transforms, colours and flags are read every frame.
+    struct Node {
+        const Object* o;
+        uint32_t parent;  // node index, or kNoParent
+        uint32_t end;     // one past the last node of its subtree
+        uint32_t firstPart, partEnd;
+        uint32_t firstButton, buttonEnd;
+    };
+    struct Part {
+        const Component* c;
+        Component::Drawn kind;
+        const Rect* rect;  // an image's layout rectangle, if its object has one
+    };
+    static constexpr uint32_t kNoParent = ~uint32_t(0);
+    void retain(const Engine& e);
+    void gather(const Object& o, uint32_t parent);
+    void collect(const Object* focus, const View& view);
+    uint64_t retained_ = 0;  // the hierarchy version nodes_ was gathered at; 0 none
+    std::vector<Node> nodes_;
+    std::vector<Part> parts_;
+    std::vector<const Button*> buttons_;
+    std::vector<Mat2D> worlds_;  // per node this frame: its matrix as its children see it
+    std::vector<float> brightness_;
+    std::vector<Item> items_;  // in hierarchy order: the first itemCount_ (the storage only grows)
+    size_t itemCount_ = 0;
     // The drawing order (indices into items_) depends only on the items'
     // sorting orders: it is sorted again only when those change.
     std::vector<int> orders_;

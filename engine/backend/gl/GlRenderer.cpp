@@ -81,8 +81,8 @@ GlRenderer::GlRenderer(AssetLoader& assets, Log* log) : log_(log), fonts_(loadFo
     aCol_ = glGetAttribLocation(program_, "a_col");
     aGlyph_ = glGetAttribLocation(program_, "a_glyph");
 
-    std::vector<uint16_t> idx(16384 * 6);
-    for (uint32_t q = 0; q < 16384; ++q) {
+    std::vector<uint16_t> idx(kIndexedQuads * 6);
+    for (uint32_t q = 0; q < kIndexedQuads; ++q) {
         uint16_t b = uint16_t(q * 4);
         uint16_t* p = &idx[q * 6];
         p[0] = b, p[1] = uint16_t(b + 1), p[2] = uint16_t(b + 2);
@@ -373,20 +373,7 @@ void GlRenderer::draw() {
     glEnableVertexAttribArray(GLuint(aUv_));
     glEnableVertexAttribArray(GLuint(aCol_));
     glEnableVertexAttribArray(GLuint(aGlyph_));
-    stats_.drawCalls = 0;
-    for (auto& b : *drawnBatches) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0);
-        // Attribute offsets restart at the batch so indices stay 16-bit.
-        size_t base = size_t(b.firstQuad) * 4 * sizeof(Vertex);
-        auto at = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
-        glVertexAttribPointer(GLuint(aPos_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
-        glVertexAttribPointer(GLuint(aUv_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
-        glVertexAttribPointer(GLuint(aCol_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, r)));
-        glVertexAttribPointer(GLuint(aGlyph_), 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, glyph)));
-        glDrawElements(GL_TRIANGLES, GLsizei(b.quadCount * 6), GL_UNSIGNED_SHORT, nullptr);
-        ++stats_.drawCalls;
-    }
+    drawBatches(*drawnBatches, v.size() / 4);
     glDisable(GL_SCISSOR_TEST);
     stats_.quads = list_.quadCount();
     stats_.sentQuads = drawn->size() / 4;
@@ -395,6 +382,39 @@ void GlRenderer::draw() {
     lastLb_ = lb;
     drawnOnce_ = true;
     partial_ = false;
+}
+
+void GlRenderer::drawBatches(const std::vector<Batch>& batches, size_t quads) {
+    stats_.drawCalls = 0;
+    // Indices are 16-bit, one run of them for the first kIndexedQuads quads.
+    // A frame within it points the attributes at its vertices once, and each
+    // batch draws from its place in the indices; a larger one points them
+    // at each batch's vertices and draws from the first index.
+    const bool once = quads <= kIndexedQuads;
+    auto point = [&](size_t firstQuad) {
+        size_t base = firstQuad * 4 * sizeof(Vertex);
+        auto at = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
+        glVertexAttribPointer(GLuint(aPos_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+        glVertexAttribPointer(GLuint(aUv_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+        glVertexAttribPointer(GLuint(aCol_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, r)));
+        glVertexAttribPointer(GLuint(aGlyph_), 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, glyph)));
+    };
+    if (once) point(0);
+    glActiveTexture(GL_TEXTURE0);
+    uint32_t bound = ~0u;
+    for (auto& b : batches) {
+        uint32_t tex = size_t(b.spritePage) < pageTex_.size() ? pageTex_[size_t(b.spritePage)].id : 0;
+        if (tex != bound) glBindTexture(GL_TEXTURE_2D, tex);
+        bound = tex;
+        size_t first = 0;
+        if (once)
+            first = size_t(b.firstQuad) * 6 * sizeof(uint16_t);
+        else
+            point(b.firstQuad);
+        glDrawElements(GL_TRIANGLES, GLsizei(b.quadCount * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(first));
+        ++stats_.drawCalls;
+    }
 }
 
 Pixels GlRenderer::readPixels() const {

@@ -68,6 +68,9 @@ private:
     bool changedArea(float out[4]);
     // See shift(): the prepared quads against the last drawn ones.
     double moved(const Letterbox& lb);
+    // The draw calls of the vertices in the bound buffer.
+    void drawBatches(const std::vector<Batch>& batches, size_t quads);
+    static constexpr uint32_t kIndexedQuads = 16384;  // the index buffer's quads (16-bit indices)
     bool keepsPicture_ = false;
     bool partial_ = false;
     float damage_[4] = {0, 0, 0, 0};
