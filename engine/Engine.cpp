@@ -735,7 +735,7 @@ void Engine::resumeRoutines(bool endOfFrame) {
             due = p.wait == W::EndOfFrame;
         else if (p.wait == W::NextFrame)
             due = frame_ > p.frame;
-        else if (p.wait == W::Seconds)
+        else if (p.wait == W::Seconds || p.wait == W::SecondsQuietly)
             due = frame_ > p.frame && time_ + 1e-9 >= p.until;
         if (due) resume(slot);
         if (slot.h) keep.push_back(slot);
@@ -1151,7 +1151,7 @@ bool Engine::busy() const {
         return true;
     using W = Routine::promise_type::Wait;
     for (const RoutineSlot& r : routines_)
-        if (r.h && r.h.promise().wait != W::Seconds) return true;
+        if (r.h && r.h.promise().wait != W::Seconds && r.h.promise().wait != W::SecondsQuietly) return true;
     for (auto* p : particleSystems)
         if (!p->particles.empty()) return true;
     return nextWake() <= time_ + 1e-9;
