@@ -7,6 +7,7 @@
 #include "engine/backend/gl/FramePacer.h"
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Services.h"
+#include "engine/backend/gl/ShmPresent.h"
 #include "engine/backend/gl/TestScene.h"
 #include "engine/backend/headless/Headless.h"
 
@@ -144,6 +145,7 @@ public:
         renderer_.reset();
         engine_.reset();
 #ifndef __EMSCRIPTEN__
+        shm_.reset();
         if (window_) glfwDestroyWindow(window_);
         glfwTerminate();
 #endif
@@ -209,6 +211,9 @@ private:
     }
 #else
     GLFWwindow* window_ = nullptr;
+    std::unique_ptr<ShmPresent> shm_;  // shows frames instead of swapping, when it can
+    bool preserved_ = false;           // swaps keep the back buffer's picture
+    void show();
 #endif
     friend struct Callbacks;
 };
@@ -540,8 +545,12 @@ int App::init() {
         if (d != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
             eglSurfaceAttrib(d, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) &&
             eglQuerySurface(d, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
-            renderer_->setKeepsPicture(true);
+            preserved_ = true;
     }
+    // With software GL, frames are put on the window where they changed, and
+    // the back buffer, never swapped, keeps its picture.
+    if (cfg_.screenshot.empty()) shm_ = ShmPresent::create(window_);
+    renderer_->setKeepsPicture(preserved_ || shm_);
 #endif
     startEngine();
     mark("scene");
@@ -638,7 +647,7 @@ void App::frame() {
                 }, cfg_.identity.firstFrameKey.c_str());
             }
 #else
-            glfwSwapBuffers(window_);
+            show();
             if (status.firstFrameSeconds < 0) {
                 status.firstFrameSeconds = monotonicNow() - start_;
                 if (timing.on) {
@@ -683,6 +692,20 @@ void App::frame() {
     }
 #endif
 }
+
+#ifndef __EMSCRIPTEN__
+void App::show() {
+    if (shm_) {
+        const int* r = renderer_->paintedRect();
+        if (shm_->present(lb_.fbWidth, lb_.fbHeight, r[0], r[1], r[2], r[3])) return;
+        // Swapped from now on: the next frame is drawn whole.
+        shm_.reset();
+        renderer_->setKeepsPicture(preserved_);
+        renderer_->repaintAll();
+    }
+    glfwSwapBuffers(window_);
+}
+#endif
 
 void App::loop() {
 #ifndef __EMSCRIPTEN__
