@@ -11,7 +11,8 @@
 // changing, no input) is drawn when it has moved kVisibleShift device pixels
 // from the picture shown, and its next frame waits until the motion, at the
 // speed it had between the last two looks, is due to get that far (kMaxStep
-// at most): a slow pulse runs a few frames a second, a fast tween every frame.
+// at most, kSteadyStep while that speed has not grown since the look before):
+// a slow pulse runs a few frames a second, a fast tween every frame.
 // What moves only out of view (a screen placed aside) runs kMaxStep apart.
 #include "engine/Engine.h"
 
@@ -23,9 +24,11 @@ namespace engine::gl {
 class FramePacer {
 public:
     static constexpr double kMaxStep = 0.1;   // seconds an engine that moves steps at most
+    static constexpr double kSteadyStep = 0.25;  // the same, for a glide at a steady or falling speed
     static constexpr double kIdleTick = 0.5;  // a resting engine still runs this often
     static constexpr double kLookAgain = 1.0;
     static constexpr double kVisibleShift = 0.5;  // device pixels
+    static constexpr double kLate = 0.02;         // seconds a timer may wake late
 
     // `forced`: input came, the window needs drawing, or a screenshot is taken.
     bool due(const Engine& e, double now, bool forced) const { return forced || now >= nextFrame(e); }
@@ -48,20 +51,28 @@ public:
         }
         if (shift < 0) {
             // A new picture: the next look measures the motion from it.
-            sampleTime_ = now, sampleShift_ = 0;
+            sampleTime_ = now, sampleShift_ = 0, lastSpeed_ = 0;
             return;
         }
         double dt = now - sampleTime_, speed = dt > 0 ? (shift - sampleShift_) / dt : 0;
         sampleTime_ = now;
         sampleShift_ = drawn ? 0 : shift;
         // Moving back, it passes the picture shown before it is as far the other way.
-        double way = speed > 0 ? kVisibleShift - sampleShift_ : kVisibleShift + sampleShift_;
-        if (speed != 0) glideUntil_ = now + std::min(way / std::abs(speed), kMaxStep);
+        // Aimed a little past the step, which a picture must exceed to be drawn.
+        double way = (speed > 0 ? kVisibleShift - sampleShift_ : kVisibleShift + sampleShift_) + kVisibleShift / 20;
+        // What speeds up, or turns back, may get there sooner than its speed
+        // says: it is looked at again soon. (A tenth more covers the rounding
+        // of positions.)
+        const bool steady = speed > 0 && lastSpeed_ > 0 && speed <= lastSpeed_ * 1.1;
+        lastSpeed_ = speed;
+        if (speed != 0) glideUntil_ = now + std::min(way / std::abs(speed), steady ? kSteadyStep : kMaxStep);
     }
 
     // The step of a frame run at `now`.
     float step(const Engine& e, double now, bool forced) {
-        double limit = kMaxStep;
+        // A glide's frame may come as late as its last look planned (and a
+        // timer's lateness more).
+        double limit = std::max(kMaxStep, glideUntil_ + kLate - last_);
         if (!forced && !e.busy()) limit = std::clamp(e.nextWake() - e.time(), kMaxStep, kIdleTick);
         double dt = std::clamp(now - last_, 0.0, limit);
         last_ = now;
@@ -93,6 +104,7 @@ private:
     double last_ = 0, nextLook_ = 0;
     double glideUntil_ = 0;                    // a gliding picture's next frame
     double sampleTime_ = 0, sampleShift_ = 0;  // the last look's time and shift
+    double lastSpeed_ = 0;  // device pixels a second between the last two looks, negative coming back
 };
 
 }  // namespace engine::gl
