@@ -1164,7 +1164,8 @@ double Engine::nextWake() const {
         if (r.h && r.h.promise().wait == W::Seconds) soonest = std::min(soonest, r.h.promise().until);
     for (const Call& c : calls_) soonest = std::min(soonest, c.due);
     // A background job's answer is taken by polling: look again soon while one runs.
-    if (platform_.jobs && platform_.jobs->pending() > 0) soonest = std::min(soonest, time_ + kJobPoll);
+    if (platform_.jobs && platform_.jobs->pending() > 0 && !platform_.jobs->wakesTheLoop())
+        soonest = std::min(soonest, time_ + kJobPoll);
     return soonest;
 }
 

@@ -205,6 +205,33 @@ TEST_F(EngineTest, TimedWaitsWakeTheLoopAtTheirTimeWithoutKeepingItBusy) {
     }
 }
 
+// A running background job is looked for now and then, unless its answer
+// wakes the loop by itself.
+TEST(BackgroundJobs, ARestingEngineLooksForAnswersOnlyWhenTheyDoNotWakeTheLoop) {
+    struct OneRunning : engine::BackgroundJobs {
+        bool wakes = false;
+        void define(std::string_view, Work) override {}
+        void start(std::string_view, std::string, Done) override {}
+        void poll() override {}
+        size_t pending() const override { return 1; }
+        bool wakesTheLoop() const override { return wakes; }
+    };
+    for (bool wakes : {false, true}) {
+        engine::headless::HeadlessPlatform hp;
+        OneRunning jobs;
+        jobs.wakes = wakes;
+        engine::Platform p = hp.platform();
+        p.jobs = &jobs;
+        engine::Engine e{p};
+        e.frame(1 / 60.f);
+        EXPECT_FALSE(e.busy()) << wakes;
+        if (wakes)
+            EXPECT_EQ(e.nextWake(), std::numeric_limits<double>::infinity());
+        else
+            EXPECT_NEAR(e.nextWake() - e.time(), 0.02, 1e-9);
+    }
+}
+
 // A quiet wait resumes on the frames a timed one would, whatever the steps;
 // it only leaves the loop free to sleep through its time.
 namespace {

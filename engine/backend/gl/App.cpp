@@ -209,6 +209,13 @@ private:
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
         emscripten_resume_main_loop();
     }
+public:
+    // A background job's answer arrived: the next frame takes it.
+    void jobAnswered() {
+        if (engine_) engine_->wakeAt(engine_->time());
+        wake();
+    }
+private:
 #else
     GLFWwindow* window_ = nullptr;
     std::unique_ptr<ShmPresent> shm_;  // shows frames instead of swapping, when it can
@@ -535,6 +542,9 @@ int App::init() {
         return 1;
     }
     mark("renderer");
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ Module['onJobAnswer'] = function() { _engine_job_answered(); }; });
+#endif
 #ifndef __EMSCRIPTEN__
     // A back buffer that keeps its picture across swaps lets a frame repaint
     // only what changed (a pulsing label, not the whole menu).
@@ -735,6 +745,12 @@ bool App::readPixel(int x, int y, uint8_t out[4]) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_job_answered() {
+    if (theApp) theApp->jobAnswered();
+}
+#endif
 
 const AppStatus* appStatus() { return theApp ? &theApp->status : nullptr; }
 Engine* appEngine() { return theApp ? theApp->engine() : nullptr; }
