@@ -112,3 +112,41 @@ TEST(FramePacer, MotionOutOfViewDrawsNothingAndRunsTenFramesASecond) {
     EXPECT_EQ(run.draws, 1);
     EXPECT_LE(run.frames, int(2 / FramePacer::kMaxStep) + 10);
 }
+
+// A tween of an object that is not drawn keeps the engine busy: after two
+// looks that find the same picture, its frames run a tenth of a second apart.
+TEST(FramePacer, BusyWithNothingThatShowsRunsTenFramesASecond) {
+    auto ctx = OffscreenContext::create(540, 960);
+    if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
+    headless::HeadlessPlatform hp;
+    Engine e(hp.platform());
+    e.setScreenSize({1080, 1920});
+    Object& shown = e.create("shown");
+    shown.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
+    Object& hidden = e.create("hidden");
+    hidden.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
+    hidden.setActive(false);
+    e.tweens().localMoveX(hidden, 300, 2).setEase(Ease::Linear);
+    const Letterbox lb = Letterbox::fit(540, 960);
+    GlRenderer r(hp.assets, nullptr);
+    r.setKeepsPicture(true);
+    FramePacer pacer;
+    pacer.start(0);
+    int frames = 0, draws = 0;
+    for (int tick = 0; tick < 120; ++tick) {
+        const double now = tick / 60.0;
+        if (!pacer.due(e, now, false)) continue;
+        unsigned long long activity = e.activity();
+        e.frame(pacer.step(e, now, false));
+        ++frames;
+        if (pacer.look(e, now, false, activity)) {
+            bool changed = r.prepare(e, lb, pacer.tolerance(e, false));
+            pacer.looked(now, changed, r.shift(), r.movedOutOfView());
+            if (changed) r.draw(), ++draws;
+        }
+    }
+    EXPECT_TRUE(e.busy());
+    EXPECT_EQ(draws, 1);
+    EXPECT_LE(frames, int(2 / FramePacer::kMaxStep) + 4);
+    EXPECT_GE(frames, int(2 / FramePacer::kMaxStep) - 2);
+}

@@ -13,7 +13,8 @@
 // speed it had between the last two looks, is due to get that far (kMaxStep
 // at most, kSteadyStep while that speed has not grown since the look before):
 // a slow pulse runs a few frames a second, a fast tween every frame.
-// What moves only out of view (a screen placed aside) runs kMaxStep apart.
+// What moves only out of view (a screen placed aside), or nothing drawn at
+// all for two looks in a row, runs kMaxStep apart.
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -44,7 +45,10 @@ public:
     // view (GlRenderer::movedOutOfView), so the next frame may wait kMaxStep.
     void looked(double now, bool drawn, double shift, bool unseen = false) {
         glideUntil_ = 0;
-        if (shift == 0 && unseen && !drawn) {
+        // The same picture twice running, though the engine was busy (a tween
+        // of something not drawn, a routine polling): nothing that shows moves.
+        stillLooks_ = shift == 0 && !drawn ? stillLooks_ + 1 : 0;
+        if (shift == 0 && !drawn && (unseen || stillLooks_ >= 2)) {
             sampleTime_ = now, sampleShift_ = 0;
             glideUntil_ = now + kMaxStep;
             return;
@@ -104,6 +108,7 @@ private:
     double last_ = 0, nextLook_ = 0;
     double glideUntil_ = 0;                    // a gliding picture's next frame
     double sampleTime_ = 0, sampleShift_ = 0;  // the last look's time and shift
+    int stillLooks_ = 0;    // looks in a row that found the picture shown
     double lastSpeed_ = 0;  // device pixels a second between the last two looks, negative coming back
 };
 
