@@ -46,10 +46,12 @@ public:
     void looked(double now, bool drawn, double shift, bool unseen = false) {
         glideUntil_ = 0;
         // The same picture twice running, though the engine was busy (a tween
-        // of something not drawn, a routine polling): nothing that shows moves.
-        stillLooks_ = shift == 0 && !drawn ? stillLooks_ + 1 : 0;
-        if (shift == 0 && !drawn && (unseen || stillLooks_ >= 2)) {
-            sampleTime_ = now, sampleShift_ = 0;
+        // of something not drawn, a routine polling): nothing that shows
+        // moves. (It may still differ from the one shown by less than a step.)
+        const bool still = !drawn && shift >= 0 && shift == sampleShift_;
+        stillLooks_ = still ? stillLooks_ + 1 : 0;
+        if ((shift == 0 && unseen && !drawn) || stillLooks_ >= 2) {
+            sampleTime_ = now, sampleShift_ = shift;
             glideUntil_ = now + kMaxStep;
             return;
         }
