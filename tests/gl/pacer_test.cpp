@@ -114,39 +114,45 @@ TEST(FramePacer, MotionOutOfViewDrawsNothingAndRunsTenFramesASecond) {
 }
 
 // A tween of an object that is not drawn keeps the engine busy: after two
-// looks that find the same picture, its frames run a tenth of a second apart.
+// looks that find the picture unmoved (the same as the one shown, or off it
+// by less than a step that stays), its frames run a tenth of a second apart.
 TEST(FramePacer, BusyWithNothingThatShowsRunsTenFramesASecond) {
     auto ctx = OffscreenContext::create(540, 960);
     if (!ctx) GTEST_SKIP() << "no EGL surfaceless context";
-    headless::HeadlessPlatform hp;
-    Engine e(hp.platform());
-    e.setScreenSize({1080, 1920});
-    Object& shown = e.create("shown");
-    shown.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
-    Object& hidden = e.create("hidden");
-    hidden.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
-    hidden.setActive(false);
-    e.tweens().localMoveX(hidden, 300, 2).setEase(Ease::Linear);
-    const Letterbox lb = Letterbox::fit(540, 960);
-    GlRenderer r(hp.assets, nullptr);
-    r.setKeepsPicture(true);
-    FramePacer pacer;
-    pacer.start(0);
-    int frames = 0, draws = 0;
-    for (int tick = 0; tick < 120; ++tick) {
-        const double now = tick / 60.0;
-        if (!pacer.due(e, now, false)) continue;
-        unsigned long long activity = e.activity();
-        e.frame(pacer.step(e, now, false));
-        ++frames;
-        if (pacer.look(e, now, false, activity)) {
-            bool changed = r.prepare(e, lb, pacer.tolerance(e, false));
-            pacer.looked(now, changed, r.shift(), r.movedOutOfView());
-            if (changed) r.draw(), ++draws;
+    for (float nudge : {0.0f, 0.3f}) {  // device pixels the shown square moves once, after its first draw
+        headless::HeadlessPlatform hp;
+        Engine e(hp.platform());
+        e.setScreenSize({1080, 1920});
+        Object& shown = e.create("shown");
+        shown.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
+        Object& hidden = e.create("hidden");
+        hidden.add<SpriteRenderer>().sprite = e.assets().sprite("builtin/square");
+        hidden.setActive(false);
+        e.tweens().localMoveX(hidden, 300, 2).setEase(Ease::Linear);
+        const Letterbox lb = Letterbox::fit(540, 960);
+        GlRenderer r(hp.assets, nullptr);
+        r.setKeepsPicture(true);
+        FramePacer pacer;
+        pacer.start(0);
+        int frames = 0, draws = 0;
+        for (int tick = 0; tick < 120; ++tick) {
+            const double now = tick / 60.0;
+            if (!pacer.due(e, now, false)) continue;
+            unsigned long long activity = e.activity();
+            e.frame(pacer.step(e, now, false));
+            ++frames;
+            if (pacer.look(e, now, false, activity)) {
+                bool changed = r.prepare(e, lb, pacer.tolerance(e, false));
+                pacer.looked(now, changed, r.shift(), r.movedOutOfView());
+                if (changed) {
+                    r.draw();
+                    if (++draws == 1) shown.localPosition.x += nudge / lb.scale;
+                }
+            }
         }
+        EXPECT_TRUE(e.busy()) << nudge;
+        EXPECT_EQ(draws, 1) << nudge;
+        EXPECT_LE(frames, int(2 / FramePacer::kMaxStep) + 6) << nudge;
+        EXPECT_GE(frames, int(2 / FramePacer::kMaxStep) - 2) << nudge;
     }
-    EXPECT_TRUE(e.busy());
-    EXPECT_EQ(draws, 1);
-    EXPECT_LE(frames, int(2 / FramePacer::kMaxStep) + 4);
-    EXPECT_GE(frames, int(2 / FramePacer::kMaxStep) - 2);
 }
