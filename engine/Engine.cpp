@@ -756,7 +756,7 @@ void Engine::resumeRoutines(bool endOfFrame) {
             due = p.wait == W::EndOfFrame;
         else if (p.wait == W::NextFrame)
             due = frame_ > p.frame;
-        else if (p.wait == W::Seconds)
+        else if (p.wait == W::Seconds || p.wait == W::SecondsQuietly)
             due = frame_ > p.frame && time_ + 1e-9 >= p.until;
         if (due) resume(slot);
         if (slot.h) keep.push_back(slot);
@@ -1172,7 +1172,7 @@ bool Engine::busy() const {
         return true;
     using W = Routine::promise_type::Wait;
     for (const RoutineSlot& r : routines_)
-        if (r.h && r.h.promise().wait != W::Seconds) return true;
+        if (r.h && r.h.promise().wait != W::Seconds && r.h.promise().wait != W::SecondsQuietly) return true;
     for (auto* p : particleSystems)
         if (!p->particles.empty()) return true;
     return nextWake() <= time_ + 1e-9;
@@ -1185,7 +1185,8 @@ double Engine::nextWake() const {
         if (r.h && r.h.promise().wait == W::Seconds) soonest = std::min(soonest, r.h.promise().until);
     for (const Call& c : calls_) soonest = std::min(soonest, c.due);
     // A background job's answer is taken by polling: look again soon while one runs.
-    if (platform_.jobs && platform_.jobs->pending() > 0) soonest = std::min(soonest, time_ + kJobPoll);
+    if (platform_.jobs && platform_.jobs->pending() > 0 && !platform_.jobs->wakesTheLoop())
+        soonest = std::min(soonest, time_ + kJobPoll);
     return soonest;
 }
 

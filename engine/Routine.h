@@ -33,9 +33,9 @@ void freeRoutineFrame(void* p, std::size_t n) noexcept;
 class Routine {
 public:
     struct promise_type {
-        enum class Wait { None, Seconds, NextFrame, EndOfFrame };
+        enum class Wait { None, Seconds, SecondsQuietly, NextFrame, EndOfFrame };
         Wait wait = Wait::None;
-        double until = 0;       // for Seconds: engine time to resume at
+        double until = 0;       // for Seconds(Quietly): engine time to resume at
         unsigned long long frame = 0;  // frame in which the wait was set
         std::exception_ptr error;
 
@@ -78,10 +78,11 @@ unsigned long long engineFrame();
 
 struct WaitSeconds {
     float seconds;
+    bool quietly = false;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
         auto& p = h.promise();
-        p.wait = Routine::promise_type::Wait::Seconds;
+        p.wait = quietly ? Routine::promise_type::Wait::SecondsQuietly : Routine::promise_type::Wait::Seconds;
         p.until = detail::engineTime() + double(seconds);
         p.frame = detail::engineFrame();
     }
@@ -100,6 +101,11 @@ struct WaitFrame {
 
 // Resume on the first frame at or after `seconds` from now.
 inline WaitSeconds wait(float seconds) { return {seconds}; }
+// Resume on the first frame at or after `seconds` from now that runs anyway:
+// unlike wait(), this wait neither keeps the engine busy nor wakes a resting
+// loop (Engine::busy, nextWake). For checks that are late with no harm; a
+// frame stepped at a fixed rate resumes it exactly as wait() would.
+inline WaitSeconds waitQuietly(float seconds) { return {seconds, true}; }
 // Resume on the next frame, after the frame hooks.
 inline WaitFrame nextFrame() { return {Routine::promise_type::Wait::NextFrame}; }
 // Resume at the end of this frame, after tweens and before destruction.

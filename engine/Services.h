@@ -224,6 +224,9 @@ public:
     virtual void poll() = 0;
     // Jobs started whose done call has not run yet.
     virtual size_t pending() const = 0;
+    // Whether an answer's arrival wakes the platform's loop by itself, so that
+    // a resting engine need not look for answers now and then.
+    virtual bool wakesTheLoop() const { return false; }
 };
 
 struct Platform {

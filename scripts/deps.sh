@@ -23,4 +23,4 @@ brellows_deps() {
 # Packages every native build needs.
 BRELLOWS_BUILD_DEPS=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libstb-dev libfmt-dev libcli11-dev libglm-dev libcadical-dev
-    libglfw3-dev libgles-dev libegl-dev libopenal-dev libvorbis-dev)
+    libglfw3-dev libgles-dev libegl-dev libx11-dev libxext-dev libopenal-dev libvorbis-dev)

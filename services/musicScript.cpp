@@ -29,7 +29,10 @@ engine::AudioSource* musicScript::PlayAudioClip(const engine::AudioClipPtr& clip
     s.rolloff = engine::AudioSource::Rolloff::Linear;
     s.loop = isloop;
     s.play();
-    if (!isloop && asgroups) asgroups->push_back(&s);
+    if (!isloop && asgroups) {
+        asgroups->push_back(&s);
+        if (overfull()) engine().wakeAt(nextTrim_);
+    }
     return &s;
 }
 
@@ -49,8 +52,10 @@ void musicScript::started() {
 
 engine::Routine musicScript::recycle() {
     for (;;) {
-        co_await engine::wait(kTrimInterval);
-        if (!asgroups || asgroups->size() <= kMaxOneShots) continue;
+        nextTrim_ = engine().time() + double(kTrimInterval);
+        if (overfull()) co_await engine::wait(kTrimInterval);
+        else co_await engine::waitQuietly(kTrimInterval);
+        if (!overfull()) continue;
         for (size_t i = 0; i < kTrimBatch && !asgroups->empty(); ++i) {
             if (engine::AudioSource* s = asgroups->front().get()) engine().destroy(*s);
             asgroups->erase(asgroups->begin());

@@ -2,7 +2,9 @@
 // The pool of audio sources on the "MusicManager" object. Looping clips
 // (music) reuse the source that already holds the clip; one-shot clips always
 // get a new source, and the oldest one-shot sources are destroyed in batches
-// so that about 30 remain.
+// so that about 30 remain. The check runs every kTrimInterval; while there is
+// nothing to trim it wakes no resting loop, and the one-shot that passes the
+// bound asks for a frame at the check's time.
 //
 // The first pool to start keeps its object across scene loads and loads the
 // main menu; a pool that starts after it removes itself.
@@ -41,4 +43,6 @@ public:
 
 private:
     engine::Routine recycle();
+    bool overfull() const { return asgroups && asgroups->size() > kMaxOneShots; }
+    double nextTrim_ = 0;  // engine time of recycle's next check
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/deps.sh
 
-brellows_deps xvfb xauth libglfw3-dev libgles-dev libegl-dev libopenal-dev libstb-dev
+brellows_deps xvfb xauth libglfw3-dev libgles-dev libegl-dev libx11-dev libxext-dev libopenal-dev libstb-dev
 preset="${BRELLOWS_PRESET:-dev}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"$(nproc)" --target brellows test_gl

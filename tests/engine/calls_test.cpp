@@ -156,6 +156,7 @@ TEST(Calls, AMessageNeedsNoReceiverEvenWhenStrict) {
 namespace {
 struct Waiter : engine::Behaviour<Waiter> {
     engine::Routine sleeper(float s) { co_await engine::wait(s); }
+    engine::Routine dozer(float s) { co_await engine::waitQuietly(s); }
     engine::Routine everyFrame() {
         for (;;) co_await engine::nextFrame();
     }
@@ -174,6 +175,7 @@ TEST_F(EngineTest, TimedWaitsWakeTheLoopAtTheirTimeWithoutKeepingItBusy) {
     const std::vector<Case> cases = {
         {"nothing", [](engine::Object&, Waiter&) {}, false, inf},
         {"a routine waiting", [](engine::Object&, Waiter& w) { w.startRoutine(w.sleeper(0.5f)); }, false, 0.5},
+        {"a routine waiting quietly", [](engine::Object&, Waiter& w) { w.startRoutine(w.dozer(0.5f)); }, false, inf},
         {"a routine every frame", [](engine::Object&, Waiter& w) { w.startRoutine(w.everyFrame()); }, true, inf},
         {"a delayed call", [this](engine::Object&, Waiter& w) { e.invoke(w, "later", 2.0f); }, false, 2.0},
         {"a tween in its delay",
@@ -201,6 +203,61 @@ TEST_F(EngineTest, TimedWaitsWakeTheLoopAtTheirTimeWithoutKeepingItBusy) {
         e.tweens().clear();
         frames(2);
     }
+}
+
+// A running background job is looked for now and then, unless its answer
+// wakes the loop by itself.
+TEST(BackgroundJobs, ARestingEngineLooksForAnswersOnlyWhenTheyDoNotWakeTheLoop) {
+    struct OneRunning : engine::BackgroundJobs {
+        bool wakes = false;
+        void define(std::string_view, Work) override {}
+        void start(std::string_view, std::string, Done) override {}
+        void poll() override {}
+        size_t pending() const override { return 1; }
+        bool wakesTheLoop() const override { return wakes; }
+    };
+    for (bool wakes : {false, true}) {
+        engine::headless::HeadlessPlatform hp;
+        OneRunning jobs;
+        jobs.wakes = wakes;
+        engine::Platform p = hp.platform();
+        p.jobs = &jobs;
+        engine::Engine e{p};
+        e.frame(1 / 60.f);
+        EXPECT_FALSE(e.busy()) << wakes;
+        if (wakes)
+            EXPECT_EQ(e.nextWake(), std::numeric_limits<double>::infinity());
+        else
+            EXPECT_NEAR(e.nextWake() - e.time(), 0.02, 1e-9);
+    }
+}
+
+// A quiet wait resumes on the frames a timed one would, whatever the steps;
+// it only leaves the loop free to sleep through its time.
+namespace {
+struct Ticker : engine::Behaviour<Ticker> {
+    bool quietly = false;
+    std::vector<unsigned long long> ticks;
+    engine::Routine run() {
+        for (;;) {
+            if (quietly) co_await engine::waitQuietly(0.1f);
+            else co_await engine::wait(0.1f);
+            ticks.push_back(engine().frameCount());
+        }
+    }
+    void started() override { startRoutine(run()); }
+};
+}  // namespace
+
+TEST_F(EngineTest, AQuietWaitResumesOnTheFramesATimedOneWould) {
+    Ticker& loud = e.create("loud").add<Ticker>();
+    Ticker& quiet = e.create("quiet").add<Ticker>();
+    quiet.quietly = true;
+    frames(1);
+    const float steps[] = {1 / 60.f, 1 / 60.f, 0.05f, 0.1f, 0.0999999f, 0.35f, 0, 1 / 30.f, 0.5f, 1 / 60.f};
+    for (int i = 0; i < 40; ++i) e.frame(steps[i % 10]);
+    EXPECT_FALSE(loud.ticks.empty());
+    EXPECT_EQ(quiet.ticks, loud.ticks);
 }
 
 namespace {

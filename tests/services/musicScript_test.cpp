@@ -1,5 +1,7 @@
 #include "ServicesFixture.h"
 
+#include <limits>
+
 struct PoolTest : ServicesTest {
     engine::Engine* run = &e;  // the engine the helpers drive
 
@@ -113,6 +115,28 @@ TEST_F(PoolTest, RecycleCutsTheOldestFifteenWhenMoreThanThirty) {
         EXPECT_EQ(bool(oldest), c.plays <= 30) << c.plays;
         run = &e;
     }
+}
+
+// A resting loop sleeps through the checks while there is nothing to trim;
+// the one-shot that passes the bound wakes it at the next check.
+TEST_F(PoolTest, ItsChecksWakeARestingLoopOnlyWhenThereIsSomethingToTrim) {
+    const double inf = std::numeric_limits<double>::infinity();
+    start();
+    frames(10);
+    EXPECT_FALSE(e.busy());
+    EXPECT_EQ(e.nextWake(), inf);
+    for (int i = 0; i < 30; ++i) pool().PlayAudioClip(clip("click"), false);
+    EXPECT_EQ(e.nextWake(), inf);
+    e.frame(2.0f);  // a long sleep, checks passed with nothing to do
+    pool().PlayAudioClip(clip("click"), true);  // looping: not counted
+    EXPECT_EQ(e.nextWake(), inf);
+    pool().PlayAudioClip(clip("click"), false);
+    double in = e.nextWake() - e.time();
+    ASSERT_GT(in, 0);
+    ASSERT_LE(in, musicScript::kTrimInterval + 1e-6);
+    e.frame(float(in));  // straight to the check
+    EXPECT_EQ(pool().asgroups->size(), 16u);
+    EXPECT_EQ(e.nextWake(), inf);
 }
 
 TEST_F(PoolTest, TrimmingStopsTheSoundOfDestroyedSources) {

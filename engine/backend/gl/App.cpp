@@ -7,6 +7,7 @@
 #include "engine/backend/gl/FramePacer.h"
 #include "engine/backend/gl/GlRenderer.h"
 #include "engine/backend/gl/Services.h"
+#include "engine/backend/gl/ShmPresent.h"
 #include "engine/backend/gl/TestScene.h"
 #include "engine/backend/headless/Headless.h"
 
@@ -144,6 +145,7 @@ public:
         renderer_.reset();
         engine_.reset();
 #ifndef __EMSCRIPTEN__
+        shm_.reset();
         if (window_) glfwDestroyWindow(window_);
         glfwTerminate();
 #endif
@@ -207,8 +209,18 @@ private:
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
         emscripten_resume_main_loop();
     }
+public:
+    // A background job's answer arrived: the next frame takes it.
+    void jobAnswered() {
+        if (engine_) engine_->wakeAt(engine_->time());
+        wake();
+    }
+private:
 #else
     GLFWwindow* window_ = nullptr;
+    std::unique_ptr<ShmPresent> shm_;  // shows frames instead of swapping, when it can
+    bool preserved_ = false;           // swaps keep the back buffer's picture
+    void show();
 #endif
     friend struct Callbacks;
 };
@@ -530,6 +542,9 @@ int App::init() {
         return 1;
     }
     mark("renderer");
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ Module['onJobAnswer'] = function() { _engine_job_answered(); }; });
+#endif
 #ifndef __EMSCRIPTEN__
     // A back buffer that keeps its picture across swaps lets a frame repaint
     // only what changed (a pulsing label, not the whole menu).
@@ -540,8 +555,12 @@ int App::init() {
         if (d != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE &&
             eglSurfaceAttrib(d, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) &&
             eglQuerySurface(d, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
-            renderer_->setKeepsPicture(true);
+            preserved_ = true;
     }
+    // With software GL, frames are put on the window where they changed, and
+    // the back buffer, never swapped, keeps its picture.
+    if (cfg_.screenshot.empty()) shm_ = ShmPresent::create(window_);
+    renderer_->setKeepsPicture(preserved_ || shm_);
 #endif
     startEngine();
     mark("scene");
@@ -638,7 +657,7 @@ void App::frame() {
                 }, cfg_.identity.firstFrameKey.c_str());
             }
 #else
-            glfwSwapBuffers(window_);
+            show();
             if (status.firstFrameSeconds < 0) {
                 status.firstFrameSeconds = monotonicNow() - start_;
                 if (timing.on) {
@@ -684,6 +703,20 @@ void App::frame() {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+void App::show() {
+    if (shm_) {
+        const int* r = renderer_->paintedRect();
+        if (shm_->present(lb_.fbWidth, lb_.fbHeight, r[0], r[1], r[2], r[3])) return;
+        // Swapped from now on: the next frame is drawn whole.
+        shm_.reset();
+        renderer_->setKeepsPicture(preserved_);
+        renderer_->repaintAll();
+    }
+    glfwSwapBuffers(window_);
+}
+#endif
+
 void App::loop() {
 #ifndef __EMSCRIPTEN__
     bool shot = !cfg_.screenshot.empty();
@@ -712,6 +745,12 @@ bool App::readPixel(int x, int y, uint8_t out[4]) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_job_answered() {
+    if (theApp) theApp->jobAnswered();
+}
+#endif
 
 const AppStatus* appStatus() { return theApp ? &theApp->status : nullptr; }
 Engine* appEngine() { return theApp ? theApp->engine() : nullptr; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -420,6 +421,11 @@ bool OpenAlAudio::isPlaying(uint64_t handle) const {
 
 void OpenAlAudio::update(double dt) {
     ready();
+    // The frame's step is the time before it: a voice started in it that
+    // waits for its sound to be decoded has not missed any of it (a click
+    // would be over before it could start).
+    for (auto& [h, v] : voices_)
+        if (std::exchange(v.fresh, false) && ctx_ && v.source == 0) v.start += dt;
     clock_ += dt;
     std::vector<uint64_t> done;
     for (auto& [h, v] : voices_)

@@ -93,6 +93,7 @@ private:
         uint32_t source = 0;
         bool loop = false;
         double start = 0, length = 0;  // for the silent clock
+        bool fresh = true;             // started in the frame update() ends
     };
     std::map<uint64_t, V> voices_;
     struct Decode {

@@ -285,6 +285,7 @@ void GlRenderer::draw() {
         py1 = std::min(lb.fbHeight, int(std::ceil(damage_[3] * sy)) + 2);
         if (px1 <= px0 || py1 <= py0) px0 = py0 = px1 = py1 = 0;
     }
+    painted_[0] = px0, painted_[1] = py0, painted_[2] = px1, painted_[3] = py1;
     glEnable(GL_SCISSOR_TEST);
     glScissor(px0, py0, px1 - px0, py1 - py0);
     glClearColor(kBars.r, kBars.g, kBars.b, 1);

@@ -33,6 +33,9 @@ public:
     // framebuffer keeps its picture between frames, only the part that changed
     // since the last drawn frame is painted again.
     void draw();
+    // The rectangle the last draw() painted, framebuffer pixels from the
+    // bottom left: x0, y0, x1, y1 (all of it unless it drew only a change).
+    const int* paintedRect() const { return painted_; }
     // Whether the framebuffer still holds the last drawn frame when the next
     // one is drawn (a preserved back buffer). Off by default.
     void setKeepsPicture(bool keeps) { keepsPicture_ = keeps; }
@@ -74,6 +77,7 @@ private:
     bool keepsPicture_ = false;
     bool partial_ = false;
     float damage_[4] = {0, 0, 0, 0};
+    int painted_[4] = {0, 0, 0, 0};
     double shift_ = -1;
     bool movedOutOfView_ = false;
     Log* log_;

@@ -69,6 +69,7 @@ EM_JS(void, engine_clipboard_write, (const char* text), {
 // worker that fails to load answers every job sent to it, and later ones, "no worker".
 EM_JS(void, engine_job_start, (int id, const char* name, const char* input), {
     var j = Module.engineJobs;
+    var answered = function() { if (Module['onJobAnswer']) Module['onJobAnswer'](); };
     if (!j) {
         j = Module.engineJobs = {answers: {}, sent: {}, worker: null, failed: false};
         var fail = function(why) {
@@ -82,12 +83,13 @@ EM_JS(void, engine_job_start, (int id, const char* name, const char* input), {
                 var d = e.data;
                 delete j.sent[d['id']];
                 j.answers[d['id']] = d;
+                answered();
             };
-            j.worker.onerror = function(e) { fail('no worker: ' + (e && e.message)); };
+            j.worker.onerror = function(e) { fail('no worker: ' + (e && e.message)); answered(); };
             if (Module['jobsModule']) j.worker.postMessage({'module': Module['jobsModule']});
         } catch (e) { fail('no worker: ' + e); }
     }
-    if (j.failed) { j.answers[id] = {'id': id, 'ok': false, 'answer': 'no worker'}; return; }
+    if (j.failed) { j.answers[id] = {'id': id, 'ok': false, 'answer': 'no worker'}; setTimeout(answered, 0); return; }
     j.sent[id] = true;
     j.worker.postMessage({'id': id, 'name': UTF8ToString(name), 'input': UTF8ToString(input)});
 });

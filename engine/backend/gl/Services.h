@@ -78,7 +78,8 @@ private:
 #ifdef __EMSCRIPTEN__
 // Background jobs in a Web Worker (web/brellows-jobs.js), made on the first
 // job: the worker runs a job as the function job_<name>(input) of its own
-// module and posts the answer back; poll takes the answers that arrived. A
+// module and posts the answer back; poll takes the answers that arrived, and
+// each arrival calls the page's Module.onJobAnswer (the loop's wake). A
 // worker that cannot start or load fails every job given to it.
 class WorkerJobs : public BackgroundJobs {
 public:
@@ -86,6 +87,7 @@ public:
     void start(std::string_view name, std::string input, Done done) override;
     void poll() override;
     size_t pending() const override { return running_.size(); }
+    bool wakesTheLoop() const override { return true; }
 
 private:
     std::map<int, Done> running_;
