@@ -48,6 +48,8 @@ void LinkSearch::repair(uint64_t budget) {
     bestOpen_ = 0;
     for (size_t id = 0; id < bestLink_.size(); ++id) bestLink_[id] = full.on[id] ? kOn : kOff;
     if (done()) return;
+    relinkSquares(first);
+    if (done()) return;
     std::vector<std::pair<int, int>> corners;
     const int k = std::min(size_, kSecondWindow), step = std::max(1, k - 2);
     for (int y = 0; y + k <= size_ + k - 2; y += step)
@@ -64,6 +66,60 @@ void LinkSearch::repair(uint64_t budget) {
                 return;
             }
     }
+}
+
+// Other solutions one relinking away from `first`: where a path runs a->b
+// and later c->d along the opposite side of a 2x2 square (a beside c, b
+// beside d), linking a-c and b-d and running the stretch from b to c
+// backwards covers the same cells with other links. Each one found is
+// checked as a full solution before it counts. The first solution never
+// changes once found, so this runs once. (`first` is a copy: `found` grows.)
+void LinkSearch::relinkSquares(std::vector<Path> first) {
+    if (relinked_) return;
+    relinked_ = true;
+    std::vector<int> pos(kCells, -1);
+    for (size_t c = 0; c < first.size() && !done(); ++c) {
+        const Path& p = first[c];
+        const int len = static_cast<int>(p.size());
+        for (int i = 0; i < len; ++i) pos[at(p[i].x, p[i].y)] = i;
+        for (int i = 0; i + 1 < len && !done(); ++i) {
+            const int a = at(p[i].x, p[i].y), b = at(p[i + 1].x, p[i + 1].y);
+            for (int o : step_) {
+                if (o == b - a || o == a - b || !inside(a + o) || !inside(b + o)) continue;
+                const int j = pos[a + o];
+                if (j <= i + 1 || j + 1 >= len || pos[b + o] != j + 1) continue;
+                std::vector<Path> other = first;
+                Path& q = other[c];
+                std::reverse(q.begin() + i + 1, q.begin() + j + 1);
+                if (fullSolution(other) && std::find(found.begin(), found.end(), other) == found.end())
+                    found.push_back(std::move(other));
+                if (done()) break;
+            }
+        }
+        for (const Cell& e : p) pos[at(e.x, e.y)] = -1;
+    }
+}
+
+// Every pair linked from dot to dot by steps between neighbours, every
+// cell of the board on exactly one path.
+bool LinkSearch::fullSolution(const std::vector<Path>& paths) const {
+    if (static_cast<int>(paths.size()) != colours_) return false;
+    std::vector<uint8_t> seen(kCells, 0);
+    int covered = 0;
+    for (int c = 0; c < colours_; ++c) {
+        const Path& p = paths[c];
+        if (p.empty()) return false;
+        const int s = at(p.front().x, p.front().y), e = at(p.back().x, p.back().y);
+        if (!((s == dots_[c].first && e == dots_[c].second) || (s == dots_[c].second && e == dots_[c].first))) return false;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const Cell q = p[i];
+            if (q.x < 0 || q.y < 0 || q.x >= size_ || q.y >= size_) return false;
+            if (seen[at(q.x, q.y)]++ || (i > 0 && std::abs(q.x - p[i - 1].x) + std::abs(q.y - p[i - 1].y) != 1))
+                return false;
+            ++covered;
+        }
+    }
+    return covered == size_ * size_;
 }
 
 // Each pair by a cheapest way that avoids the other dots; pairs may share
