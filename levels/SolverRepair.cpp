@@ -37,7 +37,7 @@ void LinkSearch::repair(uint64_t budget) {
         // Fresh linkings until one fills up.
         for (int attempt = 0;; ++attempt) {
             if (attempt == kAttempts || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit)) return;
-            if (route(rng, first) && fill(rng, first) && layoutOf(first).empty == 0) break;
+            if (route(rng, first) && fill(rng, first) && fullSolution(first)) break;
         }
         found.push_back(first);
         if (!known_.empty() && first != known_) found.push_back(known_);
@@ -61,7 +61,7 @@ void LinkSearch::repair(uint64_t budget) {
         if (nodeLimit && nodes >= nodeLimit) return;
         windowSearch(solver, full, box(x, y, x + k - 1, y + k - 1), -1, 2, kSecondBudget);
         for (std::vector<Path>& p : solver.found)
-            if (std::find(found.begin(), found.end(), p) == found.end()) {
+            if (fullSolution(p) && std::find(found.begin(), found.end(), p) == found.end()) {
                 found.push_back(std::move(p));
                 return;
             }
