@@ -133,6 +133,8 @@ void LinkSearch::run() {
         for (int i : interior_) pending_.push_back(i);
         search(0, 0);
         if (!stopped_) break;
+        // A first solution often has a second one square away.
+        if (found.size() == 1 && (relinkSquares(found[0]), done())) break;
         // After the first round, and after every full turn of them with
         // as many nodes as the turn had.
         if (useRepair && (round == 0 || way == kWays - 1) && (repair(round == 0 ? kRepairBudget : kWays * budget), done()))

@@ -225,9 +225,12 @@ private:
     std::unique_ptr<LinkSearch> windowSolver_;
     uint64_t repairRuns_ = 0, repairEnd_ = 0;
     bool nearTried_ = false;  // windows round the first solution searched
+    bool relinked_ = false;   // squares of the first solution relinked
     Node windowRoot_{};
 
     void repair(uint64_t budget);
+    void relinkSquares(std::vector<Path> first);
+    bool fullSolution(const std::vector<Path>& paths) const;
     bool route(Random& rng, std::vector<Path>& out);
     bool fill(Random& rng, std::vector<Path>& paths);
     std::vector<uint8_t> box(int x0, int y0, int x1, int y1) const;

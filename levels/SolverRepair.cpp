@@ -37,7 +37,7 @@ void LinkSearch::repair(uint64_t budget) {
         // Fresh linkings until one fills up.
         for (int attempt = 0;; ++attempt) {
             if (attempt == kAttempts || nodes > repairEnd_ || (nodeLimit && nodes >= nodeLimit)) return;
-            if (route(rng, first) && fill(rng, first) && layoutOf(first).empty == 0) break;
+            if (route(rng, first) && fill(rng, first) && fullSolution(first)) break;
         }
         found.push_back(first);
         if (!known_.empty() && first != known_) found.push_back(known_);
@@ -47,6 +47,8 @@ void LinkSearch::repair(uint64_t budget) {
     // The sweeps rebuild this solution first and search on around it.
     bestOpen_ = 0;
     for (size_t id = 0; id < bestLink_.size(); ++id) bestLink_[id] = full.on[id] ? kOn : kOff;
+    if (done()) return;
+    relinkSquares(first);
     if (done()) return;
     std::vector<std::pair<int, int>> corners;
     const int k = std::min(size_, kSecondWindow), step = std::max(1, k - 2);
@@ -59,11 +61,65 @@ void LinkSearch::repair(uint64_t budget) {
         if (nodeLimit && nodes >= nodeLimit) return;
         windowSearch(solver, full, box(x, y, x + k - 1, y + k - 1), -1, 2, kSecondBudget);
         for (std::vector<Path>& p : solver.found)
-            if (std::find(found.begin(), found.end(), p) == found.end()) {
+            if (fullSolution(p) && std::find(found.begin(), found.end(), p) == found.end()) {
                 found.push_back(std::move(p));
                 return;
             }
     }
+}
+
+// Other solutions one relinking away from `first`: where a path runs a->b
+// and later c->d along the opposite side of a 2x2 square (a beside c, b
+// beside d), linking a-c and b-d and running the stretch from b to c
+// backwards covers the same cells with other links. Each one found is
+// checked as a full solution before it counts. The first solution never
+// changes once found, so this runs once. (`first` is a copy: `found` grows.)
+void LinkSearch::relinkSquares(std::vector<Path> first) {
+    if (relinked_) return;
+    relinked_ = true;
+    std::vector<int> pos(kCells, -1);
+    for (size_t c = 0; c < first.size() && !done(); ++c) {
+        const Path& p = first[c];
+        const int len = static_cast<int>(p.size());
+        for (int i = 0; i < len; ++i) pos[at(p[i].x, p[i].y)] = i;
+        for (int i = 0; i + 1 < len && !done(); ++i) {
+            const int a = at(p[i].x, p[i].y), b = at(p[i + 1].x, p[i + 1].y);
+            for (int o : step_) {
+                if (o == b - a || o == a - b || !inside(a + o) || !inside(b + o)) continue;
+                const int j = pos[a + o];
+                if (j <= i + 1 || j + 1 >= len || pos[b + o] != j + 1) continue;
+                std::vector<Path> other = first;
+                Path& q = other[c];
+                std::reverse(q.begin() + i + 1, q.begin() + j + 1);
+                if (fullSolution(other) && std::find(found.begin(), found.end(), other) == found.end())
+                    found.push_back(std::move(other));
+                if (done()) break;
+            }
+        }
+        for (const Cell& e : p) pos[at(e.x, e.y)] = -1;
+    }
+}
+
+// Every pair linked from dot to dot by steps between neighbours, every
+// cell of the board on exactly one path.
+bool LinkSearch::fullSolution(const std::vector<Path>& paths) const {
+    if (static_cast<int>(paths.size()) != colours_) return false;
+    std::vector<uint8_t> seen(kCells, 0);
+    int covered = 0;
+    for (int c = 0; c < colours_; ++c) {
+        const Path& p = paths[c];
+        if (p.empty()) return false;
+        const int s = at(p.front().x, p.front().y), e = at(p.back().x, p.back().y);
+        if (!((s == dots_[c].first && e == dots_[c].second) || (s == dots_[c].second && e == dots_[c].first))) return false;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const Cell q = p[i];
+            if (q.x < 0 || q.y < 0 || q.x >= size_ || q.y >= size_) return false;
+            if (seen[at(q.x, q.y)]++ || (i > 0 && std::abs(q.x - p[i - 1].x) + std::abs(q.y - p[i - 1].y) != 1))
+                return false;
+            ++covered;
+        }
+    }
+    return covered == size_ * size_;
 }
 
 // Each pair by a cheapest way that avoids the other dots; pairs may share

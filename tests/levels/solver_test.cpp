@@ -36,6 +36,19 @@ Status crossCheck(const Puzzle& p, const std::string& what) {
     return sat.status;
 }
 
+// The links of a linking, each as an ordered pair of cells: two solutions
+// count as two only when these differ.
+std::vector<std::pair<int, int>> linksOf(const Puzzle& p, const std::vector<Path>& paths) {
+    std::vector<std::pair<int, int>> links;
+    for (const Path& path : paths)
+        for (size_t i = 1; i < path.size(); ++i) {
+            int a = path[i - 1].y * p.size + path[i - 1].x, b = path[i].y * p.size + path[i].x;
+            links.push_back({std::min(a, b), std::max(a, b)});
+        }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
 std::string describe(const Puzzle& p) {
     std::vector<Path> dots;
     for (auto& e : p.ends) dots.push_back({e.first, e.second});
@@ -265,7 +278,7 @@ TEST(Search, RepairSettlesOpenBoards) {
         ASSERT_EQ(r.status, Status::Several) << formatLevel(l);
         expectRealSolution(p, r.solution);
         expectRealSolution(p, r.second);
-        EXPECT_NE(r.solution, r.second);
+        EXPECT_NE(linksOf(p, r.solution), linksOf(p, r.second)) << formatLevel(l);
     }
     EXPECT_GE(repaired, 6);
 }
