@@ -50,11 +50,37 @@ float segment(float x, float y, float ax, float ay, float bx, float by) {
     return std::sqrt(qx * qx + qy * qy);
 }
 
+constexpr float kPi = 3.14159265f;
+
+// The corners an icon is drawn from that take sines and cosines, worked out
+// once rather than for every pixel.
+struct IconPoints {
+    float cogX0[8], cogY0[8], cogX1[8], cogY1[8];  // the cog's teeth, inner and outer ends
+    float starX[10], starY[10];                    // the star's corners, outer first
+};
+
+const IconPoints& iconPoints() {
+    static const IconPoints p = [] {
+        IconPoints q{};
+        for (int k = 0; k < 8; ++k) {
+            float t = float(k) * kPi / 4;
+            q.cogX0[k] = 0.5f + 0.27f * std::cos(t), q.cogY0[k] = 0.5f + 0.27f * std::sin(t);
+            q.cogX1[k] = 0.5f + 0.33f * std::cos(t), q.cogY1[k] = 0.5f + 0.33f * std::sin(t);
+        }
+        for (int k = 0; k < 10; ++k) {
+            float t = kPi / 2 + float(k) * kPi / 5, r = k % 2 ? 0.15f : 0.36f;
+            q.starX[k] = 0.5f + r * std::cos(t);
+            q.starY[k] = 0.48f + r * std::sin(t);
+        }
+        return q;
+    }();
+    return p;
+}
+
 // Signed distance of an icon's shape at (x, y), in units of a 1 × 1 picture
 // with y up; strokes are `w` wide.
 float iconShape(Icon kind, float x, float y) {
     constexpr float w = 0.085f;
-    constexpr float kPi = 3.14159265f;
     switch (kind) {
         case Icon::Back:  // a chevron pointing left
             return std::min(segment(x, y, 0.60f, 0.24f, 0.34f, 0.50f), segment(x, y, 0.34f, 0.50f, 0.60f, 0.76f)) - w;
@@ -102,12 +128,10 @@ float iconShape(Icon kind, float x, float y) {
             float dx = x - 0.5f, dy = y - 0.5f;
             float r = std::sqrt(dx * dx + dy * dy);
             float ring = std::fabs(r - 0.2f) - w;
+            const IconPoints& pt = iconPoints();
             float tooth = 1e9f;
-            for (int k = 0; k < 8; ++k) {
-                float t = float(k) * kPi / 4;
-                tooth = std::min(tooth, segment(x, y, 0.5f + 0.27f * std::cos(t), 0.5f + 0.27f * std::sin(t),
-                                                0.5f + 0.33f * std::cos(t), 0.5f + 0.33f * std::sin(t)) - w);
-            }
+            for (int k = 0; k < 8; ++k)
+                tooth = std::min(tooth, segment(x, y, pt.cogX0[k], pt.cogY0[k], pt.cogX1[k], pt.cogY1[k]) - w);
             return std::min(ring, tooth);
         }
         case Icon::Shop: {  // a bag with a handle
@@ -123,12 +147,8 @@ float iconShape(Icon kind, float x, float y) {
             return best;
         }
         case Icon::Star: {  // a five-pointed star's outline
-            float px[10], py[10];
-            for (int k = 0; k < 10; ++k) {
-                float t = kPi / 2 + float(k) * kPi / 5, r = k % 2 ? 0.15f : 0.36f;
-                px[k] = 0.5f + r * std::cos(t);
-                py[k] = 0.48f + r * std::sin(t);
-            }
+            const float* px = iconPoints().starX;
+            const float* py = iconPoints().starY;
             float d = 1e9f;
             for (int k = 0; k < 10; ++k) d = std::min(d, segment(x, y, px[k], py[k], px[(k + 1) % 10], py[(k + 1) % 10]));
             return d - w * 0.8f;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace engine;
@@ -132,6 +133,34 @@ TEST(SpriteAtlas, PlacesASpriteOncePremultipliedWithExtrudedEdges) {
     EXPECT_GE(atlas.pages()[size_t(rb.page)]->width, 100);
 }
 
+// A page's memory comes uncleared: whatever it held before must never show.
+TEST(Page, RowsNotStoredYetReadAsZerosWhateverTheMemoryHeld) {
+    Page page(8, 8);
+    auto scribble = [&] { std::fill(page.rgba.begin() + size_t(page.zeroedRows()) * 32, page.rgba.end(), 0xAB); };
+    auto nonZero = [&](int x, int y) { return page.rgba[(size_t(y) * 8 + size_t(x)) * 4 + 3] != 0; };
+    scribble();
+    EXPECT_EQ(page.zeroedRows(), 0);
+    Pixels dot;
+    dot.width = dot.height = 1;
+    dot.rgba = {255, 255, 255, 255};
+    blitPremultiplied(page, 2, 2, dot, 1);
+    EXPECT_EQ(page.zeroedRows(), 4);
+    scribble();
+    page.prepareAll();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(nonZero(x, y), x >= 1 && x <= 3 && y >= 1 && y <= 3) << x << "," << y;
+    // Cleared, the old dot is gone once the rows are stored again.
+    uint32_t version = page.version;
+    page.clear();
+    EXPECT_GT(page.version, version);
+    EXPECT_EQ(page.zeroedRows(), 0);
+    blitPremultiplied(page, 5, 5, dot, 0);
+    EXPECT_EQ(page.zeroedRows(), 6);
+    page.prepareAll();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(nonZero(x, y), x == 5 && y == 5) << x << "," << y;
+}
+
 TEST(SpriteAtlas, DrawsAPaintedSpriteOnceWhenFirstPlacedAndNeverWhenNotShown) {
     SpriteAtlas atlas(64);
     int calls = 0;
@@ -242,6 +271,23 @@ TEST_F(TextLayoutTest, SpanishLettersHaveGlyphsAndSizesShareRasterSteps) {
     st.devicePixelsPerUnit = 1.01f;
     layoutText("¿Dónde?", *fonts.regular, &cache, st);
     EXPECT_EQ(cache.size(), n);
+}
+
+TEST_F(TextLayoutTest, GlyphsKeepAClearBorderOnAnUnclearedPage) {
+    GlyphCache cache(64);
+    Page& page = cache.page();
+    std::fill(page.rgba.begin(), page.rgba.end(), 0xAB);
+    TextStyle st;
+    st.fontSize = 20;
+    ASSERT_TRUE(layoutText("HI", *fonts.regular, &cache, st).complete);
+    const int stored = page.zeroedRows();
+    ASSERT_GT(stored, 0);
+    page.prepareAll();
+    EXPECT_TRUE(std::all_of(page.rgba.begin() + size_t(stored) * size_t(page.width), page.rgba.end(),
+                            [](uint8_t b) { return b == 0; }));
+    // The top row and the left column are the one-pixel border of the first glyph.
+    for (int x = 0; x < page.width; ++x) EXPECT_EQ(page.rgba[size_t(x)], 0) << x;
+    for (int y = 0; y < page.height; ++y) EXPECT_EQ(page.rgba[size_t(y) * size_t(page.width)], 0) << y;
 }
 
 TEST_F(TextLayoutTest, AFullGlyphPageIsReportedAndRecoversAfterReset) {

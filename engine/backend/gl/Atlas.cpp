@@ -55,12 +55,21 @@ void Page::markDirty(int y0, int y1) {
 }
 
 void Page::clear() {
-    std::memset(rgba.data(), 0, rgba.size());
+    zeroedRows_ = 0;
     ++version;
     clearDirty();
 }
 
+void Page::prepare(int y1) {
+    y1 = std::clamp(y1, 0, height);
+    if (y1 <= zeroedRows_) return;
+    const size_t row = size_t(width) * size_t(channels);
+    std::memset(rgba.data() + size_t(zeroedRows_) * row, 0, size_t(y1 - zeroedRows_) * row);
+    zeroedRows_ = y1;
+}
+
 void blitPremultiplied(Page& page, int x, int y, const Pixels& px, int pad) {
+    page.prepare(y + px.height + pad);
     for (int dy = -pad; dy < px.height + pad; ++dy) {
         int ty = y + dy;
         if (ty < 0 || ty >= page.height) continue;

@@ -36,12 +36,12 @@ private:
     std::vector<Shelf> shelves_;
 };
 
-// A fixed number of bytes, zeroed when made. A page is megabytes: made as a
-// vector it is filled byte by byte in a build made for size (the browser's),
-// where this is one memset.
-class ZeroedBytes {
+// A fixed number of bytes, left as they come from the allocator: a page is
+// megabytes, and clearing it all on the CPU at start-up costs more than the
+// few rows a first screen paints. Page tracks which rows hold real bytes.
+class PageBytes {
 public:
-    explicit ZeroedBytes(size_t n) : size_(n), bytes_(std::make_unique<uint8_t[]>(n)) {}
+    explicit PageBytes(size_t n) : size_(n), bytes_(new uint8_t[n]) {}
     size_t size() const { return size_; }
     uint8_t* data() { return bytes_.get(); }
     const uint8_t* data() const { return bytes_.get(); }
@@ -58,11 +58,14 @@ private:
 };
 
 // One page, rows from the top: RGBA with premultiplied alpha, or one byte
-// of coverage per pixel (glyphs).
+// of coverage per pixel (glyphs). The page reads as zeros where nothing was
+// painted; only rows [0, zeroedRows()) are stored as such. Call prepare()
+// for the rows about to be written before writing into them, and
+// prepareAll() before reading the whole buffer.
 struct Page {
     Page(int w, int h, int channels = 4);
     int width, height, channels;
-    ZeroedBytes rgba;
+    PageBytes rgba;
     // Rows [dirtyY0, dirtyY1) changed since the last upload.
     int dirtyY0 = 0, dirtyY1 = 0;
     // Bumped when the page is cleared; the GL side re-uploads the page whole.
@@ -71,6 +74,13 @@ struct Page {
     void clearDirty() { dirtyY0 = dirtyY1 = 0; }
     bool dirty() const { return dirtyY1 > dirtyY0; }
     void clear();
+    // Stores zeros in the rows below y1 not stored yet.
+    void prepare(int y1);
+    void prepareAll() { prepare(height); }
+    int zeroedRows() const { return zeroedRows_; }
+
+private:
+    int zeroedRows_ = 0;
 };
 
 struct Region {

@@ -105,6 +105,9 @@ private:
         }
     };
     std::vector<Range> range_;
+    // A simple glyph's flags and x coordinates, kept between glyphs.
+    std::vector<uint8_t> flags_;
+    std::vector<int16_t> xs_;
 
     size_t glyphStart(int g) const {
         const unsigned char* l = d_ + loca_.off;
@@ -229,26 +232,26 @@ std::string Checker::glyph(int g) {
     const size_t len = b - a;
     const unsigned char* p = d_ + glyf_.off + a;
     Span s{0, len};
-    std::string bad = "glyph " + std::to_string(g) + " is damaged";
+    auto bad = [g] { return "glyph " + std::to_string(g) + " is damaged"; };
     if (len > 0) {
-        if (len < 10) return bad;
+        if (len < 10) return bad();
         auto contours = int16_t(be16(p));
-        if (int16_t(be16(p + 2)) > int16_t(be16(p + 6)) || int16_t(be16(p + 4)) > int16_t(be16(p + 8))) return bad;
+        if (int16_t(be16(p + 2)) > int16_t(be16(p + 6)) || int16_t(be16(p + 4)) > int16_t(be16(p + 8))) return bad();
         if (contours > 0) {
             size_t nc = size_t(contours);
-            if (!s.has(10, 2 * nc + 2)) return bad;
+            if (!s.has(10, 2 * nc + 2)) return bad();
             size_t n = size_t(be16(p + 10 + 2 * nc - 2)) + 1;
             size_t at = 10 + 2 * nc;
             at += 2 + be16(p + at);
             // Flags with their repeats, then the x and y coordinates they size.
-            std::vector<uint8_t> flags;
-            flags.reserve(n);
+            std::vector<uint8_t>& flags = flags_;
+            flags.clear();
             while (flags.size() < n) {
-                if (!s.has(at, 1)) return bad;
+                if (!s.has(at, 1)) return bad();
                 uint8_t f = p[at++];
                 size_t repeat = 1;
                 if (f & 8) {
-                    if (!s.has(at, 1)) return bad;
+                    if (!s.has(at, 1)) return bad();
                     repeat += p[at++];
                 }
                 for (size_t r = 0; r < repeat && flags.size() < n; ++r) flags.push_back(f);
@@ -256,9 +259,10 @@ std::string Checker::glyph(int g) {
             size_t coords = 0;
             for (uint8_t f : flags) coords += (f & 2) ? 1 : (f & 16) ? 0 : 2;
             for (uint8_t f : flags) coords += (f & 4) ? 1 : (f & 32) ? 0 : 2;
-            if (!s.has(at, coords)) return bad;
+            if (!s.has(at, coords)) return bad();
             // The coordinates, summed as stb_truetype sums them (kept to 16 bits).
-            std::vector<int16_t> xs(n);
+            std::vector<int16_t>& xs = xs_;
+            xs.resize(n);
             int32_t v = 0;
             for (size_t i = 0; i < n; ++i) {
                 uint8_t f = flags[i];
@@ -279,7 +283,7 @@ std::string Checker::glyph(int g) {
             size_t at = 10;
             uint64_t total = 0;
             for (bool more = true; more;) {
-                if (!s.has(at, 4)) return bad;
+                if (!s.has(at, 4)) return bad();
                 uint16_t f = be16(p + at);
                 uint16_t part = be16(p + at + 2);
                 // stb_truetype places parts by offsets only (a part placed by
@@ -289,8 +293,8 @@ std::string Checker::glyph(int g) {
                 at += 4 + ((f & 1) ? 4 : 2);
                 size_t scale = at;
                 at += (f & 8) ? 2 : (f & 64) ? 4 : (f & 128) ? 8 : 0;
-                if (at > len) return bad;
-                if (part >= t.numGlyphs) return bad;
+                if (at > len) return bad();
+                if (part >= t.numGlyphs) return bad();
                 if (std::string e = glyph(part); !e.empty()) return e;
                 // The part's transform, in floats as stb_truetype applies it:
                 // every corner of the part's range must stay a 16-bit coordinate.
@@ -685,6 +689,7 @@ const GlyphCache::Glyph* GlyphCache::get(const FontFace& face, int glyph, int bu
             return nullptr;
         }
         int x = r->x + 1, y = r->y + 1;
+        page_.prepare(r->y + r->h);
         for (int row = 0; row < g.h; ++row)
             std::copy_n(&bm.rgba[size_t(row) * size_t(g.w)], g.w,
                         &page_.rgba[size_t(y + row) * size_t(page_.width) + size_t(x)]);

@@ -262,7 +262,16 @@ void GlRenderer::upload(Page& p, Tex& t, bool alpha) {
         glBindTexture(GL_TEXTURE_2D, t.id);
     }
     if (t.version != p.version) {
+#ifdef __EMSCRIPTEN__
+        // WebGL fills a texture made without pixels with zeros: send only the
+        // rows the page stores, the rest of it reads as zeros anyway.
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(fmt), p.width, p.height, 0, fmt, GL_UNSIGNED_BYTE, nullptr);
+        if (p.zeroedRows() > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.zeroedRows(), fmt, GL_UNSIGNED_BYTE, p.rgba.data());
+#else
+        p.prepareAll();
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(fmt), p.width, p.height, 0, fmt, GL_UNSIGNED_BYTE, p.rgba.data());
+#endif
         t.version = p.version;
     } else if (p.dirty()) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, p.dirtyY0, p.width, p.dirtyY1 - p.dirtyY0, fmt, GL_UNSIGNED_BYTE,
