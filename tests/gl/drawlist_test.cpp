@@ -42,6 +42,15 @@ struct DrawFixture : ::testing::Test {
         return {v[2].x - v[0].x, v[2].y - v[0].y};
     }
     const Vertex& vert(size_t q) const { return list.vertices[q * 4]; }
+    // The kept list holds exactly what a list built afresh draws.
+    void expectSameAsFresh(const char* what) {
+        DrawList fresh;
+        ASSERT_TRUE(fresh.build(e, atlas, glyphs, fonts, View::of(e, 1))) << what;
+        ASSERT_EQ(list.vertices.size(), fresh.vertices.size()) << what;
+        EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
+            << what;
+        ASSERT_EQ(list.batches.size(), fresh.batches.size()) << what;
+    }
 };
 
 }  // namespace
@@ -332,12 +341,7 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
         s.change();
         e.frame(0);
         build();
-        DrawList fresh;
-        ASSERT_TRUE(fresh.build(e, atlas, glyphs, fonts, View::of(e, 1))) << s.what;
-        ASSERT_EQ(list.vertices.size(), fresh.vertices.size()) << s.what;
-        EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
-            << s.what;
-        ASSERT_EQ(list.batches.size(), fresh.batches.size()) << s.what;
+        ASSERT_NO_FATAL_FAILURE(expectSameAsFresh(s.what));
     }
 }
 
@@ -428,12 +432,7 @@ TEST_F(DrawFixture, AKeptWalkFollowsEveryChangeOfTheHierarchy) {
         s.change();
         e.frame(0);
         build();
-        DrawList fresh;
-        ASSERT_TRUE(fresh.build(e, atlas, glyphs, fonts, View::of(e, 1))) << s.what;
-        ASSERT_EQ(list.vertices.size(), fresh.vertices.size()) << s.what;
-        EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
-            << s.what;
-        ASSERT_EQ(list.batches.size(), fresh.batches.size()) << s.what;
+        ASSERT_NO_FATAL_FAILURE(expectSameAsFresh(s.what));
     }
     EXPECT_GT(list.quadCount(), 0u);
 }

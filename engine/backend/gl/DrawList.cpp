@@ -326,6 +326,12 @@ void DrawList::retain(const Engine& e) {
 }
 
 namespace {
+// `m`, scaled by `k` on screen about the point it puts its origin at.
+Mat2D scaledAboutOrigin(const Mat2D& m, float k) {
+    Vec2 p = m.apply({0, 0});
+    return Mat2D::trs(p, 0, {k, k}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+}
+
 // How far ahead the walks start loading what they will read.
 constexpr size_t kAhead = 12;
 // A drawable's fields, up to a sprite's size, span up to three cache lines.
@@ -374,14 +380,12 @@ void DrawList::collect(const Object* focus, const View& view) {
         for (uint32_t k = n.firstButton; k < n.buttonEnd; ++k)
             if (const Button* b = buttons_[k]; b->isHeld && b->enabled && b->interactable) {
                 // Shrink about the button's own origin, and darken its subtree.
-                Vec2 p = m.apply({0, 0});
-                m = Mat2D::trs(p, 0, {kHeldScale, kHeldScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+                m = scaledAboutOrigin(m, kHeldScale);
                 bright *= kHeldBrightness;
                 break;
             }
         if (&o == focus) {
-            Vec2 p = m.apply({0, 0});
-            m = Mat2D::trs(p, 0, {kFocusScale, kFocusScale}) * Mat2D::trs(p * -1, 0, {1, 1}) * m;
+            m = scaledAboutOrigin(m, kFocusScale);
             ringAt = n.end, ringFrom = itemCount_, ringNode = i;
         }
         worlds_[i] = m;
