@@ -159,7 +159,7 @@ EM_JS(void, engine_storage_listen, (const char* prefix), {
         var parts = [];
         for (var i = 0; i + 1 < list.length; i += 2)
             parts.push(lengthBytesUTF8(list[i]) + ':' + lengthBytesUTF8(list[i + 1]) + ':', list[i], list[i + 1]);
-        var s = parts.join('');
+        var s = parts.join("");
         var n = lengthBytesUTF8(s);
         var p = _malloc(n + 1);
         if (self.TextEncoder) new TextEncoder().encodeInto(s, HEAPU8.subarray(p, p + n));
