@@ -52,6 +52,7 @@ namespace {
 // Freed coroutine frames by size; a few of each size are kept. Frames freed
 // after the thread's pool is gone go straight back.
 thread_local int g_framePoolState = 0;  // 0 not made yet, 1 alive, 2 gone
+constexpr std::size_t kKeptFrames = 64;
 struct FramePool {
     struct Size {
         std::size_t bytes;
@@ -67,12 +68,14 @@ struct FramePool {
     std::vector<void*>& of(std::size_t n) {
         for (auto& s : sizes)
             if (s.bytes == n) return s.free;
+        // Made when a frame of this size is first allocated, with room for
+        // every frame it keeps: freeing one never allocates.
         sizes.push_back({n, {}});
+        sizes.back().free.reserve(kKeptFrames);
         return sizes.back().free;
     }
 };
 thread_local FramePool g_frames;
-constexpr std::size_t kKeptFrames = 64;
 }  // namespace
 
 void* routineFrame(std::size_t n) {
