@@ -115,7 +115,7 @@ Engine::Engine(Platform platform) : strictCalls(kStrictCalls), platform_(platfor
     s->name_ = "Untitled";
     active_ = s.get();
     scenes_.push_back(std::move(s));
-    reshaped();
+    drawablesChanged();
     g_engines.push_back(this);
     g_current = this;
     // Preference writes are batched: a frame's reach storage in one step.
@@ -229,9 +229,15 @@ bool Engine::shapesDrawing(const Component& c) {
     return c.drawn() != Component::Drawn::Nothing || dynamic_cast<const Rect*>(&c) != nullptr;
 }
 
-void Engine::reshaped() {
-    static std::atomic<uint64_t> versions{0};
-    hierarchy_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+namespace {
+std::atomic<uint64_t> g_versions{0};
+}
+
+void Engine::reshaped() { hierarchy_ = g_versions.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void Engine::drawablesChanged() {
+    reshaped();
+    drawables_ = g_versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Engine::registerObject(Object& o) {
@@ -295,7 +301,7 @@ Object& Engine::createTemplate(std::string name) {
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_.set(c.cid_, &c);
     ++activity_;
-    if (shapesDrawing(c)) reshaped();
+    if (shapesDrawing(c)) drawablesChanged();
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
@@ -416,7 +422,7 @@ void Engine::destroy(Component& c) {
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
         detachedComponents_.push_back(std::move(*it));
-        if (shapesDrawing(c)) reshaped();
+        if (shapesDrawing(c)) drawablesChanged();
         o.components_.erase(it);
         break;
     }
