@@ -148,6 +148,7 @@ void Brellow::init() {
 
     if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
+    TouchDots::prepareSounds();
     // The editor's test view plays a new level under the same numbers every time.
     // A sized level is known by its seed.
     const uint64_t seed = g.sized.mode == session::Mode::Levels ? 0 : g.sized.seed;

@@ -102,6 +102,10 @@ void sfx(std::string_view name) { GameManager::getInstance().playSfx(name); }
 
 }  // namespace
 
+void TouchDots::prepareSounds() {
+    for (std::string_view name : {"link", "unlink", "win"}) GameManager::prepareSfx(name);
+}
+
 CellParts* TouchDots::parts(int32_t cell) const { return board ? board->at(cell) : nullptr; }
 
 // --- running a rule -----------------------------------------------------------
