@@ -182,3 +182,17 @@ TEST_F(BoardTest, MissingLevelEndsTheBuildAfterClearingTheOldBoard) {
     e.frame(kDt);
     EXPECT_EQ(e.require("Container").childCount(), 0u);
 }
+
+// Building a board makes the sounds of a stroke ready (nothing plays), unless
+// effects are off.
+TEST_F(BoardTest, BuildingTheBoardPreparesTheStrokeSoundsWithoutPlayingThem) {
+    gd().isSfxOn = 1;
+    hp.audio.prepared.clear();
+    build(0, 1);
+    EXPECT_EQ(hp.audio.prepared, (std::vector<std::string>{"link", "unlink", "win"}));
+    EXPECT_TRUE(sounds().empty());
+    hp.audio.prepared.clear();
+    gd().isSfxOn = 0;
+    build(0, 1);
+    EXPECT_TRUE(hp.audio.prepared.empty());
+}
