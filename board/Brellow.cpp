@@ -68,6 +68,7 @@ void Brellow::remap(const engine::CloneMap& m) {
 
 void Brellow::assetsArrived() {
     if (!parts_) return;
+    TouchDots::prepareSounds();  // the sounds come with the late assets
     const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
     for (size_t i = 0; i < parts_->dots.size(); ++i) {
         Object* dot = parts_->dots[i].get();

@@ -183,14 +183,18 @@ TEST_F(BoardTest, MissingLevelEndsTheBuildAfterClearingTheOldBoard) {
     EXPECT_EQ(e.require("Container").childCount(), 0u);
 }
 
-// Building a board makes the sounds of a stroke ready (nothing plays), unless
-// effects are off.
+// Building a board, and the late assets' arrival, make the sounds of a stroke
+// ready (nothing plays), unless effects are off.
 TEST_F(BoardTest, BuildingTheBoardPreparesTheStrokeSoundsWithoutPlayingThem) {
     gd().isSfxOn = 1;
     hp.audio.prepared.clear();
     build(0, 1);
     EXPECT_EQ(hp.audio.prepared, (std::vector<std::string>{"link", "unlink", "win"}));
     EXPECT_TRUE(sounds().empty());
+    // Sounds come with the late assets, often after the board was built.
+    hp.audio.prepared.clear();
+    brellow().assetsArrived();
+    EXPECT_EQ(hp.audio.prepared, (std::vector<std::string>{"link", "unlink", "win"}));
     hp.audio.prepared.clear();
     gd().isSfxOn = 0;
     build(0, 1);
