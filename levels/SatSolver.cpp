@@ -313,12 +313,13 @@ constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between loo
 // on without solutions to read back, and past two layers it gives up.
 constexpr uint64_t kFrontierFirst = 20000;
 constexpr size_t kFrontierMemory = size_t(64) << 20;
-// A board still open when the search's first round ends goes to repair,
-// whose rough linkings succeed or fail much by luck on boards with few,
-// long paths: from then on kHelpers more searches run beside it, each on a
-// thread of its own with other linkings, and the first to settle the
-// question answers. (Each is the whole search, so any verdict of one holds.)
-constexpr uint64_t kHelpersFirst = 256;
+// Repair's rough linkings succeed or fail much by luck on boards with few,
+// long paths: a board still open after kHelpersAfter gets kHelpers more
+// searches beside the search, each on a thread of its own with other random
+// choices, and the first to settle the question answers. (Each is the whole
+// search, so any verdict of one holds.) Boards settled sooner, most of them,
+// never pay for the threads.
+constexpr std::chrono::microseconds kHelpersAfter{2000};
 constexpr int kHelpers = 2;
 
 class Race final : public SolveWatch {
@@ -389,7 +390,7 @@ public:
             });
         }
         if (nodes >= kFrontierFirst && !frontier_.joinable()) frontier_ = std::thread([this] { countFrontier(); });
-        if (nodes >= kHelpersFirst && helpers_.empty() && helperOptions_.repair)
+        if (helpers_.empty() && helperOptions_.repair && std::chrono::steady_clock::now() - start_ >= kHelpersAfter)
             for (int k = 1; k <= kHelpers; ++k) helpers_.emplace_back([this, k] { help(k); });
         return satSettled_.load(std::memory_order_relaxed) || frontierSettled_.load(std::memory_order_relaxed) ||
                helperSettled_.load(std::memory_order_relaxed);
@@ -490,6 +491,7 @@ private:
     SolveResult frontierResult_;
     std::atomic<bool> frontierSettled_{false};
     std::atomic<bool> frontierDone_{false};
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     SolveOptions helperOptions_;
     std::vector<std::thread> helpers_;
     std::mutex helperMutex_;

@@ -19,8 +19,8 @@ bool haveSat();
 SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options = {});
 
 // The fastest complete answer this build has. The search runs on this thread;
-// past its first round (with repair on), two more searches with other random
-// choices (SolveOptions::variant) run beside it; once it passes 20000 nodes
+// after 2 ms without an answer (with repair on), two more searches with other
+// random choices (SolveOptions::variant) run beside it; once it passes 20000 nodes
 // without settling the question, and the build has it, the SAT back end runs
 // beside it on a thread of its own, and the frontier count (Frontier.h, 64 MB
 // at most) on another; whichever settles it first stops the others.

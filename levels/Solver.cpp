@@ -212,7 +212,7 @@ void LinkSearch::search(int depth, int from) {
 // node limit, so every part of the search ends as it does there.
 void LinkSearch::report() {
     if (!watch || nodes < nextReport_) return;
-    nextReport_ = nodes + kReportEvery;
+    nextReport_ = nodes + (variant_ ? kVariantReportEvery : kReportEvery);
     if (watch->progress(nodes)) nodeLimit = nodes;
 }
 

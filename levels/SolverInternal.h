@@ -51,7 +51,9 @@ public:
     // Other random choices for a run beside this one (0: the usual ones).
     void setVariant(uint64_t v) {
         variant_ = v;
-        if (v) valueRng_ = mixSeed(valueRng_ ^ v) | 1;
+        if (!v) return;
+        valueRng_ = mixSeed(valueRng_ ^ v) | 1;
+        nextReport_ = kVariantReportEvery;
     }
 
     // Settings, before run.
@@ -130,6 +132,9 @@ private:
     uint64_t solutionsReached_ = 0;
     uint64_t nextReport_ = kReportEvery;  // the node count of the next call to the watch
     static constexpr uint64_t kReportEvery = 256;
+    // A run beside another (a variant) asks far more often, so that it
+    // stops soon after the other answers.
+    static constexpr uint64_t kVariantReportEvery = 16;
     // Second children not searched yet but sure to be (uniqueWithinLimit).
     uint64_t promised_ = 0;
 

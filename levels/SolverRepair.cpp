@@ -145,7 +145,7 @@ bool LinkSearch::route(Random& rng, std::vector<Path>& out) {
     double pressure = 0.5;
     for (int pass = 0; pass < kRoutePasses; ++pass, pressure *= 1.3) {
         // Routing visits no nodes: a stop from the watch is asked for here.
-        if (pass % kRouteLook == kRouteLook - 1 && stopAsked()) return false;
+        if ((variant_ || pass % kRouteLook == kRouteLook - 1) && stopAsked()) return false;
         for (int i = colours_ - 1; i > 0; --i) std::swap(order[i], order[rng.below(i + 1)]);
         for (int c : order) {
             if (!again[c]) continue;

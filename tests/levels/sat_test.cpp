@@ -151,7 +151,7 @@ TEST(SatSolver, ProveLetsTheSearchGoOnBesideSat) {
 }
 
 // Designer-like boards (about one long path per side) that the first round
-// leaves open: prove then runs searches with other random choices beside the
+// leaves open: prove soon runs searches with other random choices beside the
 // search, and any of them may answer. Each, and prove whichever answers,
 // gives SAT's verdict and real solutions.
 TEST(SatSolver, ProveAndItsOtherSearchesAgreeWithSatOnOpenBoards) {
@@ -164,7 +164,7 @@ TEST(SatSolver, ProveAndItsOtherSearchesAgreeWithSatOnOpenBoards) {
         SolveOptions other;
         other.variant = 1 + static_cast<uint64_t>(i % 3);
         const SolveResult search = solve(p);
-        open += search.nodes > 256;  // past the first round: the other searches start
+        open += search.nodes > 300;  // past the first round
         for (const SolveResult& r : {prove(p), solve(p, other)}) {
             ASSERT_EQ(r.status, sat.status) << formatLevel(l);
             expectRealSolution(p, r.solution);
