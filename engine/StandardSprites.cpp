@@ -13,17 +13,27 @@ namespace {
 // Coverage of a signed distance (negative inside) with one pixel of smoothing.
 float cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
+// Every shape here is symmetric about the picture's middle, across and down
+// (its distance is taken from the middle, whose offsets mirror exactly): a
+// quarter is worked out and copied to the other three.
 std::shared_ptr<Pixels> paint(int w, int h, float (*alpha)(float x, float y, int w, int h)) {
     auto px = std::make_shared<Pixels>();
     px->width = w;
     px->height = h;
     px->rgba.resize(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    auto set = [&px, w](int x, int y, uint8_t a) {
+        uint8_t* p = &px->rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = a;
+    };
+    for (int y = 0; y < (h + 1) / 2; ++y)
+        for (int x = 0; x < (w + 1) / 2; ++x) {
             float a = alpha(float(x) + 0.5f, float(y) + 0.5f, w, h);
-            uint8_t* p = &px->rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+            const uint8_t v = uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+            set(x, y, v);
+            set(w - 1 - x, y, v);
+            set(x, h - 1 - y, v);
+            set(w - 1 - x, h - 1 - y, v);
         }
     return px;
 }

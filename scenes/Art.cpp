@@ -198,28 +198,36 @@ float markShape(int shape, float x, float y) {
 
 namespace {
 
-// A white 100 × 100 sprite, 128 pixels a side, covered where the signed
-// distance `shape(u, v)` (u right, v up, 0..1) is below zero. Drawn when it
-// is first shown: the start builds every screen, most of them out of view.
+// The pixels of a white shape `n` a side, covered where the signed distance
+// `shape(u, v)` (u right, v up, 0..1) is below zero. Every call within is
+// inlined (the size-optimised web build would call even std::min out of line
+// for each of its 16,384 pixels); white needs no colour worked out per pixel.
+template <class Shape>
+[[gnu::flatten]] std::shared_ptr<const engine::Pixels> paintWhite(int n, const Shape& shape) {
+    auto px = std::make_shared<engine::Pixels>();
+    px->width = px->height = n;
+    px->rgba.resize(size_t(n) * size_t(n) * 4);
+    uint8_t* p = px->rgba.data();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x, p += 4) {
+            // Rows run top to bottom in the picture, v up in the shape.
+            float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(std::lround(std::clamp(cover(shape(u, v) * float(n)), 0.0f, 1.0f) * 255));
+        }
+    return px;
+}
+
+// A white 100 × 100 sprite, 128 pixels a side, of `shape` (see paintWhite).
+// Drawn when it is first shown: the start builds every screen, most of them
+// out of view.
 template <class Shape>
 engine::SpritePtr whiteShape(const std::string& key, const char* name, Shape shape) {
     return cached(key, [&] {
         auto s = std::make_shared<engine::Sprite>();
         s->name = name;
         s->size = {100, 100};
-        s->paint = [shape]() -> std::shared_ptr<const engine::Pixels> {
-            constexpr int n = 128;
-            auto px = std::make_shared<engine::Pixels>();
-            px->width = px->height = n;
-            px->rgba.resize(size_t(n) * size_t(n) * 4);
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) {
-                    // Rows run top to bottom in the picture, v up in the shape.
-                    float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
-                    put(&px->rgba[(size_t(y) * size_t(n) + size_t(x)) * 4], 1, 1, 1, cover(shape(u, v) * float(n)));
-                }
-            return px;
-        };
+        s->paint = [shape]() { return paintWhite(128, shape); };
         return engine::SpritePtr(s);
     });
 }

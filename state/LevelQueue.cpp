@@ -13,6 +13,8 @@ namespace {
 // Levels of the side in play made beyond the one in play: more of the large
 // sides, whose levels take longer to make than a quick player takes to solve.
 constexpr int32_t kAhead = 2, kAheadLarge = 3, kLargeSide = 13;
+// Engine seconds after which the kept lines are read even while tweens move.
+constexpr double kSettle = 1.5;
 
 // A line of a level made by the job: read back and checked before it is kept.
 bool playable(const std::string& line, int32_t side) {
@@ -119,11 +121,13 @@ void LevelQueue::frame(session::Sized& z) {
     engine::Engine& e = engine::Engine::current();
     engine::BackgroundJobs* jobs = e.platform().jobs;
     if (!jobs) return;
-    // The kept lines are read and checked a side a frame, none on the first
-    // frame: the first picture waits for none of them.
+    // The kept lines are read and checked a side a frame once the start has
+    // settled: none before the first picture, nor while the screens the start
+    // shows move in (a tween moving), for at most kSettle seconds; a tap
+    // on the first screen waits for none of them.
     if (sides_.size() < size_t(session::kMaxSide - session::kMinSide + 1)) {
         e.wakeAt(e.time());
-        if (e.frameCount() <= 1) return;
+        if (e.frameCount() <= 1 || (e.time() < kSettle && e.tweens().moving())) return;
         int32_t s = session::kMinSide;
         while (s < session::kMaxSide && sides_.count(s)) ++s;
         side(s);

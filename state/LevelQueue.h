@@ -38,7 +38,8 @@ public:
     static std::vector<std::pair<int32_t, uint64_t>> wanted(const session::Sized& s);
     // Once a frame: when no job runs and the state changed or a job ended,
     // starts the next wanted level that is not ready. With background jobs
-    // the kept lines are first read a side a frame, from the second frame.
+    // the kept lines are first read a side a frame, from the second frame
+    // once no tween moves (the start's screens have come in) or 1.5 s on.
     // Stores the base seed first when it is not kept yet.
     void frame(session::Sized& s);
     // The state changed (a press, a win): the wanted list is worked out again.

@@ -66,6 +66,31 @@ TEST(Assets, TextSpritesAudioAndRefusedPaths) {
     fs::remove_all(root);
 }
 
+// The built-in shapes are painted a quarter at a time and mirrored: every
+// byte stays what painting each pixel on its own gave (FNV-1a of the RGBA).
+TEST(StandardSprites, PicturesKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        int width, height;
+        uint64_t hash;
+    } cases[] = {
+        {"square", 8, 8, 0x3a3fe23216506883ull},        {"roundedSquare", 128, 128, 0xeea82c8b90e28893ull},
+        {"circle", 128, 128, 0xa343be5513c6b8c3ull},   {"ring", 128, 128, 0x93140b0758d82c73ull},
+        {"bar", 264, 64, 0xbabbe04475afac73ull},        {"shadow", 64, 64, 0x8480f707a8324e33ull},
+        {"gradient", 4, 256, 0x0ec83530406f37a3ull},
+    };
+    for (const Case& c : cases) {
+        auto s = engine::standardSprite(c.name);
+        ASSERT_TRUE(s && s->picture()) << c.name;
+        const engine::Pixels& px = *s->picture();
+        EXPECT_EQ(px.width, c.width) << c.name;
+        EXPECT_EQ(px.height, c.height) << c.name;
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : px.rgba) h = (h ^ b) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << c.name;
+    }
+}
+
 namespace {
 std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

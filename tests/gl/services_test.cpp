@@ -187,3 +187,32 @@ TEST(Audio, DeviceSleepsWhileNothingPlays) {
     EXPECT_FALSE(a.mixerPaused());
     a.stop(music);
 }
+
+// The browser's storage comes over in one piece: whole pairs, or nothing.
+TEST(StoredItems, UnpackTakesWholePairsOrNothing) {
+    using Items = std::vector<std::pair<std::string_view, std::string_view>>;
+    const std::string withNul("3:2:abc\0z", 9);
+    struct Case {
+        std::string packed;
+        bool ok;
+        Items items;
+    } cases[] = {
+        {"", true, {}},
+        {"1:3:ai:5", true, {{"a", "i:5"}}},
+        {"2:0:ab3:4:k:ls:x:", true, {{"ab", ""}, {"k:l", "s:x:"}}},  // ':' inside a text is its own
+        {withNul, true, {{"abc", std::string_view("\0z", 2)}}},
+        {"4:7:sunks:\xc3\xa9t\xc3\xa9", true, {{"sunk", "s:\xc3\xa9t\xc3\xa9"}}},  // lengths in bytes
+        {"1:3:ai:", false, {}},           // value cut short
+        {"1:3:ai:51:", false, {}},        // a second pair cut after its first length
+        {"1:3ai:5", false, {}},           // no ':' after the second length
+        {":3:ai:5", false, {}},           // empty length
+        {"1:-3:ai:5", false, {}},         // not digits
+        {"1:99999999999:a", false, {}},   // a length past any buffer
+        {"0:18446744073709551615:", false, {}},
+    };
+    for (const Case& c : cases) {
+        Items out{{"old", "old"}};
+        EXPECT_EQ(unpackItems(c.packed, out), c.ok) << c.packed;
+        EXPECT_EQ(out, c.items) << c.packed;
+    }
+}

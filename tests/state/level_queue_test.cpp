@@ -172,3 +172,31 @@ TEST(LevelQueue, WithoutBackgroundJobsALevelIsMadeWhenAskedAndADamagedStoreIsDro
     EXPECT_TRUE(q.lineNow(16, 1).empty());
     EXPECT_TRUE(q.lineNow(4, 1).empty());
 }
+
+// The kept lines are read, and the first job started, once the start's
+// screens have moved in (no tween moving), or from 1.5 s on while one still
+// moves; a tap on the first screen waits for neither.
+TEST(LevelQueue, StartsItsFirstJobOnceTheStartHasSettled) {
+    struct Case {
+        float tween;       // seconds of a tween begun with the engine
+        double earliest, latest;  // engine time of the first job
+    } cases[] = {{0.0f, 0.0, 0.4}, {0.5f, 0.5, 0.9}, {10.0f, 1.5, 1.9}};
+    engine::headless::HeadlessPlatform hp{BRELLOWS_ASSET_DIR};
+    for (const Case& c : cases) {
+        engine::ThreadJobs jobs;
+        engine::Platform p = hp.platform();
+        p.jobs = &jobs;
+        engine::Engine e{p};
+        if (c.tween > 0) e.tweens().value(nullptr, 0, 1, c.tween, [](float) {});
+        LevelQueue& q = LevelQueue::get();
+        session::Sized z = endlessOf(5, 77);
+        double started = -1;
+        for (int i = 0; i < 180 && started < 0; ++i) {
+            e.frame(1.0f / 60);
+            q.frame(z);
+            if (q.busy()) started = e.time();
+        }
+        EXPECT_GE(started, c.earliest) << c.tween;
+        EXPECT_LE(started, c.latest) << c.tween;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -145,6 +146,27 @@ EM_JS(char*, engine_storage_get, (const char* key), {
 // Items with keys starting with `prefix` that another tab sets are queued
 // (the storage event) until engine_storage_changes takes them.
 EM_JS(void, engine_storage_listen, (const char* prefix), {
+    // Whether a text is well formed (no lone surrogate), so that it goes to
+    // UTF-8 and back unchanged.
+    Module.engineGoodText = function(t) {
+        if (t.isWellFormed) return t.isWellFormed();
+        try { encodeURIComponent(t); return true; } catch (e) { return false; }
+    };
+    // Key, value, key, value ... as "<key bytes>:<value bytes>:<key><value>"
+    // per pair, in a buffer of the module's (freed by the caller); its length
+    // goes to `size`.
+    Module.enginePackItems = function(list, size) {
+        var parts = [];
+        for (var i = 0; i + 1 < list.length; i += 2)
+            parts.push(lengthBytesUTF8(list[i]) + ':' + lengthBytesUTF8(list[i + 1]) + ':', list[i], list[i + 1]);
+        var s = parts.join("");
+        var n = lengthBytesUTF8(s);
+        var p = _malloc(n + 1);
+        if (self.TextEncoder) new TextEncoder().encodeInto(s, HEAPU8.subarray(p, p + n));
+        else stringToUTF8(s, p, n + 1);
+        HEAP32[size >> 2] = n;
+        return p;
+    };
     var pre = UTF8ToString(prefix);
     var q = Module.engineStorageChanges = [];
     if (Module.engineStorageListener) window.removeEventListener('storage', Module.engineStorageListener);
@@ -162,47 +184,39 @@ EM_JS(void, engine_storage_unlisten, (), {
     Module.engineStorageListener = null;
     Module.engineStorageChanges = [];
 });
-// The queued items as a JSON object of the raw values by the rest of the key
-// (the latest of each), or null when there are none. Text that is not well
+// The queued items packed as unpackItems reads them (the latest of each), or
+// null when there are none; `size` gets their length. Text that is not well
 // formed (a lone surrogate) is left out.
-EM_JS(char*, engine_storage_changes, (), {
+EM_JS(char*, engine_storage_changes, (int* size), {
     var q = Module.engineStorageChanges;
     if (!q || q.length === 0) return 0;
-    var good = function(t) { try { encodeURIComponent(t); return true; } catch (e) { return false; } };
-    var out = {};
+    var latest = {};
     for (var i = 0; i < q.length; i++)
-        if (good(q[i][0]) && good(q[i][1])) out[q[i][0]] = q[i][1];
+        if (Module.engineGoodText(q[i][0]) && Module.engineGoodText(q[i][1])) latest[q[i][0]] = q[i][1];
     q.length = 0;
-    var s = JSON.stringify(out);
-    var n = lengthBytesUTF8(s) + 1;
-    var p = _malloc(n);
-    stringToUTF8(s, p, n);
-    return p;
+    var list = [];
+    for (var k in latest) list.push(k, latest[k]);
+    return Module.enginePackItems(list, size);
 });
 EM_JS(void, engine_storage_remove, (const char* key), {
     try { localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
-// Every item whose key starts with `prefix`, as a JSON object of the raw
-// values by the rest of the key, or null. Items whose key or value is not
-// well-formed text (a lone surrogate) are left out, and left where they are.
-EM_JS(char*, engine_storage_all, (const char* prefix), {
-    var out = {};
+// Every item whose key starts with `prefix`, the rest of the key and the raw
+// value, packed as unpackItems reads them, or null; `size` gets their length.
+// Items whose key or value is not well-formed text (a lone surrogate) are
+// left out, and left where they are.
+EM_JS(char*, engine_storage_all, (const char* prefix, int* size), {
+    var list = [];
     var pre = UTF8ToString(prefix);
-    var good = function(t) { try { encodeURIComponent(t); return true; } catch (e) { return false; } };
     try {
         for (var i = 0; i < localStorage.length; i++) {
             var k = localStorage.key(i);
             if (!k || k.indexOf(pre) !== 0) continue;
             var v = localStorage.getItem(k);
-            if (v === null || !good(k) || !good(v)) continue;
-            out[k.substring(pre.length)] = v;
+            if (v !== null && Module.engineGoodText(k) && Module.engineGoodText(v)) list.push(k.substring(pre.length), v);
         }
     } catch (e) { return 0; }
-    var s = JSON.stringify(out);
-    var n = lengthBytesUTF8(s) + 1;
-    var p = _malloc(n);
-    stringToUTF8(s, p, n);
-    return p;
+    return Module.enginePackItems(list, size);
 });
 #endif
 
@@ -374,6 +388,33 @@ std::string SystemClipboard::get() const {
     return last_;
 }
 
+bool unpackItems(std::string_view packed, std::vector<std::pair<std::string_view, std::string_view>>& out) {
+    out.clear();
+    // A length: decimal digits ended by ':'.
+    auto length = [&packed](size_t& at, size_t& n) {
+        const size_t colon = packed.find(':', at);
+        if (colon == std::string_view::npos || colon == at || colon - at > 9) return false;
+        n = 0;
+        for (size_t i = at; i < colon; ++i) {
+            if (packed[i] < '0' || packed[i] > '9') return false;
+            n = n * 10 + size_t(packed[i] - '0');
+        }
+        at = colon + 1;
+        return true;
+    };
+    size_t at = 0;
+    while (at < packed.size()) {
+        size_t k = 0, v = 0;
+        if (!length(at, k) || !length(at, v) || k > packed.size() - at || v > packed.size() - at - k) {
+            out.clear();
+            return false;
+        }
+        out.emplace_back(packed.substr(at, k), packed.substr(at + k, v));
+        at += k + v;
+    }
+    return true;
+}
+
 #ifdef __EMSCRIPTEN__
 namespace {
 EM_BOOL flushOnHide(int, const EmscriptenVisibilityChangeEvent* e, void* prefs) {
@@ -400,22 +441,18 @@ bool decodeItem(std::string_view v, MemoryPrefs::Value& out) {
     return false;
 }
 
-// A JSON object of raw item values by key (from the JS side, which frees
-// nothing): each item that decodes, by key.
-std::map<std::string, MemoryPrefs::Value, std::less<>> decodeItems(char* all) {
+// The items the JS side packed (see engine_storage_listen): each item that
+// decodes, by key. The buffer is freed here.
+std::map<std::string, MemoryPrefs::Value, std::less<>> decodeItems(char* all, int size) {
     std::map<std::string, MemoryPrefs::Value, std::less<>> out;
     if (!all) return out;
-    std::string s(all);
-    std::free(all);
-    try {
-        Json root = Json::parseLenient(s);
-        for (auto& [k, node] : root.members()) {
+    std::vector<std::pair<std::string_view, std::string_view>> items;
+    if (unpackItems(std::string_view(all, size_t(std::max(size, 0))), items))
+        for (auto [k, raw] : items) {
             MemoryPrefs::Value v;
-            if (node.isString() && decodeItem(node.asString(), v)) out[k] = std::move(v);
+            if (decodeItem(raw, v)) out[std::string(k)] = std::move(v);
         }
-    } catch (const std::exception&) {
-        out.clear();
-    }
+    std::free(all);
     return out;
 }
 }  // namespace
@@ -426,7 +463,9 @@ LocalStoragePrefs::LocalStoragePrefs(std::string prefix) : prefix_(std::move(pre
     emscripten_set_visibilitychange_callback(this, EM_FALSE, flushOnHide);
     emscripten_set_beforeunload_callback(this, flushOnUnload);
     engine_storage_listen(prefix_.c_str());
-    values_ = decodeItems(engine_storage_all(prefix_.c_str()));
+    int size = 0;
+    char* all = engine_storage_all(prefix_.c_str(), &size);
+    values_ = decodeItems(all, size);
     stored_ = values_;
 }
 
@@ -438,7 +477,9 @@ LocalStoragePrefs::~LocalStoragePrefs() {
 
 void LocalStoragePrefs::flush() {
     // What another tab stored since the last frame is in storage already.
-    for (auto& [k, v] : decodeItems(engine_storage_changes())) {
+    int size = 0;
+    char* changes = engine_storage_changes(&size);
+    for (auto& [k, v] : decodeItems(changes, size)) {
         takeTheirs(k, v);
         stored_[k] = v;
     }

@@ -75,6 +75,11 @@ private:
     std::string last_;
 };
 
+// The browser's stored items read in one piece: key and value after key and
+// value, each pair as "<key bytes>:<value bytes>:<key><value>". False, with
+// `out` empty, when the text is not whole pairs; the views point into `packed`.
+bool unpackItems(std::string_view packed, std::vector<std::pair<std::string_view, std::string_view>>& out);
+
 #ifdef __EMSCRIPTEN__
 // Background jobs in a Web Worker (web/brellows-jobs.js), made on the first
 // job: the worker runs a job as the function job_<name>(input) of its own
