@@ -84,6 +84,7 @@ private:
     void flush();
     void insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice);
     bool nestedOk(const Key& key, int x) const;
+    uint8_t entryDot(int s) const;
     void canonical(Key& key) const;
     void grow();
     size_t bytesNow() const;

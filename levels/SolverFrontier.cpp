@@ -225,6 +225,14 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
     }
 }
 
+// The dot on the cell slot s leads into once cell_ is swept, 0 for none.
+uint8_t FrontierCount::entryDot(int s) const {
+    const int x = cell_ % n_, y = cell_ / n_;
+    if (s == n_) return x + 1 < n_ ? dot_[size_t(cell_ + 1)] : 0;
+    if (s <= x) return y + 1 < n_ ? dot_[size_t(s + (y + 1) * n_)] : 0;
+    return dot_[size_t(s + y * n_)];
+}
+
 void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     const int x = cell_ % n_, y = cell_ / n_;
     const uint8_t left = label(key, n_), below = label(key, x);
@@ -233,7 +241,13 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     Key base = key;
     setLabel(base, n_, 0);
     setLabel(base, x, 0);
+    // A colour may not run into a dot of another colour.
+    auto blocked = [&](int s, uint8_t v) {
+        const uint8_t d = entryDot(s);
+        return v < kMate && d && d != v;
+    };
     auto out = [&](uint8_t v, int choice) {
+        if (blocked(choice == 1 ? n_ : x, v)) return;
         Key k = base;
         setLabel(k, choice == 1 ? n_ : x, v);
         emit(k, index, count, static_cast<uint8_t>(choice));
@@ -243,7 +257,10 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     auto colourPiece = [&](uint8_t piece, uint8_t colour) {
         Key k = base;
         for (int i = 0; i <= n_; ++i)
-            if (label(k, i) == piece) setLabel(k, i, colour);
+            if (label(k, i) == piece) {
+                if (blocked(i, colour)) return;
+                setLabel(k, i, colour);
+            }
         emit(k, index, count, 0);
     };
     if (dot) {
