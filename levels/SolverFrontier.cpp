@@ -16,11 +16,13 @@
 // there. After the last cell no slot may carry a link, so every piece ended at
 // dots: every pair is linked, once.
 //
-// One cut: while no uncoloured piece is open, two colours each with both ends
-// on the frontier must be linked by two paths through the unswept part, a
-// disc bounded by the frontier, so their ends may not alternate along it. (An
-// open uncoloured piece is a way back through the swept part, so the cut
-// waits until there is none.)
+// Two cuts. A colour running into a dot of another colour is dead as soon as
+// the link is made (the dot would refuse it a row later, after the dead
+// frontier had branched for a whole row). And while no uncoloured piece is
+// open, two colours each with both ends on the frontier must be linked by two
+// paths through the unswept part, a disc bounded by the frontier, so their
+// ends may not alternate along it. (An open uncoloured piece is a way back
+// through the swept part, so that cut waits until there is none.)
 #include "levels/Frontier.h"
 
 #include <algorithm>
@@ -241,7 +243,6 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     Key base = key;
     setLabel(base, n_, 0);
     setLabel(base, x, 0);
-    // A colour may not run into a dot of another colour.
     auto blocked = [&](int s, uint8_t v) {
         const uint8_t d = entryDot(s);
         return v < kMate && d && d != v;
