@@ -66,28 +66,112 @@ size_t FrontierCount::defaultMemory() {
 }
 
 FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack)
+    : FrontierCount(puzzle, mode, memoryLimit, readBack, -1) {}
+
+FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack, int orientation)
     : mode_(mode), readBack_(mode == Mode::Full && readBack), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
     // A board the sweep cannot hold has no answer here.
     if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ > kMaxColours) {
         finished_ = overflow_ = true;
         return;
     }
-    dot_.assign(size_t(n_) * size_t(n_), 0);
-    for (int c = 0; c < colours_; ++c) {
-        for (Cell e : {puzzle.ends[c].first, puzzle.ends[c].second}) {
-            if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || dot_[size_t(e.x + e.y * n_)] != 0) {
+    std::vector<uint8_t> seen(size_t(n_) * size_t(n_), 0);
+    for (const auto& [a, b] : puzzle.ends) {
+        for (Cell e : {a, b}) {
+            if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || seen[size_t(e.x + e.y * n_)]) {
                 // Dots off the board or on one cell: no linking.
                 finished_ = true;
                 count_ = 0;
                 return;
             }
-            dot_[size_t(e.x + e.y * n_)] = static_cast<uint8_t>(c + 1);
+            seen[size_t(e.x + e.y * n_)] = 1;
         }
-        start_.push_back(puzzle.ends[c].first.x + puzzle.ends[c].first.y * n_);
+    }
+    if (orientation < 0 && mode_ == Mode::Full && n_ >= kProbeFrom) {
+        puzzle_ = puzzle;
+        probing_ = 0;
+        probe_.sweep.reset(new FrontierCount(puzzle_, mode_, std::min(memoryLimit_, kProbeBytes), false, 0));
+        return;
+    }
+    start(puzzle, std::max(orientation, 0));
+}
+
+FrontierCount::Probe::Probe(const Probe& other)
+    : sweep(other.sweep ? std::make_unique<FrontierCount>(*other.sweep) : nullptr) {}
+
+FrontierCount::Probe& FrontierCount::Probe::operator=(const Probe& other) {
+    if (this != &other) sweep = other.sweep ? std::make_unique<FrontierCount>(*other.sweep) : nullptr;
+    return *this;
+}
+
+FrontierCount::Probe::~Probe() = default;
+
+// The sweep's cell for a cell of the board, and back: a swap of x and y, then
+// a flip of x and one of y, by the bits 4, 1 and 2 of the orientation.
+Cell FrontierCount::toSwept(Cell c) const {
+    if (orientation_ & 4) std::swap(c.x, c.y);
+    if (orientation_ & 1) c.x = n_ - 1 - c.x;
+    if (orientation_ & 2) c.y = n_ - 1 - c.y;
+    return c;
+}
+
+Cell FrontierCount::fromSwept(Cell c) const {
+    if (orientation_ & 1) c.x = n_ - 1 - c.x;
+    if (orientation_ & 2) c.y = n_ - 1 - c.y;
+    if (orientation_ & 4) std::swap(c.x, c.y);
+    return c;
+}
+
+void FrontierCount::start(const Puzzle& puzzle, int orientation) {
+    orientation_ = orientation;
+    dot_.assign(size_t(n_) * size_t(n_), 0);
+    start_.clear();
+    for (int c = 0; c < colours_; ++c) {
+        const Cell first = toSwept(puzzle.ends[size_t(c)].first), second = toSwept(puzzle.ends[size_t(c)].second);
+        dot_[size_t(first.x + first.y * n_)] = dot_[size_t(second.x + second.y * n_)] = static_cast<uint8_t>(c + 1);
+        start_.push_back(first.x + first.y * n_);
     }
     keys_.push_back(Key{0, 0, 0});
     counts_.push_back(1);
     table_.assign(1024, 0);
+}
+
+// The probes: each orientation in turn within kProbeBytes, counting only. One
+// that finishes answers for the whole, or, when solutions are to be read
+// back, is swept again with its history. Else the sweep runs in the one that
+// did the most work in the layers it finished before its bound (a figure
+// that does not hang on how the work was sliced): it kept its frontiers fewest
+// longest.
+bool FrontierCount::probeStep(uint64_t& work) {
+    while (probe_) {
+        const uint64_t before = probe_->work();
+        probe_->step(work);
+        const uint64_t done = probe_->work() - before;
+        work -= done;
+        work_ += done;
+        peakBytes_ = std::max(peakBytes_, probe_->peakBytes());
+        widest_ = std::max(widest_, probe_->widestLayer());
+        if (!probe_->finished()) return false;
+        if (!probe_->overflow()) {
+            if (!readBack_) {
+                count_ = probe_->count();
+                finished_ = true;
+                return true;
+            }
+            bestOrientation_ = probing_;  // swept again, keeping what reads solutions back
+        } else if (probe_->layersWork_ > bestProbe_) {
+            bestProbe_ = probe_->layersWork_;
+            bestOrientation_ = probing_;
+        }
+        if (probe_->overflow() && ++probing_ < kOrientations) {
+            probe_.sweep.reset(new FrontierCount(puzzle_, mode_, std::min(memoryLimit_, kProbeBytes), false, probing_));
+            continue;
+        }
+        probe_.sweep.reset();
+        start(puzzle_, bestOrientation_);
+        puzzle_ = {};
+    }
+    return false;
 }
 
 size_t FrontierCount::bytesNow() const {
@@ -321,6 +405,7 @@ void FrontierCount::finishLayer() {
     if (overflow_) return;
     widest_ = std::max(widest_, nextKeys_.size());
     peakBytes_ = std::max(peakBytes_, bytesNow());
+    layersWork_ += keys_.size();
     keys_.swap(nextKeys_);
     nextKeys_.clear();
     counts_.resize(keys_.size());
@@ -357,6 +442,8 @@ void FrontierCount::finishLayer() {
 }
 
 bool FrontierCount::step(uint64_t work) {
+    if (probe_ && probeStep(work)) return true;
+    if (probe_) return false;
     while (!finished_) {
         if (at_ < keys_.size()) {
             if (work == 0) {
@@ -386,6 +473,7 @@ bool FrontierCount::step(uint64_t work) {
 }
 
 std::vector<Path> FrontierCount::solution(int k) const {
+    if (probe_) return finished_ ? probe_->solution(k) : std::vector<Path>{};
     if (!finished_ || overflow_ || !readBack_ || k < 0 || k >= count_) return {};
     const int cells = n_ * n_;
     std::vector<uint8_t> choice(size_t(cells), 0);
@@ -420,7 +508,7 @@ std::vector<Path> FrontierCount::solution(int k) const {
         Path& p = paths[size_t(colour - 1)];
         int at = start_[size_t(colour - 1)], from = -1;
         while (at >= 0 && static_cast<int>(p.size()) <= cells) {
-            p.push_back({at % n_, at / n_});
+            p.push_back(fromSwept({at % n_, at / n_}));
             if (p.size() > 1 && dot_[size_t(at)]) break;
             int nextAt = -1;
             for (int d = 0; d < 4 && nextAt < 0; ++d)
