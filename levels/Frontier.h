@@ -146,6 +146,7 @@ private:
         explicit operator bool() const { return sweep != nullptr; }
     };
     Probe probe_;  // the probe; once one finished, the answer
+    bool nestCheck_ = true;        // the frontiers made from this one need the nesting cut
     uint64_t layersWork_ = 0;  // transitions of the layers finished
     uint64_t bestProbe_ = 0;
     int bestOrientation_ = 0;

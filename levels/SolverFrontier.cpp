@@ -252,7 +252,7 @@ void FrontierCount::grow() {
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
     if (hasPiece(key)) {
         canonical(key);
-    } else if (!nestedOk(key, cell_ % n_)) {
+    } else if (nestCheck_ && !nestedOk(key, cell_ % n_)) {
         return;
     }
     const uint64_t hash = hashKey(key);
@@ -327,6 +327,11 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     Key base = key;
     setLabel(base, n_, 0);
     setLabel(base, x, 0);
+    // A frontier without pieces passed the nesting cut when it was made, and a
+    // step from it keeps the order of its colours (two adjacent ends of one
+    // may go): only a new end at a dot, or a frontier that had pieces, needs
+    // the cut again.
+    nestCheck_ = hasPiece(key);
     auto blocked = [&](int s, uint8_t v) {
         const uint8_t d = entryDot(s);
         return v < kMate && d && d != v;
@@ -359,6 +364,7 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
             }
             return;
         }
+        nestCheck_ = true;
         if (canRight) out(dot, 1);
         if (canUp) out(dot, 2);
         return;
