@@ -117,8 +117,9 @@ private:
     int cell_ = 0;         // the cell being swept, x + y n
     size_t at_ = 0;        // the next frontier of the layer before it
     std::vector<Key> keys_, nextKeys_;
-    std::vector<uint8_t> counts_, nextCounts_;
-    std::vector<Back> nextBack_;
+    std::vector<uint8_t> counts_, nextCounts_;  // nextCounts_: a layer made without its history
+    std::vector<Back> nextBack_;                 // a layer made with its history
+    bool layerBack_ = true;                      // the layer being made keeps its history
     struct Pending {  // a frontier on its way into the table
         Key key;
         uint64_t hash;

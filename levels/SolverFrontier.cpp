@@ -133,6 +133,7 @@ void FrontierCount::start(const Puzzle& puzzle, int orientation) {
     }
     keys_.push_back(Key{0, 0, 0});
     counts_.push_back(1);
+    layerBack_ = readBack_;
     table_.assign(1024, 0);
 }
 
@@ -176,7 +177,7 @@ bool FrontierCount::probeStep(uint64_t& work) {
 
 size_t FrontierCount::bytesNow() const {
     return historyBytes_ + keys_.capacity() * (sizeof(Key) + 1) + nextKeys_.capacity() * sizeof(Key) +
-           nextBack_.capacity() * sizeof(Back) + table_.capacity() * sizeof(uint64_t);
+           nextBack_.capacity() * sizeof(Back) + nextCounts_.capacity() + table_.capacity() * sizeof(uint64_t);
 }
 
 // Piece labels renumbered in slot order, so that equal frontiers are equal keys.
@@ -277,12 +278,19 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
         const uint32_t at = static_cast<uint32_t>(entry);
         const Key& other = nextKeys_[at - 1];
         if ((entry >> 32 << 32) == tag && other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
+            auto merged = [&](uint8_t sum) {
+                return mode_ == Mode::Full ? static_cast<uint8_t>(std::min(2, sum + count)) : std::max(sum, count);
+            };
+            if (!layerBack_) {
+                nextCounts_[at - 1] = merged(nextCounts_[at - 1]);
+                return;
+            }
             Back& b = nextBack_[at - 1];
             if (b.pred[1] == kNone) {
                 b.pred[1] = pred;
                 b.choice[1] = choice;
             }
-            b.count = mode_ == Mode::Full ? static_cast<uint8_t>(std::min(2, b.count + count)) : std::max(b.count, count);
+            b.count = merged(b.count);
             return;
         }
         h = (h + 1) & mask;
@@ -292,7 +300,11 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
         return;
     }
     nextKeys_.push_back(key);
-    nextBack_.push_back(Back{{pred, kNone}, {choice, 0}, count});
+    if (layerBack_) {
+        nextBack_.push_back(Back{{pred, kNone}, {choice, 0}, count});
+    } else {
+        nextCounts_.push_back(count);
+    }
     table_[h] = tag | nextKeys_.size();
     if ((nextKeys_.size() & 1023) == 0 || nextKeys_.size() * 2 > table_.size()) {
         // A bigger table counts before it is taken.
@@ -414,16 +426,20 @@ void FrontierCount::finishLayer() {
     layersWork_ += keys_.size();
     keys_.swap(nextKeys_);
     nextKeys_.clear();
-    counts_.resize(keys_.size());
-    for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
-    if (readBack_) {
-        nextBack_.shrink_to_fit();
-        historyBytes_ += nextBack_.capacity() * sizeof(Back);
-        history_.push_back(std::move(nextBack_));
-        nextBack_ = {};
+    if (!layerBack_) {
+        counts_.swap(nextCounts_);
+        nextCounts_.clear();  // its room serves the next layer
     } else {
-        nextBack_.clear();  // its room serves the next layer
+        counts_.resize(keys_.size());
+        for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
+        if (readBack_) {
+            nextBack_.shrink_to_fit();
+            historyBytes_ += nextBack_.capacity() * sizeof(Back);
+            history_.push_back(std::move(nextBack_));
+        }
+        nextBack_ = {};
     }
+    layerBack_ = readBack_;  // a count alone keeps one byte a frontier
     size_t want = 1024;
     while (want < keys_.size() * 4) want *= 2;
     table_.assign(want, 0);
@@ -469,6 +485,7 @@ bool FrontierCount::step(uint64_t work) {
             keys_ = {};
             nextKeys_ = {};
             nextBack_ = {};
+            nextCounts_ = {};
             table_ = {};
             history_ = {};
             counts_ = {};
