@@ -97,7 +97,7 @@ private:
     void flush();
     void insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice);
     bool nestedOk(const Key& key, int x) const;
-    uint8_t entryDot(int s) const;
+    void enterCell();
     void canonical(Key& key) const;
     void grow();
     size_t bytesNow() const;
@@ -115,6 +115,8 @@ private:
     size_t peakBytes_ = 0, widest_ = 0, historyBytes_ = 0;
 
     int cell_ = 0;         // the cell being swept, x + y n
+    int x_ = 0, y_ = 0;    // its column and row
+    std::array<uint8_t, kMaxSize + 1> entryDot_{};  // by slot, see enterCell
     size_t at_ = 0;        // the next frontier of the layer before it
     std::vector<Key> keys_, nextKeys_;
     std::vector<uint8_t> counts_, nextCounts_;  // nextCounts_: a layer made without its history

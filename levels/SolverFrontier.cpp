@@ -134,6 +134,7 @@ void FrontierCount::start(const Puzzle& puzzle, int orientation) {
     keys_.push_back(Key{0, 0, 0});
     counts_.push_back(1);
     layerBack_ = readBack_;
+    enterCell();
     table_.assign(1024, 0);
 }
 
@@ -253,7 +254,7 @@ void FrontierCount::grow() {
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
     if (hasPiece(key)) {
         canonical(key);
-    } else if (nestCheck_ && !nestedOk(key, cell_ % n_)) {
+    } else if (nestCheck_ && !nestedOk(key, x_)) {
         return;
     }
     const uint64_t hash = hashKey(key);
@@ -323,16 +324,27 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
     }
 }
 
-// The dot on the cell slot s leads into once cell_ is swept, 0 for none.
-uint8_t FrontierCount::entryDot(int s) const {
-    const int x = cell_ % n_, y = cell_ / n_;
-    if (s == n_) return x + 1 < n_ ? dot_[size_t(cell_ + 1)] : 0;
-    if (s <= x) return y + 1 < n_ ? dot_[size_t(s + (y + 1) * n_)] : 0;
-    return dot_[size_t(s + y * n_)];
+// The cell's place, and the dot on the cell each slot leads into once the
+// cell is swept (0 for none), worked out once a layer.
+void FrontierCount::enterCell() {
+    x_ = cell_ % n_;
+    y_ = cell_ / n_;
+    if (cell_ >= n_ * n_) return;
+    for (int s = 0; s <= n_; ++s) {
+        uint8_t d = 0;
+        if (s == n_) {
+            d = x_ + 1 < n_ ? dot_[size_t(cell_ + 1)] : 0;
+        } else if (s <= x_) {
+            d = y_ + 1 < n_ ? dot_[size_t(s + (y_ + 1) * n_)] : 0;
+        } else {
+            d = dot_[size_t(s + y_ * n_)];
+        }
+        entryDot_[size_t(s)] = d;
+    }
 }
 
 void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
-    const int x = cell_ % n_, y = cell_ / n_;
+    const int x = x_, y = y_;
     const uint8_t left = label(key, n_), below = label(key, x);
     const uint8_t dot = dot_[size_t(cell_)];
     const bool canRight = x < n_ - 1, canUp = y < n_ - 1;
@@ -345,7 +357,7 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     // the cut again.
     nestCheck_ = hasPiece(key);
     auto blocked = [&](int s, uint8_t v) {
-        const uint8_t d = entryDot(s);
+        const uint8_t d = entryDot_[size_t(s)];
         return v < kMate && d && d != v;
     };
     auto out = [&](uint8_t v, int choice) {
@@ -445,6 +457,7 @@ void FrontierCount::finishLayer() {
     table_.assign(want, 0);
     at_ = 0;
     ++cell_;
+    enterCell();
     if (bytesNow() > memoryLimit_) {
         if (historyBytes_ > 0) dropHistory();
         if (bytesNow() > memoryLimit_) overflow_ = true;
