@@ -293,24 +293,71 @@ BENCH_SECTION("levels.generate") {
     std::printf("  all %d levels generated and proved in %.1f s on %d threads\n", total, msSince(t0) / 1000, threads);
 }
 
-// Endless levels 0..BENCH_SIZED_LEVELS-1 (default 20) of base seed
-// BENCH_SIZED_SEED (default 1) at every size, generated one after the other on
-// this thread as the game makes them. "first" is level 0, what a player waits for.
+// The sized-level settings of the sections below: levels 0..BENCH_SIZED_LEVELS-1
+// (default 20) of base seed BENCH_SIZED_SEED (default 1), sides
+// BENCH_SIZED_FROM (default 5) to 15, generator BENCH_SIZED_VERSION (1 or 2,
+// default 2, the game's).
+struct SizedRun {
+    int count = std::max(1, envInt("BENCH_SIZED_LEVELS", 20));
+    uint64_t base = static_cast<uint64_t>(envInt("BENCH_SIZED_SEED", 1));
+    int from = std::clamp(envInt("BENCH_SIZED_FROM", kMinSizedSide), kMinSizedSide, kMaxSizedSide);
+    GeneratorVersion version = static_cast<GeneratorVersion>(std::clamp(envInt("BENCH_SIZED_VERSION", 2), 1, 2));
+};
+
+// Endless levels generated one after the other on this thread as the game
+// makes them. "first" is level 0, what a player waits for.
 BENCH_SECTION("levels.sized") {
-    const int count = std::max(1, envInt("BENCH_SIZED_LEVELS", 20));
-    const uint64_t base = static_cast<uint64_t>(envInt("BENCH_SIZED_SEED", 1));
-    for (int size = kMinSizedSide; size <= kMaxSizedSide; ++size) {
+    const SizedRun run;
+    for (int size = run.from; size <= kMaxSizedSide; ++size) {
         std::vector<double> ms;
         int failed = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < run.count; ++i) {
             auto t0 = Clock::now();
-            failed += !generateSized(size, endlessSeed(base, size, uint64_t(i)));
+            failed += !generateSized(size, endlessSeed(run.base, size, uint64_t(i)), run.version);
             ms.push_back(msSince(t0));
         }
         const double first = ms[0];
         std::sort(ms.begin(), ms.end());
         std::printf("  %2dx%-2d n=%-3d first %8.1f ms  median %8.1f ms  p90 %8.1f ms  worst %8.1f ms%s\n", size, size,
-                    count, first, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), failed ? "  (SOME FAILED)" : "");
+                    run.count, first, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), failed ? "  (SOME FAILED)" : "");
+        std::fflush(stdout);
+    }
+}
+
+// The difficulty measure of the same endless levels, per side: pairs, score,
+// cells per path and forced share as min / median / max, and the time each
+// level took to make, so that a change of generator can be held to the
+// levels it made before.
+BENCH_SECTION("levels.measure.sized") {
+    const SizedRun run;
+    auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%7.2f %7.2f %7.2f", v.front(), v[v.size() / 2], v.back());
+        return std::string(text);
+    };
+    std::printf("  generator V%d, min / median / max\n  %-6s %-23s %-23s %-23s %-23s %s\n", int(run.version), "side",
+                "pairs", "score", "meanLength", "forced", "ms");
+    for (int size = run.from; size <= kMaxSizedSide; ++size) {
+        std::vector<double> pairs, score, length, forced, ms;
+        int failed = 0;
+        for (int i = 0; i < run.count; ++i) {
+            auto t0 = Clock::now();
+            auto level = generateSized(size, endlessSeed(run.base, size, uint64_t(i)), run.version);
+            ms.push_back(msSince(t0));
+            if (!level) {
+                ++failed;
+                continue;
+            }
+            const Measure m = measureLevel(*level);
+            pairs.push_back(double(level->paths.size()));
+            score.push_back(m.score);
+            length.push_back(m.meanLength);
+            forced.push_back(m.forced);
+        }
+        if (pairs.empty()) continue;
+        std::printf("  %2dx%-3d %-23s %-23s %-23s %-23s %s%s\n", size, size, spread(pairs).c_str(), spread(score).c_str(),
+                    spread(length).c_str(), spread(forced).c_str(), spread(ms).c_str(), failed ? "  (SOME FAILED)" : "");
         std::fflush(stdout);
     }
 }

@@ -2,12 +2,16 @@
 
 #include "editor/LevelCheck.h"
 #include "levels/Link.h"
+#include "state/WorkHere.h"
 
 using brellows::levels::Level;
 
 namespace {
 // Longest level line read (a full 22x22 board takes under 8,000 characters).
 constexpr size_t kMaxLevelLine = size_t(64) << 10;
+// The browser's page has its level worker find the paths of a code without
+// them before the game starts (web/index.html), and leaves the solver out.
+constexpr brellows::levels::LinkSolver kLinkSolver = kWorkHere ? brellows::levels::solveLink : nullptr;
 }  // namespace
 
 LevelLink& levelLink(engine::Engine& e) { return e.service<LevelLink>(); }
@@ -31,9 +35,9 @@ std::optional<Level> linkedLevel(std::string_view text, std::string* fault) {
             if (fault) *fault = "the level's paths overlap or are not chains of neighbours";
             return std::nullopt;
         }
-        return brellows::levels::decodeLink(brellows::levels::encodeLink(*drawn), fault);
+        return brellows::levels::decodeLink(brellows::levels::encodeLink(*drawn), fault, kLinkSolver);
     }
-    return brellows::levels::decodeLink(brellows::levels::linkCode(text), fault);
+    return brellows::levels::decodeLink(brellows::levels::linkCode(text), fault, kLinkSolver);
 }
 
 bool openLink(engine::Engine& e, std::string_view text) {

@@ -41,7 +41,7 @@ uint64_t dailySeed(int year, int month, int day, int size) {
     return h;
 }
 
-std::optional<Level> generateSized(int size, uint64_t seed) {
+std::optional<Level> generateSized(int size, uint64_t seed, GeneratorVersion version) {
     if (size < kMinSizedSide || size > kMaxSizedSide) return std::nullopt;
     LevelTarget target;
     target.size = size;
@@ -49,7 +49,7 @@ std::optional<Level> generateSized(int size, uint64_t seed) {
     target.maxPairs = std::min(size + 1, kMaxPairs);
     target.pairs = std::min(size, kMaxPairs);
     for (int t = 0; t < 40; ++t)
-        if (auto g = generateLevel(target, mixSeed(seed + t), GeneratorVersion::V2, false)) return std::move(g->level);
+        if (auto g = generateLevel(target, mixSeed(seed + t), version, false)) return std::move(g->level);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Levels of one size, and the seed of a day's levels.
+#include "levels/Generator.h"
 #include "levels/Level.h"
 
 #include <cstdint>
@@ -27,9 +28,10 @@ uint64_t dailySeed(int year, int month, int day, int size);
 // One level of side `size` (kMinSizedSide..kMaxSizedSide) with a proved
 // unique solution and `size` - 1..`size` + 1 pairs (more, up to kMaxPairs,
 // when the generator's attempts get no lower), the same from `seed` on every build
-// (generator V2). Tries at most 40 derived seeds: mixSeed(seed + t), t = 0..39.
+// (generator V2, which the game uses; another version only for comparing
+// them). Tries at most 40 derived seeds: mixSeed(seed + t), t = 0..39.
 // Nothing when the size is out of range or every try failed.
-std::optional<Level> generateSized(int size, uint64_t seed);
+std::optional<Level> generateSized(int size, uint64_t seed, GeneratorVersion version = GeneratorVersion::V2);
 
 // The seed of endless level `index` (0, 1, ...) of side `size` from a player's
 // base seed: mixSeed(mixSeed(base ^ size) + index). Neighbouring indices give

@@ -157,8 +157,10 @@ LevelText readLevel(const std::string& line) {
             tooDeep = true;
         return !tooDeep;
     };
-    const Json root = Json::parse(line, bound, false);
-    if (root.is_discarded() || tooDeep) return text;
+    // Only the callback's event parser: Json::parse builds the plain one too.
+    Json root;
+    nlohmann::detail::json_sax_dom_callback_parser<Json> events(root, bound, false);
+    if (!Json::sax_parse(line, &events) || events.is_errored() || root.is_discarded() || tooDeep) return text;
     if (!root.is_object()) {
         text.shape = LevelText::Shape::NotObject;
         return text;

@@ -144,7 +144,20 @@ std::string encodeLink(const Level& level, bool paths) {
     return kLinkVersion + base64url(w.bytes());
 }
 
-std::optional<Level> decodeLink(std::string_view code, std::string* fault) {
+std::optional<std::vector<Path>> solveLink(const Puzzle& puzzle, std::string* fault) {
+    SolveOptions options;
+    options.nodeLimit = kLinkSolveNodes;
+    Deadline deadline;
+    options.watch = &deadline;
+    SolveResult solved = solve(puzzle, options);
+    if (solved.solution.empty()) {
+        if (solved.status == Status::None) return refuse(fault, "this level cannot be won");
+        return refuse(fault, "this level is too hard to check");
+    }
+    return std::move(solved.solution);
+}
+
+std::optional<Level> decodeLink(std::string_view code, std::string* fault, LinkSolver solver) {
     if (code.size() > kMaxLinkChars)
         return refuse(fault, "the link is too long: " + std::to_string(code.size()) + " characters, at most " +
                                  std::to_string(kMaxLinkChars));
@@ -224,21 +237,21 @@ std::optional<Level> decodeLink(std::string_view code, std::string* fault) {
             }
         }
     } else {
-        SolveOptions options;
-        options.nodeLimit = kLinkSolveNodes;
-        Deadline deadline;
-        options.watch = &deadline;
-        SolveResult solved = solve(level.puzzle(), options);
-        if (solved.solution.empty()) {
-            if (solved.status == Status::None) return refuse(fault, "this level cannot be won");
-            return refuse(fault, "this level is too hard to check");
-        }
-        level.paths = std::move(solved.solution);
+        if (!solver) return refuse(fault, "this level's paths could not be found");
+        std::optional<std::vector<Path>> found = solver(level.puzzle(), fault);
+        if (!found) return std::nullopt;
+        level.paths = std::move(*found);
     }
 
     std::string unplayable;
     if (!playableLevel(readLevel(formatLevel(level)), &unplayable)) return refuse(fault, unplayable);
     return level;
+}
+
+std::optional<std::string> linkWithPaths(std::string_view code, std::string* fault) {
+    const std::optional<Level> level = decodeLink(code, fault);
+    if (!level) return std::nullopt;
+    return encodeLink(*level);
 }
 
 std::string_view linkCode(std::string_view text) {

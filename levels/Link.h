@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brellows::levels {
 
@@ -39,11 +40,23 @@ inline constexpr std::chrono::milliseconds kLinkSolveTime{1000};
 // chain of neighbours on the board); without, only the dots.
 std::string encodeLink(const Level& level, bool paths = true);
 
+// Finds the paths of a code that carries only its dots: one per pair, dot to
+// dot, or nothing and the reason in `fault`.
+using LinkSolver = std::optional<std::vector<Path>> (*)(const Puzzle& puzzle, std::string* fault);
+
+// The solver's full solution, within kLinkSolveNodes and kLinkSolveTime.
+std::optional<std::vector<Path>> solveLink(const Puzzle& puzzle, std::string* fault);
+
 // The level of a code, or nothing and the reason in `fault`. Carried paths
-// must be chains of neighbours that share no cell; without them the solver
-// finds a full solution (within kLinkSolveNodes and kLinkSolveTime) for the game's hints. The
+// must be chains of neighbours that share no cell; without them `solver`
+// finds them for the game's hints (a null solver refuses such a code: the
+// browser's page leaves the search to its level worker, linkWithPaths). The
 // level returned is one the game can play (playableLevel).
-std::optional<Level> decodeLink(std::string_view code, std::string* fault = nullptr);
+std::optional<Level> decodeLink(std::string_view code, std::string* fault = nullptr, LinkSolver solver = solveLink);
+
+// The code of the same level with its paths, found by solveLink when `code`
+// has none; nothing and decodeLink's reason in `fault` when it is refused.
+std::optional<std::string> linkWithPaths(std::string_view code, std::string* fault);
 
 // The code in a text that is a code or a whole address: the value of the
 // first "level" query field when there is a '?', else the text itself with

@@ -15,6 +15,7 @@ struct Options {
     std::string scene;        // first scene to load instead of the game's own
     std::optional<std::string> level;  // a level by link: code, address, level line or a file of one
     std::string linkBase;     // the page's address for level links (browser)
+    std::string levelFault;   // why the page's level worker refused the code of the link (browser)
     int frames = 60;
     std::optional<uint32_t> seed;
     int width = 0, height = 0;  // window size (0 = default)

@@ -138,7 +138,9 @@ int runWindow(const Options& o) {
     // its reason for the main menu.
     std::optional<brellows::levels::Level> linked;
     std::string fault;
-    if (o.level) {
+    if (!o.levelFault.empty()) {
+        fault = o.levelFault;
+    } else if (o.level) {
         if (std::optional<std::string> text = levelOptionText(*o.level, &fault)) linked = linkedLevel(*text, &fault);
         if (linked && o.scene.empty()) {
             cfg.scene = "Editor";

@@ -73,7 +73,8 @@ int parseOptions(int argc, char** argv, Options& o) {
 }
 #else
 // The browser's command line is the page's (web/index.html): --editor,
-// --level=CODE, --link-base=URL, --scene NAME, --seed N. The command-line
+// --level=CODE or --level-fault=WHY (the level worker refused the link's
+// code), --link-base=URL, --scene NAME, --seed N. The command-line
 // library stays out of the browser's code; anything else is refused.
 int parseOptions(int argc, char** argv, Options& o) {
     auto fault = [](std::string_view what, std::string_view arg) {
@@ -96,6 +97,8 @@ int parseOptions(int argc, char** argv, Options& o) {
         } else if (name == "--level") {
             if (!value(v)) return fault("needs a value", a);
             o.level = v;
+        } else if (name == "--level-fault") {
+            if (!value(o.levelFault)) return fault("needs a value", a);
         } else if (name == "--link-base") {
             if (!value(o.linkBase)) return fault("needs a value", a);
         } else if (name == "--scene") {

@@ -48,6 +48,10 @@ add_custom_target(brellows_web_assets DEPENDS ${_stamp})
 set(_runtime addRunDependency removeRunDependency)
 set(_flags -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=0
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lopenal -sFORCE_FILESYSTEM=1 --post-js ${_web}/page-fs.js)
+# A second round of binaryen's size passes over the linked module (about
+# 2 KB less gzipped). emmalloc would save 3 KB more, but the start-up's many
+# small allocations are no faster for it.
+list(APPEND _flags -sBINARYEN_EXTRA_PASSES=-Oz)
 
 # The closure compiler shrinks the JS glue when its native build is there
 # (npm ci --prefix tests/web installs it); without it the glue is only

@@ -160,6 +160,31 @@ TEST(LevelLink, RefusedCodesSayWhy) {
     }
 }
 
+// The browser's page leaves the search to its level worker: without a solver
+// a code of dots alone is refused, and the worker's code with paths opens the
+// level the solver found; a refused code keeps decodeLink's reason.
+TEST(LevelLink, TheWorkerGivesPathsToACodeOfDots) {
+    const Level level = shipped(1)[0];
+    const std::string dots = encodeLink(level, false);
+    std::string fault;
+    EXPECT_FALSE(decodeLink(dots, &fault, nullptr));
+    EXPECT_NE(fault.find("paths could not be found"), std::string::npos) << fault;
+    EXPECT_TRUE(decodeLink(encodeLink(level), nullptr, nullptr));
+
+    const std::optional<std::string> found = linkWithPaths(dots, &fault);
+    ASSERT_TRUE(found) << fault;
+    const std::optional<Level> solved = decodeLink(dots), carried = decodeLink(*found, nullptr, nullptr);
+    ASSERT_TRUE(solved && carried);
+    EXPECT_EQ(carried->paths, solved->paths);
+    EXPECT_EQ(linkWithPaths(encodeLink(level), nullptr), encodeLink(level));
+
+    const std::string crossed = code({{3, 5}, {2, 5}, {0, 1}, {0, 4}, {8, 4}, {2, 4}, {6, 4}});
+    EXPECT_FALSE(linkWithPaths(crossed, &fault));
+    EXPECT_NE(fault.find("cannot be won"), std::string::npos) << fault;
+    EXPECT_FALSE(linkWithPaths("2AAAA", &fault));
+    EXPECT_NE(fault.find("unknown link version 2"), std::string::npos) << fault;
+}
+
 TEST(LevelLink, TheCodeIsFoundInAnAddress) {
     const struct {
         const char* text;

@@ -801,13 +801,39 @@ async function main() {
     await context.close();
   });
 
-  await test('a level opened by its address is played, won and not recorded', async () => {
+  // A level's code of dots alone (levels/Link.h), whose paths the level worker finds.
+  const dotsCode = (level) => {
+    const n = level.r, cell = (c) => c.x + c.y * n, bits = [];
+    let b = 1;
+    while (((n * n - 1) >> b) !== 0) b++;
+    const put = (v, w) => { for (let i = w - 1; i >= 0; i--) bits.push((v >> i) & 1); };
+    put(n, 5);
+    put(level.l.length, 5);
+    put(0, 1);
+    for (const pair of level.l) {
+      put(cell(pair.v[0]), b);
+      put(cell(pair.v[pair.v.length - 1]), b);
+    }
+    while (bits.length % 8) bits.push(0);
+    const abc = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+    let out = '1';
+    for (let i = 0; i < bits.length; i += 6) {
+      let v = 0;
+      for (let k = i; k < i + 6; k++) v = v * 2 + (bits[k] || 0);
+      out += abc[v];
+    }
+    return out;
+  };
+  const firstLevel = JSON.parse(readFileSync(new URL('../../assets/brellows/0.txt', import.meta.url), 'utf8').split('\n')[0]);
+
+  for (const [name, code] of [['its paths', '1KaYVpGygWTK1TxZAp_A'], ['its dots alone', dotsCode(firstLevel)]])
+  await test(`a level opened by its address (${name}) is played, won and not recorded`, async () => {
     const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                     serviceWorkers: 'block' };
-    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=1KaYVpGygWTK1TxZAp_A`, phone);
+    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=${code}`, phone);
     const { obj, until, css, tapOn, drag } = await menuHelpers(page);
     await until('BG_0_0');
-    const level = JSON.parse(readFileSync(new URL('../../assets/brellows/0.txt', import.meta.url), 'utf8').split('\n')[0]);
+    const level = firstLevel;
     for (const pair of level.l) {
       const cells = [];
       for (const c of pair.v) cells.push(css(await obj(`BG_${c.x}_${c.y}`)));
@@ -825,8 +851,10 @@ async function main() {
     await context.close();
   });
 
-  await test('a bad level address is named on the main menu, which goes on', async () => {
-    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=--editor`, { serviceWorkers: 'block' });
+  // The second: 3x3, corners linked crosswise, dots alone (the level worker refuses it).
+  for (const code of ['--editor', '1GIEEwA'])
+  await test(`a bad level address (${code}) is named on the main menu, which goes on`, async () => {
+    const { context, page, errors } = await openPage(browser, `${gameUrl}?level=${code}`, { serviceWorkers: 'block' });
     const { until } = await menuHelpers(page);
     await until('linkFault', 20000);
     await until('btnStart');
