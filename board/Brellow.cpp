@@ -68,6 +68,7 @@ void Brellow::remap(const engine::CloneMap& m) {
 
 void Brellow::assetsArrived() {
     if (!parts_) return;
+    TouchDots::prepareSounds();  // the sounds come with the late assets
     const std::string folder = "brellows/Decorations/" + getDecorationPath() + "/";
     for (size_t i = 0; i < parts_->dots.size(); ++i) {
         Object* dot = parts_->dots[i].get();
@@ -148,6 +149,7 @@ void Brellow::init() {
 
     if (AdsManager* ads = AdsManager::instance()) ads->showBanner();
     toggleTutorial();
+    TouchDots::prepareSounds();
     // The editor's test view plays a new level under the same numbers every time.
     // A sized level is known by its seed.
     const uint64_t seed = g.sized.mode == session::Mode::Levels ? 0 : g.sized.seed;

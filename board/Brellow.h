@@ -42,7 +42,7 @@ public:
     // once: the dots' and those along the paths drawn.
     void showMarks(bool on);
     // Late assets arrived: dots built without their decoration (its picture
-    // had not arrived) get it.
+    // had not arrived) get it, and the stroke sounds are made ready.
     void assetsArrived();
     // Decoration folder of the current difficulty.
     std::string getDecorationPath() const;

@@ -102,6 +102,12 @@ void sfx(std::string_view name) { GameManager::getInstance().playSfx(name); }
 
 }  // namespace
 
+void TouchDots::prepareSounds() {
+    // A cell added plays one of d0..d5 (playAddSound).
+    for (std::string_view name : {"d0", "d1", "d2", "d3", "d4", "d5", "link", "unlink", "win"})
+        GameManager::prepareSfx(name);
+}
+
 CellParts* TouchDots::parts(int32_t cell) const { return board ? board->at(cell) : nullptr; }
 
 // --- running a rule -----------------------------------------------------------

@@ -35,6 +35,9 @@ public:
         SoundGapFlag& operator=(bool canPlay);
     };
     static inline SoundGapFlag canPlatDotSfx;
+    // Makes the sounds a stroke plays ready (read, and decoded in the
+    // browser) before the first stroke, which then plays them at once.
+    static void prepareSounds();
 
     void started() override;
     void pressed() override;

@@ -45,7 +45,7 @@ std::array<Vec3, 4> Rect::worldCorners() const {
 
 const BoxCollider::Sizing& BoxCollider::sizing() const {
     const Object& o = object();
-    uint64_t now = o.engine().hierarchyVersion();
+    uint64_t now = o.engine().drawablesVersion();
     if (sizing_.at != now) {
         sizing_.sprite = o.get<SpriteRenderer>();
         sizing_.rect = o.get<Rect>();

@@ -96,10 +96,10 @@ public:
 private:
     // Where the box's origin lies in it, as a fraction of its size.
     Vec2 boxPivot() const;
-    // The object's drawables that size the box, looked up again once the
-    // hierarchy changed (a copy looks them up afresh).
+    // The object's drawables that size the box, looked up again once any
+    // object's drawables changed (a copy looks them up afresh).
     struct Sizing {
-        uint64_t at = 0;  // Engine::hierarchyVersion they were found at
+        uint64_t at = 0;  // Engine::drawablesVersion they were found at
         const SpriteRenderer* sprite = nullptr;
         const Rect* rect = nullptr;
         const Text* text = nullptr;

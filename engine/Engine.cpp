@@ -52,6 +52,7 @@ namespace {
 // Freed coroutine frames by size; a few of each size are kept. Frames freed
 // after the thread's pool is gone go straight back.
 thread_local int g_framePoolState = 0;  // 0 not made yet, 1 alive, 2 gone
+constexpr std::size_t kKeptFrames = 64;
 struct FramePool {
     struct Size {
         std::size_t bytes;
@@ -67,12 +68,14 @@ struct FramePool {
     std::vector<void*>& of(std::size_t n) {
         for (auto& s : sizes)
             if (s.bytes == n) return s.free;
+        // Made when a frame of this size is first allocated, with room for
+        // every frame it keeps: freeing one never allocates.
         sizes.push_back({n, {}});
+        sizes.back().free.reserve(kKeptFrames);
         return sizes.back().free;
     }
 };
 thread_local FramePool g_frames;
-constexpr std::size_t kKeptFrames = 64;
 }  // namespace
 
 void* routineFrame(std::size_t n) {
@@ -112,7 +115,7 @@ Engine::Engine(Platform platform) : strictCalls(kStrictCalls), platform_(platfor
     s->name_ = "Untitled";
     active_ = s.get();
     scenes_.push_back(std::move(s));
-    reshaped();
+    drawablesChanged();
     g_engines.push_back(this);
     g_current = this;
     // Preference writes are batched: a frame's reach storage in one step.
@@ -226,9 +229,15 @@ bool Engine::shapesDrawing(const Component& c) {
     return c.drawn() != Component::Drawn::Nothing || dynamic_cast<const Rect*>(&c) != nullptr;
 }
 
-void Engine::reshaped() {
-    static std::atomic<uint64_t> versions{0};
-    hierarchy_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+namespace {
+std::atomic<uint64_t> g_versions{0};
+}
+
+void Engine::reshaped() { hierarchy_ = g_versions.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void Engine::drawablesChanged() {
+    reshaped();
+    drawables_ = g_versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Engine::registerObject(Object& o) {
@@ -292,7 +301,7 @@ Object& Engine::createTemplate(std::string name) {
 void Engine::componentAttached(Object& o, Component& c) {
     liveComponents_.set(c.cid_, &c);
     ++activity_;
-    if (shapesDrawing(c)) reshaped();
+    if (shapesDrawing(c)) drawablesChanged();
     if (o.template_) return;
     if (c.isBehaviour()) behaviours_.push_back({c.cid_, &c});
     toStart_.push_back({c.cid_, &c});
@@ -413,7 +422,7 @@ void Engine::destroy(Component& c) {
         sweepSlots_ = true;
         // Kept until the end of the frame so pointers held this frame stay valid.
         detachedComponents_.push_back(std::move(*it));
-        if (shapesDrawing(c)) reshaped();
+        if (shapesDrawing(c)) drawablesChanged();
         o.components_.erase(it);
         break;
     }

@@ -154,6 +154,10 @@ public:
     // are never reused, not even by another engine, so a cache keyed on one
     // is stale exactly when the number differs.
     uint64_t hierarchyVersion() const { return hierarchy_; }
+    // Changes whenever a drawable, button or rect is added to or removed from
+    // an object (a narrower hierarchyVersion: activity and parents leave it
+    // as it is). Never reused, like hierarchyVersion.
+    uint64_t drawablesVersion() const { return drawables_; }
     // Whether adding or removing the component can change what is drawn or
     // how a collider is sized: a drawable, a button or a rect. Others (sound
     // sources, behaviours) leave the version as it is.
@@ -330,7 +334,9 @@ private:
     double wake_ = std::numeric_limits<double>::infinity();  // the earliest wakeAt not yet reached
     unsigned long long activity_ = 0;
     uint64_t hierarchy_ = 0;
+    uint64_t drawables_ = 0;
     void reshaped();
+    void drawablesChanged();
     unsigned long long frame_ = 0;
     bool inFrame_ = false;
     int building_ = 0;

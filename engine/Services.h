@@ -98,6 +98,9 @@ public:
     virtual bool isPlaying(uint64_t handle) const = 0;
     // Advances the device clock (headless) or reclaims finished voices.
     virtual void update(double /*dt*/) {}
+    // Does ahead what the clip's first play would do (the browser decodes an
+    // OGG), so that it starts at once when it comes. Plays nothing.
+    virtual void prepare(const AudioClipPtr& /*clip*/) {}
 };
 
 // Advertisements: a banner, interstitials and rewarded videos from one ad

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <thread>
 #endif
@@ -312,6 +313,14 @@ constexpr uint64_t kFrontierStep = 1 << 14;  // frontier transitions between loo
 // on without solutions to read back, and past two layers it gives up.
 constexpr uint64_t kFrontierFirst = 20000;
 constexpr size_t kFrontierMemory = size_t(64) << 20;
+// Repair's rough linkings succeed or fail much by luck on boards with few,
+// long paths: a board still open after kHelpersAfter gets kHelpers more
+// searches beside the search, each on a thread of its own with other random
+// choices, and the first to settle the question answers. (Each is the whole
+// search, so any verdict of one holds.) Boards settled sooner, most of them,
+// never pay for the threads.
+constexpr std::chrono::microseconds kHelpersAfter{2000};
+constexpr int kHelpers = 2;
 
 class Race final : public SolveWatch {
 public:
@@ -323,9 +332,16 @@ public:
 
     SolveResult run(SolveOptions searchOptions) {
         searchOptions.watch = this;
+        helperOptions_ = searchOptions;
+        helperOptions_.watch = &satWatch_;
         SolveResult r = solve(puzzle_, searchOptions);
+        if (r.status == Status::Unknown && !cancelled_ && helperSettled_.load()) {
+            stopOthers();
+            return addNodes(std::move(helperResult_), r.nodes + satResult_.nodes + frontierResult_.nodes);
+        }
         if (!sat_.joinable()) {
             if (r.status != Status::Unknown || cancelled_) return r;
+            stopOthers();
             // The node limit ended the search before SAT started: SAT alone.
             SolveOptions alone = satOptions_;
             alone.watch = caller_;
@@ -374,7 +390,10 @@ public:
             });
         }
         if (nodes >= kFrontierFirst && !frontier_.joinable()) frontier_ = std::thread([this] { countFrontier(); });
-        return satSettled_.load(std::memory_order_relaxed) || frontierSettled_.load(std::memory_order_relaxed);
+        if (helpers_.empty() && helperOptions_.repair && std::chrono::steady_clock::now() - start_ >= kHelpersAfter)
+            for (int k = 1; k <= kHelpers; ++k) helpers_.emplace_back([this, k] { help(k); });
+        return satSettled_.load(std::memory_order_relaxed) || frontierSettled_.load(std::memory_order_relaxed) ||
+               helperSettled_.load(std::memory_order_relaxed);
     }
 
 private:
@@ -382,6 +401,24 @@ private:
         std::atomic<bool> stop{false};
         bool progress(uint64_t) override { return stop.load(std::memory_order_relaxed); }
     };
+
+    // One more search with its own stream of repair linkings; the first
+    // helper to settle the question keeps its answer.
+    void help(int k) {
+        SolveOptions o = helperOptions_;
+        o.variant = static_cast<uint64_t>(k);
+        SolveResult r;
+        try {
+            r = solve(puzzle_, o);
+        } catch (const std::bad_alloc&) {
+            return;  // the others go on without it
+        }
+        if (r.status == Status::Unknown) return;
+        std::lock_guard<std::mutex> lock(helperMutex_);
+        if (helperSettled_.load()) return;
+        helperResult_ = std::move(r);
+        helperSettled_ = true;
+    }
 
     // The frontier count, in steps so that a stop is seen; past its memory
     // bound it gives up and the others answer.
@@ -432,6 +469,8 @@ private:
         satWatch_.stop = true;
         if (sat_.joinable()) sat_.join();
         if (frontier_.joinable()) frontier_.join();
+        for (std::thread& t : helpers_) t.join();
+        helpers_.clear();
     }
     static SolveResult addNodes(SolveResult r, uint64_t more) {
         r.nodes += more;
@@ -452,6 +491,12 @@ private:
     SolveResult frontierResult_;
     std::atomic<bool> frontierSettled_{false};
     std::atomic<bool> frontierDone_{false};
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    SolveOptions helperOptions_;
+    std::vector<std::thread> helpers_;
+    std::mutex helperMutex_;
+    SolveResult helperResult_;
+    std::atomic<bool> helperSettled_{false};
 };
 
 }  // namespace

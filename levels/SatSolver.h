@@ -19,13 +19,15 @@ bool haveSat();
 SolveResult solveSat(const Puzzle& puzzle, const SolveOptions& options = {});
 
 // The fastest complete answer this build has. The search runs on this thread;
-// once it passes 20000 nodes without settling the question, and the build has
-// it, the SAT back end runs beside it on a thread of its own, and past 200000
-// nodes the frontier count (Frontier.h, 64 MB at most) on a third; whichever
-// settles it first stops the others.
+// after 2 ms without an answer (with repair on), two more searches with other
+// random choices (SolveOptions::variant) run beside it; once it passes 20000 nodes
+// without settling the question, and the build has it, the SAT back end runs
+// beside it on a thread of its own, and the frontier count (Frontier.h, 64 MB
+// at most) on another; whichever settles it first stops the others.
 // options.nodeLimit bounds the search and SAT (nodes, conflicts); the frontier
 // is bounded by its memory and stops when both have given up. `nodes` adds
-// all three up (the frontier's transitions, also when it overflowed). options.watch is called on this
+// up the search, SAT and the frontier (its transitions, also when it
+// overflowed), and the other searches' nodes only when one of them answers. options.watch is called on this
 // thread while the search runs; when the node limit ends the search first,
 // the answer waits for SAT.
 SolveResult prove(const Puzzle& puzzle, const SolveOptions& options = {});

@@ -39,6 +39,7 @@ const size_t kDeadLimit = 1u << 20;  // states remembered over all sweeps
 const uint64_t kRepairBudget = 60000;
 const int kAttempts = 20;
 const int kRoutePasses = 600;
+const int kRouteLook = 16;  // passes between asking the watch whether to stop
 const int kFillFails = 40;
 const int kFillWindow = 5;
 const uint64_t kFillStep = 150;
@@ -211,8 +212,14 @@ void LinkSearch::search(int depth, int from) {
 // node limit, so every part of the search ends as it does there.
 void LinkSearch::report() {
     if (!watch || nodes < nextReport_) return;
-    nextReport_ = nodes + kReportEvery;
+    nextReport_ = nodes + (variant_ ? kVariantReportEvery : kReportEvery);
     if (watch->progress(nodes)) nodeLimit = nodes;
+}
+
+// The same question between nodes, for work that visits none (routing).
+bool LinkSearch::stopAsked() {
+    if (watch && watch->progress(nodes)) nodeLimit = std::max<uint64_t>(1, nodes);
+    return nodeLimit && nodes >= nodeLimit;
 }
 
 // ---- The branching
@@ -330,6 +337,7 @@ SolveResult solve(const Puzzle& puzzle, const SolveOptions& options) {
     search.useRepair = options.repair;
     search.watch = options.watch;
     search.uniqueWithinLimit = options.uniqueWithinLimit;
+    search.setVariant(options.variant);
     search.run();
     result.nodes = search.nodes;
     result.rootFilled = search.rootFilled;

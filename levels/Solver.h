@@ -32,7 +32,8 @@ enum class Status {
 const char* statusName(Status s);  // "none", "unique", "several", "unknown"
 
 // Follows a search as it runs: `progress` is called on the searching thread
-// every few hundred nodes (SAT: conflicts) with the count so far, and once it
+// every few hundred nodes (SAT: conflicts; also between passes of repair's
+// routing, which visits none) with the count so far, and once it
 // returns true the search ends as at the node limit.
 struct SolveWatch {
     virtual ~SolveWatch() = default;
@@ -58,6 +59,9 @@ struct SolveOptions {
     // is the same as without, but "several" may come back as Unknown, and
     // the node count is lower.
     bool uniqueWithinLimit = false;
+    // Other random choices (repair's rough linkings, the sweeps' value order)
+    // for another run over the same board; 0: the usual ones.
+    uint64_t variant = 0;
 };
 
 struct SolveResult {

@@ -30,7 +30,7 @@ namespace brellows::levels::solver {
 
 // ---- Tuning constants, defined and explained at the top of Solver.cpp.
 extern const uint64_t kFirstRound, kFirstBudget, kRepairBudget, kFillStep, kSecondBudget;
-extern const int kWays, kRounds, kRoutePasses, kAttempts, kFillFails, kFillWindow, kSecondWindow;
+extern const int kWays, kRounds, kRoutePasses, kRouteLook, kAttempts, kFillFails, kFillWindow, kSecondWindow;
 extern const size_t kDeadLimit;
 
 // The search for full solutions works on the links between cells: every free
@@ -48,6 +48,13 @@ public:
     // links every pair dot to dot, without gaps, covering every cell once.
     bool setKnown(const std::vector<Path>& known);
     void run();
+    // Other random choices for a run beside this one (0: the usual ones).
+    void setVariant(uint64_t v) {
+        variant_ = v;
+        if (!v) return;
+        valueRng_ = mixSeed(valueRng_ ^ v) | 1;
+        nextReport_ = kVariantReportEvery;
+    }
 
     // Settings, before run.
     uint64_t nodeLimit = 0;
@@ -125,10 +132,14 @@ private:
     uint64_t solutionsReached_ = 0;
     uint64_t nextReport_ = kReportEvery;  // the node count of the next call to the watch
     static constexpr uint64_t kReportEvery = 256;
+    // A run beside another (a variant) asks far more often, so that it
+    // stops soon after the other answers.
+    static constexpr uint64_t kVariantReportEvery = 16;
     // Second children not searched yet but sure to be (uniqueWithinLimit).
     uint64_t promised_ = 0;
 
     void report();
+    bool stopAsked();
     bool done() const { return aborted || static_cast<int>(found.size()) >= maxSolutions; }
     void search(int depth, int from);
     void branchOnEnd(int depth);
@@ -212,6 +223,7 @@ private:
     int bestOpen_ = 1 << 20;              // fewest open cells a sweep has reached
     std::array<uint8_t, kLinks> bestLink_{};  // the links of that state
     uint64_t valueRng_ = 0x9e3779b97f4a7c15ull;
+    uint64_t variant_ = 0;  // see setVariant
 
     void setUpRim();
     void setUpScan(int way);

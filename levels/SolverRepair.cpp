@@ -28,7 +28,8 @@ namespace brellows::levels::solver {
 // across it look for a second solution next to the first.
 void LinkSearch::repair(uint64_t budget) {
     repairEnd_ = nodes + budget;
-    Random rng(0x5eedull + static_cast<uint64_t>(size_) * 131 + static_cast<uint64_t>(colours_) * 7 + repairRuns_++);
+    Random rng(0x5eedull + static_cast<uint64_t>(size_) * 131 + static_cast<uint64_t>(colours_) * 7 + repairRuns_++ +
+               (variant_ ? mixSeed(variant_) : 0));
     std::vector<Path> first;
     if (!found.empty()) {
         if (nearTried_) return;
@@ -143,6 +144,8 @@ bool LinkSearch::route(Random& rng, std::vector<Path>& out) {
     std::vector<Item> heap;
     double pressure = 0.5;
     for (int pass = 0; pass < kRoutePasses; ++pass, pressure *= 1.3) {
+        // Routing visits no nodes: a stop from the watch is asked for here.
+        if ((variant_ || pass % kRouteLook == kRouteLook - 1) && stopAsked()) return false;
         for (int i = colours_ - 1; i > 0; --i) std::swap(order[i], order[rng.below(i + 1)]);
         for (int c : order) {
             if (!again[c]) continue;

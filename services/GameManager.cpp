@@ -125,6 +125,14 @@ engine::AudioSource* GameManager::playSfx(std::string_view str) {
     return src;
 }
 
+void GameManager::prepareSfx(std::string_view str) {
+    if (GameData::getInstance().isSfxOn != 1) return;
+    engine::Engine& e = engine::Engine::current();
+    engine::AudioDevice* dev = e.platform().audio;
+    if (!dev) return;
+    if (engine::AudioClipPtr clip = e.assets().audio("sound/" + std::string(str))) dev->prepare(clip);
+}
+
 void GameManager::assetsArrived() {
     if (!musicName.empty() && !bgMusic) playMusic(musicName, true);
 }

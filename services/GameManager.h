@@ -42,6 +42,9 @@ public:
     void assetsArrived();
     // Plays the effect `str` once; nullptr when nothing plays.
     engine::AudioSource* playSfx(std::string_view str);
+    // Loads the effect `str` and has the sound device make it ready, so that
+    // its first playSfx starts at once. Plays nothing, and makes no manager.
+    static void prepareSfx(std::string_view str);
     void stopBGMusic();
     void stopAllSFX();
 

@@ -73,10 +73,19 @@ void GameData::resetData() {
 }
 
 int32_t GameData::localDate() {
+    // Asked every frame; the local time is worked out once a second (in the
+    // browser it goes through a JS Date).
+    thread_local bool known = false;
+    thread_local std::time_t at = 0;
+    thread_local int32_t date = 0;
     const std::time_t now = std::time(nullptr);
+    if (known && now == at) return date;
     std::tm local{};
     localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    known = true;
+    at = now;
+    date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    return date;
 }
 
 void GameData::loadSized() {

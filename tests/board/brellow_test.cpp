@@ -182,3 +182,22 @@ TEST_F(BoardTest, MissingLevelEndsTheBuildAfterClearingTheOldBoard) {
     e.frame(kDt);
     EXPECT_EQ(e.require("Container").childCount(), 0u);
 }
+
+// Building a board, and the late assets' arrival, make the sounds of a stroke
+// ready (nothing plays), unless effects are off.
+TEST_F(BoardTest, BuildingTheBoardPreparesTheStrokeSoundsWithoutPlayingThem) {
+    const std::vector<std::string> strokeSounds{"d0", "d1", "d2", "d3", "d4", "d5", "link", "unlink", "win"};
+    gd().isSfxOn = 1;
+    hp.audio.prepared.clear();
+    build(0, 1);
+    EXPECT_EQ(hp.audio.prepared, strokeSounds);
+    EXPECT_TRUE(sounds().empty());
+    // Sounds come with the late assets, often after the board was built.
+    hp.audio.prepared.clear();
+    brellow().assetsArrived();
+    EXPECT_EQ(hp.audio.prepared, strokeSounds);
+    hp.audio.prepared.clear();
+    gd().isSfxOn = 0;
+    build(0, 1);
+    EXPECT_TRUE(hp.audio.prepared.empty());
+}

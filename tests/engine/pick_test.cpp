@@ -147,4 +147,16 @@ TEST_F(EngineTest, ABoxSizedByItsDrawableFollowsTheDrawablesThatComeAndGo) {
     copy.require<Text>().box = {2, 2};
     EXPECT_EQ(copy.require<BoxCollider>().localBox()[1], Vec2(1, 1));
     EXPECT_EQ(box()[1], Vec2(15, 5));
+    // Showing, hiding and moving objects keeps what was found (the drawables
+    // are the same); a drawable added anywhere has it found again.
+    const uint64_t before = e.drawablesVersion();
+    Object& other = e.create("other");
+    o.setActive(false);
+    o.setParent(&other);
+    o.setActive(true);
+    EXPECT_EQ(e.drawablesVersion(), before);
+    EXPECT_EQ(box()[1], Vec2(15, 5));
+    o.add<SpriteRenderer>().size = {6, 2};
+    EXPECT_NE(e.drawablesVersion(), before);
+    EXPECT_EQ(box()[1], Vec2(3, 1));
 }

@@ -149,3 +149,33 @@ TEST(SatSolver, ProveLetsTheSearchGoOnBesideSat) {
     expectRealSolution(p, r.solution);
     expectRealSolution(p, r.second);
 }
+
+// Designer-like boards (about one long path per side) that the first round
+// leaves open: prove soon runs searches with other random choices beside the
+// search, and any of them may answer. Each, and prove whichever answers,
+// gives SAT's verdict and real solutions.
+TEST(SatSolver, ProveAndItsOtherSearchesAgreeWithSatOnOpenBoards) {
+    int open = 0, seen[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 160; ++i) {
+        const int n = 8 + i % 4;
+        const Level l = randomPartition(n, n - 1 + (i / 4) % 3, mixSeed(uint64_t(i) + 9001));
+        const Puzzle p = l.puzzle();
+        const SolveResult sat = solveSat(p);
+        SolveOptions other;
+        other.variant = 1 + static_cast<uint64_t>(i % 3);
+        const SolveResult search = solve(p);
+        open += search.nodes > 300;  // past the first round
+        for (const SolveResult& r : {prove(p), solve(p, other)}) {
+            ASSERT_EQ(r.status, sat.status) << formatLevel(l);
+            expectRealSolution(p, r.solution);
+            if (r.status == Status::Several) {
+                expectRealSolution(p, r.second);
+                EXPECT_NE(r.second, r.solution);
+            }
+        }
+        ++seen[static_cast<int>(sat.status)];
+    }
+    EXPECT_GT(open, 20);
+    EXPECT_GT(seen[static_cast<int>(Status::Unique)], 10);
+    EXPECT_GT(seen[static_cast<int>(Status::Several)], 10);
+}

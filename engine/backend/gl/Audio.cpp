@@ -100,6 +100,11 @@ void OpenAlAudio::openDevice() {
     }
 }
 
+void OpenAlAudio::prepare(const AudioClipPtr& clip) {
+    bool waiting = false;
+    decodedSound(clip, waiting);
+}
+
 const OpenAlAudio::Decode* OpenAlAudio::decodedSound(const AudioClipPtr& clip, bool& waiting) {
     waiting = false;
     if (!clip || !clip->encoded) return nullptr;

@@ -34,6 +34,7 @@ public:
     void setVolume(uint64_t handle, float volume) override;
     bool isPlaying(uint64_t handle) const override;
     void update(double dt) override;
+    void prepare(const AudioClipPtr& clip) override;
 
     bool hasDevice() const {
         ready();

@@ -67,6 +67,9 @@ public:
     void setVolume(uint64_t handle, float volume) override;
     bool isPlaying(uint64_t handle) const override;
     void update(double dt) override { clock_ += dt; }
+    void prepare(const AudioClipPtr& clip) override {
+        if (clip) prepared.push_back(clip->name);
+    }
 
     struct Played {
         std::string clip;
@@ -74,6 +77,7 @@ public:
         float volume;
     };
     std::vector<Played> started;  // every play, in order
+    std::vector<std::string> prepared;  // every clip made ready, in order
     size_t playingCount() const;
 
 private:
