@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace brellows::levels {
@@ -77,6 +78,18 @@ private:
     static uint8_t label(const Key& k, int s) { return reinterpret_cast<const uint8_t*>(k.data())[s]; }
     static void setLabel(Key& k, int s, uint8_t v) { reinterpret_cast<uint8_t*>(k.data())[s] = v; }
 
+    // Boards from this side up try every orientation first (see probeStep),
+    // each within kProbeBytes.
+    static constexpr int kProbeFrom = 12;
+    static constexpr size_t kProbeBytes = size_t(1) << 20;
+    static constexpr int kOrientations = 8;
+
+    // orientation < 0: probe for one (boards of kProbeFrom up, Full mode).
+    FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack, int orientation);
+    void start(const Puzzle& puzzle, int orientation);
+    bool probeStep(uint64_t& work);
+    Cell toSwept(Cell c) const;
+    Cell fromSwept(Cell c) const;
     void finishLayer();
     void dropHistory();
     void expand(const Key& key, uint32_t index, uint8_t count);
@@ -84,6 +97,7 @@ private:
     void flush();
     void insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t count, uint8_t choice);
     bool nestedOk(const Key& key, int x) const;
+    void enterCell();
     void canonical(Key& key) const;
     void grow();
     size_t bytesNow() const;
@@ -101,10 +115,13 @@ private:
     size_t peakBytes_ = 0, widest_ = 0, historyBytes_ = 0;
 
     int cell_ = 0;         // the cell being swept, x + y n
+    int x_ = 0, y_ = 0;    // its column and row
+    std::array<uint8_t, kMaxSize + 1> entryDot_{};  // by slot, see enterCell
     size_t at_ = 0;        // the next frontier of the layer before it
     std::vector<Key> keys_, nextKeys_;
-    std::vector<uint8_t> counts_, nextCounts_;
-    std::vector<Back> nextBack_;
+    std::vector<uint8_t> counts_, nextCounts_;  // nextCounts_: a layer made without its history
+    std::vector<Back> nextBack_;                 // a layer made with its history
+    bool layerBack_ = true;                      // the layer being made keeps its history
     struct Pending {  // a frontier on its way into the table
         Key key;
         uint64_t hash;
@@ -116,6 +133,26 @@ private:
     std::vector<uint64_t> table_;  // open addressing into nextKeys_: high half of the hash, index + 1 (0 empty)
     std::vector<std::vector<Back>> history_;  // per cell, Full mode with read back
     uint32_t finalIndex_ = 0;
+
+    int orientation_ = 0;          // how the board lies for the sweep (toSwept)
+    Puzzle puzzle_;                // kept while probing
+    int probing_ = -1;             // the orientation under probe
+    struct Probe {  // owns a sweep; a copy copies it, as a copy of the count copies its state
+        std::unique_ptr<FrontierCount> sweep;
+        Probe() = default;
+        Probe(const Probe& other);
+        Probe& operator=(const Probe& other);
+        Probe(Probe&&) noexcept = default;
+        Probe& operator=(Probe&&) noexcept = default;
+        ~Probe();
+        FrontierCount* operator->() const { return sweep.get(); }
+        explicit operator bool() const { return sweep != nullptr; }
+    };
+    Probe probe_;  // the probe; once one finished, the answer
+    bool nestCheck_ = true;        // the frontiers made from this one need the nesting cut
+    uint64_t layersWork_ = 0;  // transitions of the layers finished
+    uint64_t bestProbe_ = 0;
+    int bestOrientation_ = 0;
 };
 
 }  // namespace brellows::levels

@@ -16,11 +16,13 @@
 // there. After the last cell no slot may carry a link, so every piece ended at
 // dots: every pair is linked, once.
 //
-// One cut: while no uncoloured piece is open, two colours each with both ends
-// on the frontier must be linked by two paths through the unswept part, a
-// disc bounded by the frontier, so their ends may not alternate along it. (An
-// open uncoloured piece is a way back through the swept part, so the cut
-// waits until there is none.)
+// Two cuts. A colour running into a dot of another colour is dead as soon as
+// the link is made (the dot would refuse it a row later, after the dead
+// frontier had branched for a whole row). And while no uncoloured piece is
+// open, two colours each with both ends on the frontier must be linked by two
+// paths through the unswept part, a disc bounded by the frontier, so their
+// ends may not alternate along it. (An open uncoloured piece is a way back
+// through the swept part, so that cut waits until there is none.)
 #include "levels/Frontier.h"
 
 #include <algorithm>
@@ -64,33 +66,119 @@ size_t FrontierCount::defaultMemory() {
 }
 
 FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack)
+    : FrontierCount(puzzle, mode, memoryLimit, readBack, -1) {}
+
+FrontierCount::FrontierCount(const Puzzle& puzzle, Mode mode, size_t memoryLimit, bool readBack, int orientation)
     : mode_(mode), readBack_(mode == Mode::Full && readBack), n_(puzzle.size), colours_(static_cast<int>(puzzle.ends.size())), memoryLimit_(memoryLimit) {
     // A board the sweep cannot hold has no answer here.
     if (n_ < 1 || n_ > kMaxSize || colours_ < 1 || colours_ > kMaxColours) {
         finished_ = overflow_ = true;
         return;
     }
-    dot_.assign(size_t(n_) * size_t(n_), 0);
-    for (int c = 0; c < colours_; ++c) {
-        for (Cell e : {puzzle.ends[c].first, puzzle.ends[c].second}) {
-            if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || dot_[size_t(e.x + e.y * n_)] != 0) {
+    std::vector<uint8_t> seen(size_t(n_) * size_t(n_), 0);
+    for (const auto& [a, b] : puzzle.ends) {
+        for (Cell e : {a, b}) {
+            if (e.x < 0 || e.y < 0 || e.x >= n_ || e.y >= n_ || seen[size_t(e.x + e.y * n_)]) {
                 // Dots off the board or on one cell: no linking.
                 finished_ = true;
                 count_ = 0;
                 return;
             }
-            dot_[size_t(e.x + e.y * n_)] = static_cast<uint8_t>(c + 1);
+            seen[size_t(e.x + e.y * n_)] = 1;
         }
-        start_.push_back(puzzle.ends[c].first.x + puzzle.ends[c].first.y * n_);
+    }
+    if (orientation < 0 && mode_ == Mode::Full && n_ >= kProbeFrom) {
+        puzzle_ = puzzle;
+        probing_ = 0;
+        probe_.sweep.reset(new FrontierCount(puzzle_, mode_, std::min(memoryLimit_, kProbeBytes), false, 0));
+        return;
+    }
+    start(puzzle, std::max(orientation, 0));
+}
+
+FrontierCount::Probe::Probe(const Probe& other)
+    : sweep(other.sweep ? std::make_unique<FrontierCount>(*other.sweep) : nullptr) {}
+
+FrontierCount::Probe& FrontierCount::Probe::operator=(const Probe& other) {
+    if (this != &other) sweep = other.sweep ? std::make_unique<FrontierCount>(*other.sweep) : nullptr;
+    return *this;
+}
+
+FrontierCount::Probe::~Probe() = default;
+
+// The sweep's cell for a cell of the board, and back: a swap of x and y, then
+// a flip of x and one of y, by the bits 4, 1 and 2 of the orientation.
+Cell FrontierCount::toSwept(Cell c) const {
+    if (orientation_ & 4) std::swap(c.x, c.y);
+    if (orientation_ & 1) c.x = n_ - 1 - c.x;
+    if (orientation_ & 2) c.y = n_ - 1 - c.y;
+    return c;
+}
+
+Cell FrontierCount::fromSwept(Cell c) const {
+    if (orientation_ & 1) c.x = n_ - 1 - c.x;
+    if (orientation_ & 2) c.y = n_ - 1 - c.y;
+    if (orientation_ & 4) std::swap(c.x, c.y);
+    return c;
+}
+
+void FrontierCount::start(const Puzzle& puzzle, int orientation) {
+    orientation_ = orientation;
+    dot_.assign(size_t(n_) * size_t(n_), 0);
+    start_.clear();
+    for (int c = 0; c < colours_; ++c) {
+        const Cell first = toSwept(puzzle.ends[size_t(c)].first), second = toSwept(puzzle.ends[size_t(c)].second);
+        dot_[size_t(first.x + first.y * n_)] = dot_[size_t(second.x + second.y * n_)] = static_cast<uint8_t>(c + 1);
+        start_.push_back(first.x + first.y * n_);
     }
     keys_.push_back(Key{0, 0, 0});
     counts_.push_back(1);
+    layerBack_ = readBack_;
+    enterCell();
     table_.assign(1024, 0);
+}
+
+// The probes: each orientation in turn within kProbeBytes, counting only. One
+// that finishes answers for the whole, or, when solutions are to be read
+// back, is swept again with its history. Else the sweep runs in the one that
+// did the most work in the layers it finished before its bound (a figure
+// that does not hang on how the work was sliced): it kept its frontiers fewest
+// longest.
+bool FrontierCount::probeStep(uint64_t& work) {
+    while (probe_) {
+        const uint64_t before = probe_->work();
+        probe_->step(work);
+        const uint64_t done = probe_->work() - before;
+        work -= done;
+        work_ += done;
+        peakBytes_ = std::max(peakBytes_, probe_->peakBytes());
+        widest_ = std::max(widest_, probe_->widestLayer());
+        if (!probe_->finished()) return false;
+        if (!probe_->overflow()) {
+            if (!readBack_) {
+                count_ = probe_->count();
+                finished_ = true;
+                return true;
+            }
+            bestOrientation_ = probing_;  // swept again, keeping what reads solutions back
+        } else if (probe_->layersWork_ > bestProbe_) {
+            bestProbe_ = probe_->layersWork_;
+            bestOrientation_ = probing_;
+        }
+        if (probe_->overflow() && ++probing_ < kOrientations) {
+            probe_.sweep.reset(new FrontierCount(puzzle_, mode_, std::min(memoryLimit_, kProbeBytes), false, probing_));
+            continue;
+        }
+        probe_.sweep.reset();
+        start(puzzle_, bestOrientation_);
+        puzzle_ = {};
+    }
+    return false;
 }
 
 size_t FrontierCount::bytesNow() const {
     return historyBytes_ + keys_.capacity() * (sizeof(Key) + 1) + nextKeys_.capacity() * sizeof(Key) +
-           nextBack_.capacity() * sizeof(Back) + table_.capacity() * sizeof(uint64_t);
+           nextBack_.capacity() * sizeof(Back) + nextCounts_.capacity() + table_.capacity() * sizeof(uint64_t);
 }
 
 // Piece labels renumbered in slot order, so that equal frontiers are equal keys.
@@ -166,7 +254,7 @@ void FrontierCount::grow() {
 void FrontierCount::emit(Key key, uint32_t pred, uint8_t count, uint8_t choice) {
     if (hasPiece(key)) {
         canonical(key);
-    } else if (!nestedOk(key, cell_ % n_)) {
+    } else if (nestCheck_ && !nestedOk(key, x_)) {
         return;
     }
     const uint64_t hash = hashKey(key);
@@ -191,12 +279,19 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
         const uint32_t at = static_cast<uint32_t>(entry);
         const Key& other = nextKeys_[at - 1];
         if ((entry >> 32 << 32) == tag && other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) {
+            auto merged = [&](uint8_t sum) {
+                return mode_ == Mode::Full ? static_cast<uint8_t>(std::min(2, sum + count)) : std::max(sum, count);
+            };
+            if (!layerBack_) {
+                nextCounts_[at - 1] = merged(nextCounts_[at - 1]);
+                return;
+            }
             Back& b = nextBack_[at - 1];
             if (b.pred[1] == kNone) {
                 b.pred[1] = pred;
                 b.choice[1] = choice;
             }
-            b.count = mode_ == Mode::Full ? static_cast<uint8_t>(std::min(2, b.count + count)) : std::max(b.count, count);
+            b.count = merged(b.count);
             return;
         }
         h = (h + 1) & mask;
@@ -206,7 +301,11 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
         return;
     }
     nextKeys_.push_back(key);
-    nextBack_.push_back(Back{{pred, kNone}, {choice, 0}, count});
+    if (layerBack_) {
+        nextBack_.push_back(Back{{pred, kNone}, {choice, 0}, count});
+    } else {
+        nextCounts_.push_back(count);
+    }
     table_[h] = tag | nextKeys_.size();
     if ((nextKeys_.size() & 1023) == 0 || nextKeys_.size() * 2 > table_.size()) {
         // A bigger table counts before it is taken.
@@ -225,15 +324,44 @@ void FrontierCount::insert(const Key& key, uint64_t hash, uint32_t pred, uint8_t
     }
 }
 
+// The cell's place, and the dot on the cell each slot leads into once the
+// cell is swept (0 for none), worked out once a layer.
+void FrontierCount::enterCell() {
+    x_ = cell_ % n_;
+    y_ = cell_ / n_;
+    if (cell_ >= n_ * n_) return;
+    for (int s = 0; s <= n_; ++s) {
+        uint8_t d = 0;
+        if (s == n_) {
+            d = x_ + 1 < n_ ? dot_[size_t(cell_ + 1)] : 0;
+        } else if (s <= x_) {
+            d = y_ + 1 < n_ ? dot_[size_t(s + (y_ + 1) * n_)] : 0;
+        } else {
+            d = dot_[size_t(s + y_ * n_)];
+        }
+        entryDot_[size_t(s)] = d;
+    }
+}
+
 void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
-    const int x = cell_ % n_, y = cell_ / n_;
+    const int x = x_, y = y_;
     const uint8_t left = label(key, n_), below = label(key, x);
     const uint8_t dot = dot_[size_t(cell_)];
     const bool canRight = x < n_ - 1, canUp = y < n_ - 1;
     Key base = key;
     setLabel(base, n_, 0);
     setLabel(base, x, 0);
+    // A frontier without pieces passed the nesting cut when it was made, and a
+    // step from it keeps the order of its colours (two adjacent ends of one
+    // may go): only a new end at a dot, or a frontier that had pieces, needs
+    // the cut again.
+    nestCheck_ = hasPiece(key);
+    auto blocked = [&](int s, uint8_t v) {
+        const uint8_t d = entryDot_[size_t(s)];
+        return v < kMate && d && d != v;
+    };
     auto out = [&](uint8_t v, int choice) {
+        if (blocked(choice == 1 ? n_ : x, v)) return;
         Key k = base;
         setLabel(k, choice == 1 ? n_ : x, v);
         emit(k, index, count, static_cast<uint8_t>(choice));
@@ -243,7 +371,10 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
     auto colourPiece = [&](uint8_t piece, uint8_t colour) {
         Key k = base;
         for (int i = 0; i <= n_; ++i)
-            if (label(k, i) == piece) setLabel(k, i, colour);
+            if (label(k, i) == piece) {
+                if (blocked(i, colour)) return;
+                setLabel(k, i, colour);
+            }
         emit(k, index, count, 0);
     };
     if (dot) {
@@ -257,6 +388,7 @@ void FrontierCount::expand(const Key& key, uint32_t index, uint8_t count) {
             }
             return;
         }
+        nestCheck_ = true;
         if (canRight) out(dot, 1);
         if (canUp) out(dot, 2);
         return;
@@ -303,23 +435,29 @@ void FrontierCount::finishLayer() {
     if (overflow_) return;
     widest_ = std::max(widest_, nextKeys_.size());
     peakBytes_ = std::max(peakBytes_, bytesNow());
+    layersWork_ += keys_.size();
     keys_.swap(nextKeys_);
     nextKeys_.clear();
-    counts_.resize(keys_.size());
-    for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
-    if (readBack_) {
-        nextBack_.shrink_to_fit();
-        historyBytes_ += nextBack_.capacity() * sizeof(Back);
-        history_.push_back(std::move(nextBack_));
-        nextBack_ = {};
+    if (!layerBack_) {
+        counts_.swap(nextCounts_);
+        nextCounts_.clear();  // its room serves the next layer
     } else {
-        nextBack_.clear();  // its room serves the next layer
+        counts_.resize(keys_.size());
+        for (size_t i = 0; i < keys_.size(); ++i) counts_[i] = nextBack_[i].count;
+        if (readBack_) {
+            nextBack_.shrink_to_fit();
+            historyBytes_ += nextBack_.capacity() * sizeof(Back);
+            history_.push_back(std::move(nextBack_));
+        }
+        nextBack_ = {};
     }
+    layerBack_ = readBack_;  // a count alone keeps one byte a frontier
     size_t want = 1024;
     while (want < keys_.size() * 4) want *= 2;
     table_.assign(want, 0);
     at_ = 0;
     ++cell_;
+    enterCell();
     if (bytesNow() > memoryLimit_) {
         if (historyBytes_ > 0) dropHistory();
         if (bytesNow() > memoryLimit_) overflow_ = true;
@@ -339,6 +477,8 @@ void FrontierCount::finishLayer() {
 }
 
 bool FrontierCount::step(uint64_t work) {
+    if (probe_ && probeStep(work)) return true;
+    if (probe_) return false;
     while (!finished_) {
         if (at_ < keys_.size()) {
             if (work == 0) {
@@ -358,6 +498,7 @@ bool FrontierCount::step(uint64_t work) {
             keys_ = {};
             nextKeys_ = {};
             nextBack_ = {};
+            nextCounts_ = {};
             table_ = {};
             history_ = {};
             counts_ = {};
@@ -368,6 +509,7 @@ bool FrontierCount::step(uint64_t work) {
 }
 
 std::vector<Path> FrontierCount::solution(int k) const {
+    if (probe_) return finished_ ? probe_->solution(k) : std::vector<Path>{};
     if (!finished_ || overflow_ || !readBack_ || k < 0 || k >= count_) return {};
     const int cells = n_ * n_;
     std::vector<uint8_t> choice(size_t(cells), 0);
@@ -402,7 +544,7 @@ std::vector<Path> FrontierCount::solution(int k) const {
         Path& p = paths[size_t(colour - 1)];
         int at = start_[size_t(colour - 1)], from = -1;
         while (at >= 0 && static_cast<int>(p.size()) <= cells) {
-            p.push_back({at % n_, at / n_});
+            p.push_back(fromSwept({at % n_, at / n_}));
             if (p.size() > 1 && dot_[size_t(at)]) break;
             int nextAt = -1;
             for (int d = 0; d < 4 && nextAt < 0; ++d)

@@ -2,6 +2,7 @@
 // the same count of full solutions, real solutions read back, the same answer
 // to wins with empty cells; and the sweep resumed in steps, bounded in work
 // and memory.
+#include "levels/Daily.h"
 #include "levels/Frontier.h"
 #include "levels/Generator.h"
 #include "levels/Level.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace brellows::levels;
@@ -84,6 +86,42 @@ TEST(FrontierCount, AgreesWithSatAndTheSearchOnRandomLinkings) {
         ASSERT_EQ(verdict(f.count()), sat) << formatLevel(l);
         ASSERT_EQ(solve(p).status, sat) << formatLevel(l);
         expectSolutions(p, f);
+        ++seen[f.count()];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+}
+
+// Boards of 12x12 and up are swept in the orientation whose probe went
+// furthest, or answered by the probe itself when it fits: the verdict of the
+// SAT back end, solutions read back onto the board as it lies, the same count
+// when the sweep runs in slices, and the cut of a colour that runs into
+// another colour's dot on boards where paths pass many dots.
+TEST(FrontierCount, AgreesWithSatOnBoardsItProbesOrientationsFor) {
+    if (!haveSat()) GTEST_SKIP() << "no SAT back end in this build";
+    int seen[3] = {0, 0, 0};
+    for (uint64_t seed = 0; seed < 27; ++seed) {
+        const int n = 12 + static_cast<int>(seed % 3);
+        // Random linkings (mostly several solutions) and, every ninth, a sized
+        // level (one solution).
+        std::optional<Level> sized = seed % 9 == 8 ? generateSized(n, seed) : std::nullopt;
+        Level l = sized ? *sized : randomPartition(n, n - 1 + static_cast<int>(seed % 4), mixSeed(seed + 4001));
+        Puzzle p = l.puzzle();
+        if (seed % 4 == 3 && !sized) std::swap(p.ends[0].second, p.ends[1].second);  // most often no linking
+        FrontierCount f = counted(p);
+        ASSERT_FALSE(f.overflow()) << formatLevel(l);
+        ASSERT_EQ(verdict(f.count()), solveSat(p).status) << formatLevel(l);
+        expectSolutions(p, f);
+        if (seed % 6 == 0) {
+            FrontierCount sliced(p, FrontierCount::Mode::Full, FrontierCount::defaultMemory(), false);
+            for (uint64_t before = 0; !sliced.finished();) {
+                sliced.step(5000);
+                ASSERT_LE(sliced.work() - before, 5000u);
+                before = sliced.work();
+            }
+            EXPECT_EQ(sliced.count(), f.count()) << formatLevel(l);
+        }
         ++seen[f.count()];
     }
     EXPECT_GT(seen[0], 0);
