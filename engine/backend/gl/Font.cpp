@@ -532,6 +532,7 @@ bool FontFace::rasterize(int glyph, float scale, Pixels& out, int& xoff, int& yo
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // A system font file; no font is larger than this.
 constexpr size_t kMaxFontFile = size_t(64) << 20;
 
@@ -546,6 +547,7 @@ bool hasSpanish(const FontFace& f) {
         if (f.glyphIndex(c) == 0) return false;
     return true;
 }
+#endif
 
 std::string lowerName(const std::filesystem::path& p) {
     std::string s = p.filename().string();
@@ -590,7 +592,9 @@ FontSet loadFonts(AssetLoader& assets, Log* log) {
         if (!damaged.empty() && log) log->write("fonts: " + damaged + ", using " + set.face(true)->name());
         return set;
     }
-    // No font among the assets: a system font with the Spanish letters.
+    // No font among the assets: a system font with the Spanish letters. The
+    // browser's file system holds only the site's files, so it has none.
+#ifndef __EMSCRIPTEN__
     std::vector<fs::path> found;
     std::error_code ec;
     for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
@@ -623,6 +627,7 @@ FontSet loadFonts(AssetLoader& assets, Log* log) {
         if (f && hasSpanish(*f)) slot = std::move(f);
         if (set.regular && set.bold) break;
     }
+#endif
     if (set.regular && set.bold && set.bold->name().substr(0, 6) != set.regular->name().substr(0, 6)) set.bold.reset();
     if (!set.regular && set.bold) set.regular = std::move(set.bold);
     if (log) {
