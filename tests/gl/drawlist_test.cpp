@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
 
 using namespace engine;
 using namespace engine::gl;
@@ -50,6 +51,22 @@ struct DrawFixture : ::testing::Test {
         EXPECT_EQ(std::memcmp(list.vertices.data(), fresh.vertices.data(), list.vertices.size() * sizeof(Vertex)), 0)
             << what;
         ASSERT_EQ(list.batches.size(), fresh.batches.size()) << what;
+    }
+    // One change to the scene, named for the failure message.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    // Builds the list, then after each change and a frame builds it again:
+    // each time it must hold what a list built afresh holds.
+    void followEach(std::span<const Step> steps) {
+        build();
+        for (const Step& s : steps) {
+            s.change();
+            e.frame(0);
+            build();
+            ASSERT_NO_FATAL_FAILURE(expectSameAsFresh(s.what));
+        }
     }
 };
 
@@ -310,10 +327,6 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
     auto& text = label.add<Text>();
     text.text = "Play";
     text.sortingOrder = 1;
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-    };
     const Step steps[] = {
         {"nothing", [] {}},
         {"a sorting order swaps", [&] { a.get<SpriteRenderer>()->sortingOrder = 3; }},
@@ -336,13 +349,7 @@ TEST_F(DrawFixture, AKeptListDrawsWhatAFreshOneDraws) {
          }},
         {"the text is destroyed", [&] { e.destroy(label); }},
     };
-    build();
-    for (const Step& s : steps) {
-        s.change();
-        e.frame(0);
-        build();
-        ASSERT_NO_FATAL_FAILURE(expectSameAsFresh(s.what));
-    }
+    ASSERT_NO_FATAL_FAILURE(followEach(steps));
 }
 
 namespace {
@@ -371,10 +378,6 @@ TEST_F(DrawFixture, AKeptWalkFollowsEveryChangeOfTheHierarchy) {
         o.add<SpriteRenderer>().sprite = en.assets().sprite("builtin/square");
     });
     Object* made = nullptr;
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-    };
     const Step steps[] = {
         {"a child moves", [&] { a.localPosition = {-150, 20, 0}; }},
         {"a parent turns and grows", [&] { row.localRotation = 30, row.localScale = {2, 1, 1}; }},
@@ -427,13 +430,7 @@ TEST_F(DrawFixture, AKeptWalkFollowsEveryChangeOfTheHierarchy) {
         {"the panel kept across loads", [&] { e.keepAcrossLoads(panel); }},
         {"the scenes replaced", [&] { e.loadScene("extra"); }},
     };
-    build();
-    for (const Step& s : steps) {
-        s.change();
-        e.frame(0);
-        build();
-        ASSERT_NO_FATAL_FAILURE(expectSameAsFresh(s.what));
-    }
+    ASSERT_NO_FATAL_FAILURE(followEach(steps));
     EXPECT_GT(list.quadCount(), 0u);
 }
 
