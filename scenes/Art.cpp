@@ -33,11 +33,14 @@ float roundedBox(float x, float y, float w, float h, float r) {
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
+// A channel of 0..1 as a byte.
+uint8_t byteOf(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
 void put(uint8_t* p, float r, float g, float b, float a) {
-    p[0] = uint8_t(std::lround(std::clamp(r, 0.0f, 1.0f) * 255));
-    p[1] = uint8_t(std::lround(std::clamp(g, 0.0f, 1.0f) * 255));
-    p[2] = uint8_t(std::lround(std::clamp(b, 0.0f, 1.0f) * 255));
-    p[3] = uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    p[0] = byteOf(r);
+    p[1] = byteOf(g);
+    p[2] = byteOf(b);
+    p[3] = byteOf(a);
 }
 
 engine::Color rgb(unsigned v) { return engine::Color::hex(v); }
@@ -213,7 +216,7 @@ template <class Shape>
             // Rows run top to bottom in the picture, v up in the shape.
             float u = (float(x) + 0.5f) / float(n), v = 1.0f - (float(y) + 0.5f) / float(n);
             p[0] = p[1] = p[2] = 255;
-            p[3] = uint8_t(std::lround(std::clamp(cover(shape(u, v) * float(n)), 0.0f, 1.0f) * 255));
+            p[3] = byteOf(cover(shape(u, v) * float(n)));
         }
     return px;
 }
